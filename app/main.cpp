@@ -1,0 +1,102 @@
+// Entry point: open the window, find the transceiver, build the panel and run the main loop.
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/keyboard_emulator_app.h"
+#include "serial/serial_port.h"
+#include "window/tw.h"
+
+namespace {
+
+volatile std::sig_atomic_t interruptCount = 0;
+
+void OnInterrupt(int) { interruptCount = interruptCount + 1; }
+
+void PrintUsage() {
+    std::printf(
+        "Usage: fm77av-keyboard [DEVICE...]\n"
+        "Stands in for the FM77AV's infrared keyboard: while the window has the focus, the PC\n"
+        "keyboard is sent to the FM77AV through an infrared transceiver on a serial port.\n"
+        "\n"
+        "  DEVICE     serial device of the transceiver, e.g. /dev/ttyUSB0; with several, the\n"
+        "             last one is tried first. Without any, the system's serial ports are tried.\n"
+        "  --help     show this text\n"
+        "  --version  show the version\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // The console is often a pipe: every line must arrive as it is printed.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+
+    std::vector<std::string> devices;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            PrintUsage();
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("fm77av-keyboard %s\n", FM77AV_KEYBOARD_VERSION);
+            return 0;
+        }
+        if (argv[i][0] == '-') {
+            std::fprintf(stderr, "fm77av-keyboard: unknown option %s (see --help)\n", argv[i]);
+            return 2;
+        }
+        if (argv[i][0] != 0) {
+            devices.emplace_back(argv[i]);
+        }
+    }
+
+    std::string startupDirectory;
+    if (char* cwd = getcwd(nullptr, 0)) {
+        startupDirectory = cwd;
+        std::free(cwd);
+    }
+
+    // The program moves to its own directory, so device paths given relative to where it was
+    // started are made absolute first.
+    for (std::string& device : devices) {
+        if (device[0] != '/' && !startupDirectory.empty()) {
+            device = startupDirectory + "/" + device;
+        }
+    }
+
+    TwOpenWindow(0, 0, 640, 480, true);
+    TwChangeToProgramDir();
+    SetPortCandidates(devices);
+
+    KeyboardEmulatorApp app;
+    app.startupDirectory = startupDirectory;
+    app.StartConnection();
+    app.MakePanel();
+    TwSetCloseWindowHandler(KeyboardEmulatorApp::OnCloseWindow, &app);
+
+    // Ctrl+C in the console asks to quit like the window's close button does (the device is
+    // closed in order); a second one ends the program at once.
+    std::signal(SIGINT, OnInterrupt);
+    std::signal(SIGTERM, OnInterrupt);
+    std::sig_atomic_t interruptsSeen = 0;
+
+    while (!app.QuitRequested()) {
+        TwPollEvents();
+        app.RunFrame();
+        if (interruptCount != interruptsSeen) {
+            interruptsSeen = interruptCount;
+            if (interruptsSeen == 1) {
+                app.RequestQuit();
+            } else {
+                app.quit = true;
+            }
+        }
+        TwSleep(1);
+    }
+    return 0;
+}

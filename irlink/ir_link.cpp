@@ -1,0 +1,113 @@
+// The link's life cycle: opening, resetting and closing, the state changes, sending a packet
+// and reading what the device says.
+#include "irlink/ir_link.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "window/tw.h"
+
+namespace {
+constexpr int kLinkBaudRate = 380000;
+constexpr uint8_t kTagDisconnect = 'D';
+constexpr uint8_t kTagPort = 'P';
+constexpr uint8_t kTagSent = 'S';
+constexpr uint8_t kTagReceived = 'R';
+}  // namespace
+
+IrLink::IrLink() { Reset(); }
+
+IrLink::~IrLink() = default;
+
+bool IrLink::Open(int portNumber) {
+    port.Close();
+    trafficLog.LogTraffic(kTagDisconnect, kTagDisconnect);
+    Reset();
+    port.SetBaudRate(kLinkBaudRate);
+    if (!port.Open(portNumber)) {
+        return false;
+    }
+    trafficLog.LogTraffic(kTagPort, static_cast<uint8_t>(portNumber & 0xFF));
+    ChangeState(LinkState::Initializing);
+    const std::vector<uint8_t> stale = port.Read();
+    std::printf("Flushed %d bytes readings.\n", static_cast<int>(stale.size()));
+    return true;
+}
+
+void IrLink::Close() {
+    port.Close();
+    trafficLog.LogTraffic(kTagDisconnect, kTagDisconnect);
+}
+
+void IrLink::Reset() {
+    state = LinkState::Disconnected;
+    entryDone = false;
+    condition = LinkCondition::Ok;
+    stateTime = TwNow();
+    pendingBytes.clear();
+    port.Close();
+    std::memset(version, 0, sizeof version);
+    std::memset(samplerVersion, 0, sizeof samplerVersion);
+}
+
+std::string IrLink::GetVersion() const { return std::string(version); }
+
+std::string IrLink::GetSamplerVersion() const { return std::string(samplerVersion); }
+
+bool IrLink::IsCodeDevice() const {
+    return std::strcmp(version, "A277") == 0 && std::strcmp(samplerVersion, "S77") == 0;
+}
+
+void IrLink::ReportDeviceNotFound() {
+    ChangeState(LinkState::DeviceIoError);
+    condition = LinkCondition::IrDeviceNotFound;
+}
+
+void IrLink::RequestDisconnect() { ChangeState(LinkState::ClosingConnection); }
+
+void IrLink::ChangeState(LinkState next) {
+    if (state == LinkState::DeviceIoError) {
+        return;
+    }
+    state = next;
+    step = 0;
+    stateTime = TwNow();
+    entryDone = false;
+    received.clear();
+}
+
+void IrLink::RestartTimer() { stateTime = TwNow(); }
+
+int64_t IrLink::MillisecondsInState() const { return (TwNow() - stateTime) / kTwTicksPerMs; }
+
+void IrLink::Send(size_t count, const uint8_t* bytes) {
+    // The pulse device takes "$" as a command of its own, wherever it stands in a packet.
+    if (!IsCodeDevice() && std::find(bytes, bytes + count, uint8_t{0x24}) != bytes + count) {
+        std::printf("Danger! '$' detected!  Not going to send it!\n");
+        return;
+    }
+    if (!port.IsOpen()) {
+        return;
+    }
+    const int64_t written = port.Write(static_cast<int64_t>(count), bytes);
+    for (int64_t i = 0; i < written; ++i) {
+        trafficLog.LogTraffic(kTagSent, bytes[i]);
+    }
+    if (written < static_cast<int64_t>(count)) {
+        ChangeState(LinkState::DeviceIoError);
+        condition = LinkCondition::PacketSendFailure;
+    }
+    std::printf("Sent %d bytes\n", static_cast<int>(written));
+}
+
+std::vector<uint8_t> IrLink::ReadAndLog() {
+    if (!port.IsOpen()) {
+        return {};
+    }
+    std::vector<uint8_t> rx = port.Read();
+    for (uint8_t byte : rx) {
+        trafficLog.LogTraffic(kTagReceived, byte);
+    }
+    return rx;
+}

@@ -1,0 +1,109 @@
+// The link to the infrared transceiver: brings it from reset to ready over the serial port,
+// sends key codes (packed codes or pulse trains) and closes it in an orderly way.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "serial/serial_port.h"
+#include "irlink/traffic_log.h"
+
+enum class LinkState : int32_t {
+    Disconnected = 0,
+    Initializing = 1,
+    Handshake = 2,
+    SelfTest = 3,
+    EnteringSamplerMode = 4,
+    FinalConfiguration = 5,
+    Ready = 6,
+    TransmittingPulses = 8,
+    AwaitingConfirmation = 9,
+    ClosingConnection = 10,
+    Closed = 11,
+    DeviceIoError = 12,
+};
+
+enum class LinkCondition : int32_t {
+    Ok = 0,
+    InitializationTimeOut = 1,
+    PacketSendFailure = 2,
+    IrDeviceNotFound = 3,
+};
+
+class IrLink {
+public:
+    IrLink();
+    ~IrLink();
+
+    bool Open(int portNumber);
+    void Close();
+    void Reset();
+    void Update();
+
+    LinkState GetState() const { return state; }
+    LinkCondition GetCondition() const { return condition; }
+    std::string GetVersion() const;
+    std::string GetSamplerVersion() const;
+    bool IsCodeDevice() const;
+    uint64_t GetPendingSize() const { return pendingBytes.size(); }
+    // Reply bytes kept for the searches of the current state (bounded by kMaxReceivedBytes).
+    uint64_t GetReceivedSize() const { return received.size(); }
+    void ReportDeviceNotFound();
+    void RequestDisconnect();
+
+    // Transmission.
+    void SetCode(const std::string& pattern);
+    void SendCode();
+    void BuildPulseTrain(const std::string& slots, bool verbose);
+    bool StartTransmitting();
+
+    std::vector<uint8_t> GetTrafficLog() const { return trafficLog.GetTrafficLog(); }
+    const std::vector<uint8_t>& PendingBytes() const { return pendingBytes; }
+
+private:
+    void ChangeState(LinkState next);
+    void Send(size_t count, const uint8_t* bytes);
+    std::vector<uint8_t> ReadAndLog();
+    int64_t MillisecondsInState() const;
+    void RestartTimer();
+
+    // One Update in each state with something to do.
+    void UpdateInitializing();
+    void UpdateHandshake();
+    void UpdateSelfTest();
+    void UpdateEnteringSamplerMode();
+    void UpdateFinalConfiguration();
+    void UpdateReady();
+    void UpdateTransmittingPulses();
+    void UpdateAwaitingConfirmation();
+    void UpdateClosingConnection();
+
+    // Reply searches over the chunk just read.
+    void DetectOk(const std::vector<uint8_t>& rx, LinkState next);
+    void DetectVersion(const std::vector<uint8_t>& rx);
+    void DetectSamplerVersion(const std::vector<uint8_t>& rx);
+    void KeepNewestReceived();
+
+    LinkState state = LinkState::Disconnected;
+    LinkCondition condition = LinkCondition::Ok;
+    int32_t step = 0;
+    bool entryDone = false;
+    int64_t stateTime = 0;
+    TrafficLog trafficLog;
+    char version[5] = {};
+    char samplerVersion[4] = {};
+    std::vector<uint8_t> pendingBytes;
+    std::vector<uint8_t> received;
+    SerialPort port;
+    // When the closing exchange began: a device that never answers it is given up on.
+    int64_t closingStartTime = 0;
+};
+
+// How long the closing exchange may wait for the device's "OK", and how many reply bytes the
+// searches keep between reads.
+constexpr int64_t kClosingGiveUpMs = 3000;
+constexpr size_t kMaxReceivedBytes = 4096;
+
+// Makes a byte array end at exactly one 0xFFFF terminator.
+void TerminatePulseTrain(std::vector<uint8_t>& bytes);

@@ -1,0 +1,243 @@
+// The state machine's step: what each state does on one Update, and the reply searches.
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+
+#include "irlink/ir_link.h"
+#include "window/tw.h"
+
+namespace {
+const uint8_t kResetBytes[5] = {0x00, 0x00, 0x00, 0x00, 0x00};
+const uint8_t kHandshake[1] = {'R'};
+const uint8_t kVersionQuery[1] = {'V'};
+const uint8_t kSamplerMode[1] = {'S'};
+const uint8_t kConfiguration[2] = {0x05, 0x00};
+const uint8_t kDollar[1] = {'$'};
+const uint8_t kPercent[1] = {'%'};
+
+bool IsDigit(uint8_t byte) { return byte >= '0' && byte <= '9'; }
+}  // namespace
+
+void IrLink::Update() {
+    switch (state) {
+        case LinkState::Disconnected:
+        case LinkState::Closed:
+        case LinkState::DeviceIoError:
+            break;
+        case LinkState::Initializing: UpdateInitializing(); break;
+        case LinkState::Handshake: UpdateHandshake(); break;
+        case LinkState::SelfTest: UpdateSelfTest(); break;
+        case LinkState::EnteringSamplerMode: UpdateEnteringSamplerMode(); break;
+        case LinkState::FinalConfiguration: UpdateFinalConfiguration(); break;
+        case LinkState::Ready: UpdateReady(); break;
+        case LinkState::TransmittingPulses: UpdateTransmittingPulses(); break;
+        case LinkState::AwaitingConfirmation: UpdateAwaitingConfirmation(); break;
+        case LinkState::ClosingConnection: UpdateClosingConnection(); break;
+        default:
+            if (static_cast<int32_t>(state) < 0 || static_cast<int32_t>(state) > 12) {
+                std::printf("Undefined state.\n");
+            }
+            break;
+    }
+}
+
+// The condition is cleared before the entry command goes out, so that a failed write leaves
+// its PacketSendFailure standing.
+void IrLink::UpdateInitializing() {
+    if (!entryDone) {
+        condition = LinkCondition::Ok;
+        Send(sizeof kResetBytes, kResetBytes);
+        RestartTimer();
+        entryDone = true;
+        return;
+    }
+    // Nothing is read here: what the device says waits on the port for Handshake.
+    if (MillisecondsInState() > 300) {
+        ChangeState(LinkState::Handshake);
+    }
+}
+
+void IrLink::UpdateHandshake() {
+    if (!entryDone) {
+        condition = LinkCondition::Ok;
+        Send(sizeof kHandshake, kHandshake);
+        RestartTimer();
+        entryDone = true;
+        if (state != LinkState::Handshake) {
+            return;
+        }
+    }
+    const std::vector<uint8_t> rx = ReadAndLog();
+    if (!rx.empty()) {
+        DetectOk(rx, LinkState::SelfTest);
+    }
+    if (state == LinkState::Handshake && MillisecondsInState() > 1000) {
+        ChangeState(LinkState::DeviceIoError);
+        condition = LinkCondition::InitializationTimeOut;
+    }
+}
+
+void IrLink::UpdateSelfTest() {
+    if (!entryDone) {
+        Send(sizeof kVersionQuery, kVersionQuery);
+        entryDone = true;
+        RestartTimer();
+        if (state != LinkState::SelfTest) {
+            return;
+        }
+    }
+    const std::vector<uint8_t> rx = ReadAndLog();
+    if (!rx.empty()) {
+        DumpBytes(rx.size(), rx.data());
+        DetectVersion(rx);
+    }
+    if (state == LinkState::SelfTest && MillisecondsInState() > 1000) {
+        ChangeState(LinkState::DeviceIoError);
+        condition = LinkCondition::InitializationTimeOut;
+    }
+}
+
+void IrLink::UpdateEnteringSamplerMode() {
+    if (!entryDone && MillisecondsInState() > 300) {
+        Send(sizeof kSamplerMode, kSamplerMode);
+        entryDone = true;
+        RestartTimer();
+        if (state != LinkState::EnteringSamplerMode) {
+            return;
+        }
+    }
+    // Read on every Update, also before "S" has gone out.
+    const std::vector<uint8_t> rx = ReadAndLog();
+    if (!rx.empty()) {
+        DumpBytes(rx.size(), rx.data());
+        DetectSamplerVersion(rx);
+    }
+}
+
+void IrLink::UpdateFinalConfiguration() {
+    if (!entryDone && MillisecondsInState() > 250) {
+        switch (step) {
+            case 0: Send(sizeof kConfiguration, kConfiguration); step = 1; break;
+            // On a pulse device the "$" guard refuses this one and the sequence goes on.
+            case 1: Send(sizeof kDollar, kDollar); step = 2; break;
+            case 2: Send(sizeof kPercent, kPercent); step = 3; break;
+            case 3: step = 4; break;
+            default: entryDone = true; break;
+        }
+        RestartTimer();
+    }
+    // Each step restarts the timer and 300 > 250, so this comes only after the last step.
+    if (state == LinkState::FinalConfiguration && MillisecondsInState() > 300) {
+        std::printf("Raw Sampling Mode\n");
+        ChangeState(LinkState::Ready);
+    }
+}
+
+void IrLink::UpdateReady() {
+    const std::vector<uint8_t> rx = ReadAndLog();
+    if (!rx.empty()) {
+        DumpBytes(rx.size(), rx.data());
+    }
+}
+
+void IrLink::UpdateTransmittingPulses() {
+    if (entryDone) {
+        return;
+    }
+    TerminatePulseTrain(pendingBytes);
+    std::vector<uint8_t> packet;
+    packet.reserve(pendingBytes.size() + 1);
+    packet.push_back(0x03);
+    packet.insert(packet.end(), pendingBytes.begin(), pendingBytes.end());
+    Send(packet.size(), packet.data());
+    port.Flush();
+    ChangeState(IsCodeDevice() ? LinkState::AwaitingConfirmation : LinkState::Ready);
+}
+
+void IrLink::UpdateAwaitingConfirmation() {
+    // Read directly: the confirmations are neither recorded nor printed.
+    const std::vector<uint8_t> rx = port.Read();
+    for (uint8_t byte : rx) {
+        if (byte != 'C') {
+            continue;
+        }
+        ChangeState(LinkState::Ready);
+        if (pendingBytes.size() == 4) {
+            SendCode();
+        }
+        pendingBytes.clear();
+    }
+}
+
+void IrLink::UpdateClosingConnection() {
+    if (!entryDone) {
+        Send(sizeof kResetBytes, kResetBytes);
+        entryDone = true;
+        RestartTimer();
+        closingStartTime = TwNow();
+    } else if (MillisecondsInState() > 300) {
+        Send(sizeof kHandshake, kHandshake);  // repeated every 300 ms until answered
+        RestartTimer();
+    }
+    if (state != LinkState::ClosingConnection) {
+        return;
+    }
+    const std::vector<uint8_t> rx = ReadAndLog();
+    if (!rx.empty()) {
+        DetectOk(rx, LinkState::Closed);
+    }
+    // A device that never answers must not keep the program from ending.
+    if (state == LinkState::ClosingConnection && (TwNow() - closingStartTime) / kTwTicksPerMs > kClosingGiveUpMs) {
+        std::printf("The transceiver did not answer the closing exchange; closing anyway.\n");
+        ChangeState(LinkState::Closed);
+    }
+}
+
+void IrLink::DetectOk(const std::vector<uint8_t>& rx, LinkState next) {
+    if (!received.empty() && received.back() == 'O' && rx.front() == 'K') {
+        ChangeState(next);
+    }
+    received = rx;
+    for (size_t i = 0; i + 1 < received.size(); ++i) {
+        if (received[i] == 'O' && received[i + 1] == 'K') {
+            ChangeState(next);  // empties received, which ends the scan
+        }
+    }
+    KeepNewestReceived();
+}
+
+void IrLink::DetectVersion(const std::vector<uint8_t>& rx) {
+    received.insert(received.end(), rx.begin(), rx.end());
+    for (size_t i = 0; i + 3 < received.size(); ++i) {
+        if ((received[i] == 'V' || received[i] == 'A') && IsDigit(received[i + 1]) && IsDigit(received[i + 2]) &&
+            IsDigit(received[i + 3])) {
+            std::memcpy(version, &received[i], 4);
+            version[4] = '\0';
+            ChangeState(LinkState::EnteringSamplerMode);
+            return;
+        }
+    }
+    KeepNewestReceived();
+}
+
+void IrLink::DetectSamplerVersion(const std::vector<uint8_t>& rx) {
+    received.insert(received.end(), rx.begin(), rx.end());
+    for (size_t i = 0; i + 2 < received.size(); ++i) {
+        if (received[i] == 'S' && IsDigit(received[i + 1]) && IsDigit(received[i + 2])) {
+            std::memcpy(samplerVersion, &received[i], 3);
+            samplerVersion[3] = '\0';
+            ChangeState(LinkState::FinalConfiguration);
+            return;
+        }
+    }
+    KeepNewestReceived();
+}
+
+// Everything before the newest bytes has been searched already; only the tail can still begin
+// a reply that the next read completes (at most 3 bytes of one), so a device that streams
+// noise cannot grow the buffer without limit.
+void IrLink::KeepNewestReceived() {
+    if (received.size() > kMaxReceivedBytes) {
+        received.erase(received.begin(), received.end() - static_cast<std::ptrdiff_t>(kMaxReceivedBytes));
+    }
+}

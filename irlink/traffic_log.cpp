@@ -1,0 +1,43 @@
+// The traffic record and the console dumps of traffic and pulse trains.
+#include "irlink/traffic_log.h"
+
+#include <cstdio>
+
+void TrafficLog::LogTraffic(uint8_t tag, uint8_t value) {
+    bytes.push_back(tag);
+    bytes.push_back(value);
+    while (bytes.size() > kMaxBytes) {
+        bytes.pop_front();
+        bytes.pop_front();
+    }
+}
+
+std::vector<uint8_t> TrafficLog::GetTrafficLog() const { return std::vector<uint8_t>(bytes.begin(), bytes.end()); }
+
+void DumpBytes(size_t count, const uint8_t* bytes) {
+    for (size_t i = 0; i < count; ++i) {
+        const uint8_t b = bytes[i];
+        std::printf("%02x", b);
+        std::printf("(%d)", b);
+        if (b >= 0x20 && b < 0x80) {
+            std::printf("'%c'", b);
+        }
+    }
+    std::printf("\n");
+}
+
+void PrintPulseCounts(const std::vector<uint8_t>& bytes) {
+    int64_t total = 0;
+    for (size_t i = 0; i + 2 <= bytes.size(); i += 2) {
+        const int value = bytes[i] * 256 + bytes[i + 1];
+        std::printf("%5d ", value);
+        if (i % 24 == 22) {
+            std::printf("\n");
+        }
+        if (value != 0xFFFF) {
+            total += value;
+        }
+    }
+    std::printf("\n");
+    std::printf("%d counts\n", static_cast<int>(total));
+}

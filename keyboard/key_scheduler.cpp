@@ -1,0 +1,117 @@
+#include "keyboard/key_scheduler.h"
+
+#include <algorithm>
+
+#include "irlink/ir_link.h"
+#include "window/tw.h"
+
+namespace {
+
+// The modifiers pressed with a key, always taken in this order.
+struct Modifier {
+    Fm77avKey code;
+    bool wanted;
+};
+
+// A code may be handed over when the link is ready, or, on a code device, while the previous
+// code awaits its confirmation and nothing is staged yet: the link sends the staged code as
+// soon as the "C" arrives.
+bool LinkCanTakeCode(const IrLink& link) {
+    const LinkState state = link.GetState();
+    if (state == LinkState::Ready) {
+        return true;
+    }
+    return link.IsCodeDevice() && state == LinkState::AwaitingConfirmation &&
+           link.GetPendingSize() == 0;
+}
+
+}  // namespace
+
+KeyScheduler::KeyScheduler() {
+    Reset();
+}
+
+void KeyScheduler::Reset() {
+    heldKeys.clear();
+    queue.clear();
+    lastSendTime = TwNow();
+}
+
+void KeyScheduler::Press(Fm77avKey code) {
+    if (std::find(heldKeys.begin(), heldKeys.end(), code) != heldKeys.end()) {
+        return;
+    }
+    queue.push_back(KeyEvent{true, code});
+    heldKeys.push_back(code);
+}
+
+void KeyScheduler::Release(Fm77avKey code) {
+    queue.push_back(KeyEvent{false, code});
+    const auto held = std::find(heldKeys.begin(), heldKeys.end(), code);
+    if (held != heldKeys.end()) {
+        heldKeys.erase(held);
+    }
+}
+
+void KeyScheduler::QueueKeyEvent(bool press, Fm77avKey code, bool shift, bool ctrl, bool graph) {
+    const Modifier modifiers[] = {
+        {Fm77av::LEFT_SHIFT, shift},
+        {Fm77av::CTRL, ctrl},
+        {Fm77av::GRAPH, graph},
+    };
+    if (press) {
+        for (const Modifier& modifier : modifiers) {
+            if (modifier.wanted) {
+                Press(modifier.code);
+            }
+        }
+        Press(code);
+    } else {
+        Release(code);
+        for (const Modifier& modifier : modifiers) {
+            if (modifier.wanted) {
+                Release(modifier.code);
+            }
+        }
+    }
+}
+
+void KeyScheduler::TypeKey(Fm77avKey code, bool shift, bool ctrl, bool graph) {
+    QueueKeyEvent(true, code, shift, ctrl, graph);
+    QueueKeyEvent(false, code, shift, ctrl, graph);
+}
+
+void KeyScheduler::SendNext(IrLink& link) {
+    if (!LinkCanTakeCode(link)) {
+        return;
+    }
+    KeyEvent event{};
+    if (!queue.empty()) {
+        event = queue.front();
+        queue.pop_front();
+    } else if (!heldKeys.empty()) {
+        // Nothing new to say: keep reporting the most recently pressed key that is still held.
+        event = KeyEvent{true, heldKeys.back()};
+    } else {
+        return;
+    }
+    if (event.code == Fm77av::NULL_KEY) {
+        return;
+    }
+    const IrCodePattern pattern = KeyPattern(event.press, event.code);
+    if (!pattern.empty()) {
+        if (link.IsCodeDevice()) {
+            link.SetCode(pattern);
+            link.SendCode();
+        } else {
+            link.BuildPulseTrain(SamplerPattern(pattern), false);
+            link.StartTransmitting();
+        }
+    }
+    // A code without a pattern still uses up its send slot.
+    lastSendTime = TwNow();
+}
+
+int64_t KeyScheduler::MillisecondsSinceLastSend() const {
+    return (TwNow() - lastSendTime) / kTwTicksPerMs;
+}

@@ -1,0 +1,183 @@
+#include "keyboard/typing_sources.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "window/tw.h"
+
+namespace {
+
+constexpr uint8_t kBlank = 32;
+
+void ReportRefusedFile(const char* path, const char* reason) {
+    std::printf("Cannot type %s: %s\n", path, reason);
+    std::fflush(stdout);
+}
+
+bool IsTooLarge(const struct stat& info) {
+    return static_cast<uint64_t>(info.st_size) > kMaxTypingFileBytes;
+}
+
+// Reads to the end of the file, but never more than one byte past the limit, so a file that
+// grows (or a /proc file whose size reads 0) cannot exhaust memory.
+bool ReadAll(int fd, const char* path, std::vector<uint8_t>& bytes) {
+    uint8_t buffer[65536];
+    for (;;) {
+        const ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got == 0) {
+            return true;
+        }
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            ReportRefusedFile(path, std::strerror(errno));
+            return false;
+        }
+        bytes.insert(bytes.end(), buffer, buffer + got);
+        if (bytes.size() > kMaxTypingFileBytes) {
+            ReportRefusedFile(path, "the file is too large to type");
+            return false;
+        }
+    }
+}
+
+// Length of the UTF-8 sequence that starts at text[i] and the code point it encodes; 0 when
+// the bytes there are no valid sequence (overlong forms and surrogates included).
+size_t DecodeUtf8(const std::string& text, size_t i, uint32_t& codePoint) {
+    const auto byte = [&](size_t k) { return static_cast<uint8_t>(text[k]); };
+    const uint8_t lead = byte(i);
+    if (lead < 0x80) {
+        codePoint = lead;
+        return 1;
+    }
+    size_t length = 0;
+    uint32_t minimum = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        codePoint = lead & 0x1Fu;
+        minimum = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        codePoint = lead & 0x0Fu;
+        minimum = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        codePoint = lead & 0x07u;
+        minimum = 0x10000;
+    } else {
+        return 0;
+    }
+    if (i + length > text.size()) {
+        return 0;
+    }
+    for (size_t k = 1; k < length; ++k) {
+        if ((byte(i + k) & 0xC0u) != 0x80u) {
+            return 0;
+        }
+        codePoint = (codePoint << 6) | (byte(i + k) & 0x3Fu);
+    }
+    if (codePoint < minimum || codePoint > 0x10FFFF ||
+        (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
+        return 0;
+    }
+    return length;
+}
+
+}  // namespace
+
+bool ReadFileToType(const char* path, std::vector<uint8_t>& bytes) {
+    bytes.clear();
+    if (path == nullptr || path[0] == '\0') {
+        return false;
+    }
+    // Look before opening: opening a FIFO for reading would wait for a writer, and a device
+    // may never end.
+    struct stat info {};
+    if (stat(path, &info) != 0) {
+        ReportRefusedFile(path, std::strerror(errno));
+        return false;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ReportRefusedFile(path, "not a regular file");
+        return false;
+    }
+    if (IsTooLarge(info)) {
+        ReportRefusedFile(path, "the file is too large to type");
+        return false;
+    }
+    // O_NONBLOCK as well, in case something else was put in its place since the look.
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        ReportRefusedFile(path, std::strerror(errno));
+        return false;
+    }
+    bool ok = true;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ReportRefusedFile(path, "not a regular file");
+        ok = false;
+    } else if (IsTooLarge(info)) {
+        ReportRefusedFile(path, "the file is too large to type");
+        ok = false;
+    } else {
+        bytes.reserve(static_cast<size_t>(info.st_size));
+        ok = ReadAll(fd, path, bytes);
+    }
+    close(fd);
+    if (!ok) {
+        bytes.clear();
+    }
+    return ok;
+}
+
+std::string ChooseFileToType() {
+    char directory[PATH_MAX] = {};
+    const bool known = getcwd(directory, sizeof directory) != nullptr;
+    const std::string path = TwChooseFile("Select File", known ? directory : ".");
+    // Files named without a path (the traffic log) keep going where they went before.
+    if (known && chdir(directory) != 0) {
+        std::printf("Cannot return to the directory %s: %s\n", directory, std::strerror(errno));
+        std::fflush(stdout);
+    }
+    return path;
+}
+
+std::vector<uint8_t> ReduceClipboardText(const std::string& utf8) {
+    std::vector<uint8_t> bytes;
+    bytes.reserve(utf8.size() + 1);
+    size_t i = 0;
+    while (i < utf8.size()) {
+        uint32_t codePoint = 0;
+        const size_t length = DecodeUtf8(utf8, i, codePoint);
+        if (length == 0) {
+            bytes.push_back(kBlank);
+            ++i;
+            continue;
+        }
+        if (codePoint == 0) {
+            break;
+        }
+        if (codePoint <= 127) {
+            bytes.push_back(static_cast<uint8_t>(codePoint));
+        } else if (codePoint > 0xFFFF) {
+            // Two UTF-16 units, two blanks.
+            bytes.push_back(kBlank);
+            bytes.push_back(kBlank);
+        } else {
+            bytes.push_back(kBlank);
+        }
+        i += length;
+    }
+    bytes.push_back(0);
+    return bytes;
+}
+
+std::vector<uint8_t> ReadClipboardText() {
+    return ReduceClipboardText(TwGetClipboardText());
+}

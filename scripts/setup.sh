@@ -1,0 +1,37 @@
+# Sourced by run.sh and test.sh: installs the Debian packages the project needs (only those
+# missing), then configures and builds a tree. Everything comes from Debian; nothing is fetched
+# at build time.
+
+PACKAGES=(
+  build-essential cmake g++ pkg-config
+  libsdl2-dev libgl-dev libx11-dev libgl1-mesa-dri
+  googletest libgtest-dev
+  xvfb xdotool xclip zenity
+)
+
+install_missing_packages() {
+  local missing=()
+  local package
+  for package in "${PACKAGES[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+      missing+=("$package")
+    fi
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing missing packages: ${missing[*]}"
+  local sudo=""
+  if [ "$(id -u)" -ne 0 ]; then
+    sudo="sudo"
+  fi
+  $sudo apt-get update -qq || return 1
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends \
+    "${missing[@]}" || return 1
+}
+
+# build_tree DIR [cmake options...]
+build_tree() {
+  local dir="$1"
+  shift
+  cmake -S "$ROOT" -B "$ROOT/$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null || return 1
+  cmake --build "$ROOT/$dir" -j "$(nproc)" || return 1
+}

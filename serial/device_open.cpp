@@ -1,0 +1,42 @@
+#include "serial/device_open.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+int OpenDeviceExclusive(const std::string& path, int& error) {
+    error = 0;
+    int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        error = errno;
+        return -1;
+    }
+    if (!isatty(fd)) {
+        close(fd);
+        error = ENOTTY;
+        return -1;
+    }
+    // Both locks: flock keeps out programs that honour it (and a second opening here, even as
+    // root); TIOCEXCL keeps out every later open() by an unprivileged process.
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        error = errno == EWOULDBLOCK ? EWOULDBLOCK : errno;
+        close(fd);
+        return -1;
+    }
+    ioctl(fd, TIOCEXCL);
+    return fd;
+}
+
+void CloseDevice(int fd) {
+    if (fd < 0) {
+        return;
+    }
+    // A pseudo-terminal keeps its exclusive flag for as long as its master lives, so it has to
+    // be cleared by hand, or the same process could not open the device again.
+    ioctl(fd, TIOCNXCL);
+    flock(fd, LOCK_UN);
+    close(fd);
+}

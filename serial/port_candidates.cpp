@@ -1,0 +1,91 @@
+// Port numbers 1..31 stand for device paths: the ones the user named, or the system's own.
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "serial/device_open.h"
+#include "serial/serial_port.h"
+#include "serial/system_serial_devices.h"
+
+namespace {
+
+constexpr size_t kMaxPorts = 31;
+
+struct Candidates {
+    bool chosen = false;
+    std::vector<std::string> paths;
+};
+
+Candidates& PortCandidates() {
+    static Candidates candidates;
+    return candidates;
+}
+
+const std::vector<std::string>& CandidatePaths() {
+    Candidates& candidates = PortCandidates();
+    if (!candidates.chosen) {
+        SetPortCandidates({});
+    }
+    return candidates.paths;
+}
+
+void ReportOpenFailure(const std::string& path, int error) {
+    if (error == EACCES || error == EPERM) {
+        std::printf("No permission to open %s: join the dialout group (sudo usermod -aG dialout $USER), "
+                    "then log in again.\n",
+                    path.c_str());
+    } else if (error == EWOULDBLOCK || error == EBUSY) {
+        std::printf("%s is in use by another program.\n", path.c_str());
+    } else if (error == ENOTTY) {
+        std::printf("%s is not a serial device.\n", path.c_str());
+    }
+}
+
+}  // namespace
+
+void SetPortCandidates(const std::vector<std::string>& devicePaths) {
+    Candidates& candidates = PortCandidates();
+    candidates.chosen = true;
+    candidates.paths = devicePaths.empty() ? ListSystemSerialDevices() : devicePaths;
+    if (candidates.paths.size() > kMaxPorts) {
+        std::printf("Only the first %d serial devices are used.\n", static_cast<int>(kMaxPorts));
+        candidates.paths.resize(kMaxPorts);
+    }
+}
+
+std::string PortDevicePath(int portNumber) {
+    const std::vector<std::string>& paths = CandidatePaths();
+    if (portNumber < 1 || static_cast<size_t>(portNumber) > paths.size()) {
+        return "";
+    }
+    return paths[static_cast<size_t>(portNumber - 1)];
+}
+
+std::vector<int> EnumerateComPorts() {
+    std::vector<int> found;
+    const std::vector<std::string>& paths = CandidatePaths();
+    for (size_t i = 0; i < paths.size(); ++i) {
+        const int portNumber = static_cast<int>(i) + 1;
+        const std::string& path = paths[i];
+        std::printf("Testing %s\n", path.c_str());
+        int error = 0;
+        int fd = OpenDeviceExclusive(path, error);
+        if (fd < 0) {
+            ReportOpenFailure(path, error);
+            continue;
+        }
+        CloseDevice(fd);
+        std::printf("Found Port %d.\n", portNumber);
+        const std::string description = DescribeSerialDevice(path);
+        if (description.empty()) {
+            std::printf("Port %d is %s\n", portNumber, path.c_str());
+        } else {
+            std::printf("Port %d is %s (%s)\n", portNumber, path.c_str(), description.c_str());
+        }
+        found.push_back(portNumber);
+    }
+    std::fflush(stdout);
+    return found;
+}

@@ -1,0 +1,285 @@
+// The serial port in polling mode over termios: raw bytes, reads that never wait, writes and
+// flushes that give up after a bounded time.
+#include "serial/serial_port.h"
+
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include "serial/device_open.h"
+#include "serial/termios2_speed.h"
+
+struct SerialPort::Handle {
+    int fd = -1;
+};
+
+namespace {
+
+constexpr int64_t kWriteMsPerByte = 1000;
+constexpr int kFallbackSpeeds[] = {38400, 57600, 115200, 128000, 256000, 921600, 1280000, 1600000};
+
+// The write and flush bounds are real time: they guard against a device that stops, whatever
+// clock the rest of the program runs on.
+int64_t RealTimeMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+void SleepMs(int64_t milliseconds) {
+    timespec rest{static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000L};
+    while (nanosleep(&rest, &rest) != 0 && errno == EINTR) {
+    }
+}
+
+int DataBits(const termios& settings) {
+    switch (settings.c_cflag & CSIZE) {
+        case CS5: return 5;
+        case CS6: return 6;
+        case CS7: return 7;
+        default: return 8;
+    }
+}
+
+void PrintDefaultStopBits(const termios& settings) {
+    std::printf((settings.c_cflag & CSTOPB) ? "Default StopBits=2\n" : "Default StopBits=1\n");
+}
+
+void PrintDefaultParity(const termios& settings) {
+    const tcflag_t cflag = settings.c_cflag;
+    if (!(cflag & PARENB)) {
+        std::printf("Default Parity=None\n");
+    } else if (cflag & CMSPAR) {
+        std::printf((cflag & PARODD) ? "Default Parity=Mark\n" : "Default Parity=Space\n");
+    } else if (cflag & PARODD) {
+        std::printf("Default Parity=Odd\n");
+    } else {
+        // Even parity has no word of its own in this line; it shows its setting number.
+        std::printf("Default Parity=2\n");
+    }
+}
+
+void ApplyBitsPerByte(termios& settings, int choice) {
+    if (choice == 1 || choice == 2) {
+        settings.c_cflag = (settings.c_cflag & ~static_cast<tcflag_t>(CSIZE)) | (choice == 1 ? CS7 : CS8);
+    }
+}
+
+void ApplyStopBits(termios& settings, int choice) {
+    // Linux knows one or two stop bits; a UART gives one and a half when two are asked for
+    // with five data bits, so "one and a half" is asked for as two.
+    if (choice == 1) {
+        settings.c_cflag &= ~static_cast<tcflag_t>(CSTOPB);
+    } else if (choice == 2 || choice == 3) {
+        settings.c_cflag |= CSTOPB;
+    }
+}
+
+void ApplyParity(termios& settings, int choice) {
+    const tcflag_t all = PARENB | PARODD | CMSPAR;
+    tcflag_t bits = 0;
+    switch (choice) {
+        case 1: bits = 0; break;
+        case 2: bits = PARENB; break;
+        case 3: bits = PARENB | PARODD; break;
+        case 4: bits = PARENB | CMSPAR | PARODD; break;
+        case 5: bits = PARENB | CMSPAR; break;
+        default: return;
+    }
+    settings.c_cflag = (settings.c_cflag & ~all) | bits;
+}
+
+void ApplyFlowControl(termios& settings, int choice) {
+    if (choice == 1) {
+        settings.c_cflag &= ~static_cast<tcflag_t>(CRTSCTS);
+        settings.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
+    } else if (choice == 2) {
+        settings.c_cflag |= CRTSCTS;
+    } else if (choice == 3) {
+        settings.c_iflag |= IXON | IXOFF;
+    }
+}
+
+// Bytes pass unchanged: no echo, no line editing, no CR/LF or other translation, no signals,
+// no software flow control (unless chosen afterwards); reads return at once.
+void MakeRaw(termios& settings) {
+    settings.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
+                                                IXON | IXOFF | IXANY | IUCLC | IMAXBEL);
+    settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    settings.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOK | ECHONL | ICANON | ISIG | IEXTEN);
+    settings.c_cflag |= CREAD | CLOCAL;
+    settings.c_cc[VMIN] = 0;
+    settings.c_cc[VTIME] = 0;
+}
+
+// A speed counts as taken when the driver kept it within the tolerance of a UART; drivers that
+// cannot reach a speed write back the one they chose.
+bool WriteSettings(int fd, const termios& settings, int speed) {
+    if (tcsetattr(fd, TCSANOW, &settings) != 0 || !SetLineSpeed(fd, speed)) {
+        return false;
+    }
+    const int actual = GetLineSpeed(fd);
+    return actual > 0 && std::abs(static_cast<int64_t>(actual) - speed) * 100 <= static_cast<int64_t>(speed) * 3;
+}
+
+void PulseModemLine(int fd, int request, int line) {
+    ioctl(fd, request, &line);  // a pseudo-terminal has no modem lines and refuses: fine
+    SleepMs(200);
+}
+
+}  // namespace
+
+SerialPort::SerialPort() = default;
+
+SerialPort::~SerialPort() { Close(); }
+
+void SerialPort::SetBaudRate(int rate) { baudRate = rate; }
+
+bool SerialPort::IsOpen() const { return handle != nullptr; }
+
+void SerialPort::Close() {
+    if (handle) {
+        CloseDevice(handle->fd);
+        handle.reset();
+    }
+    portNumber = -1;
+}
+
+bool SerialPort::Open(int number) {
+    Close();
+    const std::string path = PortDevicePath(number);
+    if (path.empty()) {
+        return false;
+    }
+    int error = 0;
+    const int fd = OpenDeviceExclusive(path, error);
+    if (fd < 0) {
+        return false;
+    }
+    handle = std::make_unique<Handle>();
+    handle->fd = fd;
+    portNumber = number;
+
+    termios settings {};
+    if (tcgetattr(fd, &settings) != 0) {
+        Close();
+        return false;
+    }
+    std::printf("Default Bits/Byte=%d\n", DataBits(settings));
+    ApplyBitsPerByte(settings, bitsPerByte);
+    PrintDefaultStopBits(settings);
+    ApplyStopBits(settings, stopBits);
+    PrintDefaultParity(settings);
+    ApplyParity(settings, parity);
+    MakeRaw(settings);
+    ApplyFlowControl(settings, flowControl);
+    std::printf("Default Baud Rate=%d\n", GetLineSpeed(fd));
+
+    if (baudRate == 0 || !WriteSettings(fd, settings, baudRate)) {
+        std::printf("Set up for polling-mode.  I need to be fast!\n");
+        int lastTaken = 0;
+        bool lastWasTaken = false;
+        for (int speed : kFallbackSpeeds) {
+            lastWasTaken = WriteSettings(fd, settings, speed);
+            if (lastWasTaken) {
+                lastTaken = speed;
+            } else {
+                std::printf("Failed to set %d bits-per-second.\n", speed);
+            }
+        }
+        // A refused speed may have left the driver's nearest choice behind; go back to the
+        // last speed that was really taken.
+        if (!lastWasTaken && lastTaken != 0) {
+            WriteSettings(fd, settings, lastTaken);
+        }
+    }
+    std::printf("Speed set to %d bits-per-second.\n", GetLineSpeed(fd));
+    std::fflush(stdout);
+
+    PulseModemLine(fd, TIOCMBIC, TIOCM_DTR);
+    PulseModemLine(fd, TIOCMBIS, TIOCM_DTR);
+    PulseModemLine(fd, TIOCMBIC, TIOCM_RTS);
+    PulseModemLine(fd, TIOCMBIS, TIOCM_RTS);
+    return true;
+}
+
+std::vector<uint8_t> SerialPort::Read() {
+    std::vector<uint8_t> result;
+    if (!handle) {
+        return result;
+    }
+    uint8_t buffer[256];
+    for (;;) {
+        const ssize_t got = read(handle->fd, buffer, sizeof buffer);
+        if (got <= 0) {
+            // Nothing waiting (EAGAIN), a hang-up (EIO) or a vanished device: all read as nothing.
+            break;
+        }
+        result.insert(result.end(), buffer, buffer + got);
+    }
+    return result;
+}
+
+int64_t SerialPort::Write(int64_t count, const uint8_t* bytes) {
+    if (!handle || count <= 0 || bytes == nullptr) {
+        return 0;
+    }
+    const int64_t deadline = RealTimeMs() + count * kWriteMsPerByte;
+    int64_t written = 0;
+    while (written < count) {
+        const ssize_t took = write(handle->fd, bytes + written, static_cast<size_t>(count - written));
+        if (took > 0) {
+            written += took;
+            continue;
+        }
+        if (took < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+            break;  // EIO after a hang-up, ENXIO/ENODEV for a device that went away
+        }
+        const int64_t remaining = deadline - RealTimeMs();
+        if (remaining <= 0) {
+            break;
+        }
+        pollfd waiting{handle->fd, POLLOUT, 0};
+        const int ready = poll(&waiting, 1, static_cast<int>(std::min<int64_t>(remaining, 1000)));
+        if (ready > 0 && (waiting.revents & (POLLERR | POLLHUP | POLLNVAL))) {
+            break;
+        }
+    }
+    return written;
+}
+
+void SerialPort::Flush() {
+    if (!handle) {
+        return;
+    }
+    // tcdrain could wait for ever on a stalled line; watch the output queue instead and give up
+    // once it has not moved for a second.
+    int queued = 0;
+    if (ioctl(handle->fd, TIOCOUTQ, &queued) != 0 || queued <= 0) {
+        return;
+    }
+    const int64_t deadline = RealTimeMs() + static_cast<int64_t>(queued) * kWriteMsPerByte;
+    int64_t lastProgress = RealTimeMs();
+    int last = queued;
+    while (queued > 0) {
+        SleepMs(1);
+        if (ioctl(handle->fd, TIOCOUTQ, &queued) != 0) {
+            return;
+        }
+        const int64_t now = RealTimeMs();
+        if (queued < last) {
+            last = queued;
+            lastProgress = now;
+        }
+        if (now - lastProgress > kWriteMsPerByte || now > deadline) {
+            return;
+        }
+    }
+}

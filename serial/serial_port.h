@@ -1,0 +1,44 @@
+// The serial port the transceiver hangs on, used in polling mode: reads never wait.
+// Port numbers 1..31 stand for device paths (see SetPortCandidates).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The device paths that port numbers 1, 2, ... stand for, in that order. With an empty list the
+// candidates are the system's serial devices (from /sys/class/tty). Call before
+// EnumerateComPorts.
+void SetPortCandidates(const std::vector<std::string>& devicePaths);
+// The device path of port number n, or an empty text when n stands for none.
+std::string PortDevicePath(int portNumber);
+// Tries each candidate once; returns the numbers of those that could be opened, ascending.
+std::vector<int> EnumerateComPorts();
+
+class SerialPort {
+public:
+    SerialPort();
+    ~SerialPort();
+    SerialPort(const SerialPort&) = delete;
+    SerialPort& operator=(const SerialPort&) = delete;
+
+    void SetBaudRate(int rate);
+    bool Open(int portNumber);
+    void Close();
+    bool IsOpen() const;
+    std::vector<uint8_t> Read();
+    int64_t Write(int64_t count, const uint8_t* bytes);
+    void Flush();
+    int PortNumber() const { return portNumber; }
+
+private:
+    struct Handle;
+    std::unique_ptr<Handle> handle;
+    int32_t portNumber = -1;
+    int32_t baudRate = 0;
+    int32_t bitsPerByte = 2;
+    int32_t stopBits = 0;
+    int32_t parity = 0;
+    int32_t flowControl = 1;
+};

@@ -1,0 +1,204 @@
+// Automatic typing with a driven clock: what each step types and when. The link stays
+// Disconnected; the test empties the scheduler's queue after each step as a ready link would.
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "keyboard/typing_sources.h"
+#include "tests/app/keyboard_app_fixture.h"
+
+namespace {
+
+using namespace Fm77av;
+
+struct Typed {
+    std::string stroke;  // "A", "shift A"
+    int64_t ms;          // since typing started
+    bool operator==(const Typed&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Typed& typed) {
+    return out << typed.stroke << "@" << typed.ms;
+}
+
+std::vector<uint8_t> Bytes(const std::string& text) {
+    return {text.begin(), text.end()};
+}
+
+class AutomaticTyping : public KeyboardAppTest {
+  protected:
+    // The queued events of one step as one stroke.
+    std::string StrokeText() const {
+        std::string text;
+        for (const KeyEvent& event : app->keyScheduler.QueuedEvents()) {
+            if (event.press && event.code == LEFT_SHIFT) {
+                text += "shift ";
+            } else if (event.press) {
+                text += KeyName(event.code);
+            }
+        }
+        return text;
+    }
+
+    // Runs 1-ms frames until typing stops (or `limitMs` passes), as the main loop calls it.
+    std::vector<Typed> TypeAll(int64_t limitMs = 20000) {
+        testing::internal::CaptureStdout();  // the "Translateing" lines
+        std::vector<Typed> typed;
+        const int64_t start = TwNow();
+        stoppedAtMs = -1;
+        for (int64_t ms = 1; ms <= limitMs; ++ms) {
+            TwAdvanceDrivenClockMs(1);
+            if (!app->IsTyping()) {
+                break;
+            }
+            app->TypingStep();
+            if (app->keyScheduler.PendingEventCount() != 0) {
+                typed.push_back({StrokeText(), (TwNow() - start) / kTwTicksPerMs});
+                app->keyScheduler.Reset();
+            }
+            if (!app->IsTyping()) {
+                stoppedAtMs = (TwNow() - start) / kTwTicksPerMs;
+            }
+        }
+        console = testing::internal::GetCapturedStdout();
+        return typed;
+    }
+
+    int64_t stoppedAtMs = -1;
+    std::string console;
+};
+
+TEST_F(AutomaticTyping, StepsByTheRules) {
+    struct Case {
+        const char* name;
+        std::string text;
+        int32_t lineDelay;
+        std::vector<Typed> typed;
+        int64_t stoppedAtMs;  // the step that reaches the final zero byte
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"CR LF with the line delay",
+         "AB\r\nC",
+         500,
+         {{"shift A", 50}, {"shift B", 100}, {"RETURN", 150}, {"shift C", 700}},
+         750},
+        {"CR LF without the line delay",
+         "AB\r\nC",
+         0,
+         {{"shift A", 50}, {"shift B", 100}, {"RETURN", 150}, {"shift C", 200}},
+         250},
+        {"CR alone", "a\rb", 500, {{"A", 50}, {"RETURN", 100}, {"B", 650}}, 700},
+        {"LF alone ends a line as CR does",
+         "a\nb",
+         500,
+         {{"A", 50}, {"RETURN", 100}, {"B", 650}},
+         700},
+        {"two LF are two line ends",
+         "a\n\nb",
+         0,
+         {{"A", 50}, {"RETURN", 100}, {"RETURN", 150}, {"B", 200}},
+         250},
+        {"CR, then CR LF", "\r\r\n", 0, {{"RETURN", 50}, {"RETURN", 100}}, 150},
+        {"WAIT lets one step pass", "\\\\\\WAITx", 0, {{"X", 100}}, 150},
+        {"a key name", "\\\\\\PF1", 0, {{"PF1", 50}}, 100},
+        {"a key name before CR", "\\\\\\CLS\r\n", 500, {{"CLS", 50}, {"RETURN", 100}}, 650},
+        {"a key name ends at a backslash",
+         "\\\\\\HOME\\\\\\DEL",
+         0,
+         {{"HOME", 50}, {"DEL", 100}},
+         150},
+        {"three backslashes before no key name",
+         "\\\\\\xy",
+         0,
+         {{"YEN", 50}, {"YEN", 100}, {"YEN", 150}, {"X", 200}, {"Y", 250}},
+         300},
+        {"names are case-sensitive and need a terminator",
+         "\\\\\\pf1 ",
+         0,
+         {{"YEN", 50},
+          {"YEN", 100},
+          {"YEN", 150},
+          {"P", 200},
+          {"F", 250},
+          {"NUM_1", 300},
+          {"MID_SPACE", 350}},
+         400},
+        {"a zero byte takes a step", std::string("a\0b", 3), 0, {{"A", 50}, {"B", 150}}, 200},
+        {"bytes without a stroke take a step",
+         "a\x7f\xc3"
+         "b",
+         0,
+         {{"A", 50}, {"B", 200}},
+         250},
+        {"clipboard text ends in two zero bytes", "", 0, {}, 50},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        app->StartTypingText(Bytes(c.text), c.lineDelay);
+        EXPECT_EQ(TypeAll(), c.typed) << c.name;
+        EXPECT_EQ(stoppedAtMs, c.stoppedAtMs) << c.name;
+    }
+}
+
+TEST_F(AutomaticTyping, ClipboardTextEndsInTwoZeroBytes) {
+    app->StartTypingText(ReduceClipboardText("ab"), 500);
+    EXPECT_EQ(app->typingText, (std::vector<uint8_t>{'a', 'b', 0, 0}));
+    EXPECT_EQ(TypeAll(), (std::vector<Typed>{{"A", 50}, {"B", 100}}));
+    EXPECT_EQ(stoppedAtMs, 200);
+}
+
+TEST_F(AutomaticTyping, WaitsForAnEmptyQueueAndPrintsEachCharacter) {
+    app->StartTypingText(Bytes("ab"), 0);
+    testing::internal::CaptureStdout();
+    TwAdvanceDrivenClockMs(50);
+    app->TypingStep();
+    ASSERT_EQ(app->keyScheduler.PendingEventCount(), 2u);
+    // While the link holds the queue back, steps pass without typing.
+    for (int i = 0; i < 150; ++i) {
+        TwAdvanceDrivenClockMs(1);
+        app->TypingStep();
+    }
+    EXPECT_EQ(app->keyScheduler.PendingEventCount(), 2u);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Translateing: a\n");
+    TwAdvanceDrivenClockMs(10);  // 210 ms: the queue drains; the last step was at 200 ms
+    app->keyScheduler.Reset();
+    EXPECT_EQ(TypeAll(), (std::vector<Typed>{{"B", 40}}));
+    EXPECT_EQ(console, "Translateing: b\n");
+}
+
+TEST_F(AutomaticTyping, AStartWhileTypingBeginsAgain) {
+    app->StartTypingText(Bytes("abc"), 0);
+    EXPECT_EQ(TypeAll(60), (std::vector<Typed>{{"A", 50}}));
+    app->StartTypingText(Bytes("xy"), 0);
+    EXPECT_EQ(app->typingPosition, 0);
+    EXPECT_EQ(TypeAll(), (std::vector<Typed>{{"X", 50}, {"Y", 100}}));
+}
+
+TEST_F(AutomaticTyping, ACancelledDialogOrARefusedFileStopsTyping) {
+    for (const char* path : {static_cast<const char*>(nullptr), "", "/"}) {
+        app->StartTypingText(Bytes("abc"), 500);
+        ASSERT_TRUE(app->IsTyping());
+        TwAdvanceDrivenClockMs(7);
+        testing::internal::CaptureStdout();
+        app->StartTypingFile(path, 500);
+        testing::internal::GetCapturedStdout();
+        EXPECT_FALSE(app->IsTyping()) << (path ? path : "(null)");
+        EXPECT_TRUE(app->typingText.empty());
+        EXPECT_EQ(app->lineDelayMs, 0);
+        EXPECT_EQ(app->lastTypingStepTime, TwNow());
+    }
+}
+
+TEST_F(AutomaticTyping, TypesAFileWithLinuxLineEnds) {
+    char directory[] = "/tmp/fm77av_autotype_XXXXXX";
+    ASSERT_NE(mkdtemp(directory), nullptr);
+    const std::string path = std::string(directory) + "/listing.bas";
+    std::ofstream(path, std::ios::binary) << "1\n2";
+    app->StartTypingFile(path.c_str(), 500);
+    EXPECT_EQ(TypeAll(), (std::vector<Typed>{{"NUM_1", 50}, {"RETURN", 100}, {"NUM_2", 650}}));
+    std::remove(path.c_str());
+    rmdir(directory);
+}
+
+}  // namespace

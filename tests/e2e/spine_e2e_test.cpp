@@ -1,0 +1,47 @@
+// The program's window, drawing, heartbeat and close request, with no transceiver present.
+#include <algorithm>
+#include <chrono>
+#include <set>
+#include <thread>
+
+#include "tests/e2e/e2e_session.h"
+
+namespace {
+
+int CountHeartbeats(const std::string& console) {
+    int count = 0;
+    for (size_t at = console.find(".\n"); at != std::string::npos; at = console.find(".\n", at + 2)) {
+        if (at == 0 || console[at - 1] == '\n') ++count;
+    }
+    return count;
+}
+
+}  // namespace
+
+TEST(Spine, WindowDrawsBeatsAndEndsOnCloseRequest) {
+    E2eSession session;
+    REQUIRE_DISPLAY(session);
+    ASSERT_TRUE(session.StartEmulator({"/dev/fm77av-no-such-device"}));
+
+    WindowGeometry geometry;
+    ASSERT_TRUE(session.display.GetGeometry(session.window, geometry));
+    EXPECT_EQ(geometry.x, 0);
+    EXPECT_EQ(geometry.y, 0);
+    EXPECT_EQ(geometry.width, 640);
+    EXPECT_EQ(geometry.height, 480);
+
+    // Heartbeats come 1001 ms or more apart: over 3.5 s that is two or three of them.
+    size_t start = session.emulator.Output().size();
+    std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+    int beats = CountHeartbeats(session.emulator.Output().substr(start));
+    EXPECT_GE(beats, 2);
+    EXPECT_LE(beats, 4);
+
+    Screenshot shot;
+    ASSERT_TRUE(session.Capture(shot));
+    std::set<uint32_t> colours(shot.pixels.begin(), shot.pixels.end());
+    EXPECT_GT(colours.size(), 2u) << "the panel was not drawn";
+
+    ASSERT_TRUE(session.display.RequestClose(session.window));
+    EXPECT_EQ(session.ExitStatusWithin(10000), 0);
+}

@@ -1,0 +1,260 @@
+// From the open to Ready: each state's entry, reply search, wait and time-out.
+#include <gtest/gtest.h>
+
+#include "serial/serial_port.h"
+#include "tests/irlink/link_fixture.h"
+#include "window/tw.h"
+
+namespace {
+
+const std::vector<uint8_t> kZeros = {0, 0, 0, 0, 0};
+
+TEST(LinkOpen, APortThatDoesNotExistLeavesTheLinkDisconnected) {
+    SetPortCandidates({"/dev/this-device-does-not-exist"});
+    IrLink link;
+    EXPECT_FALSE(link.Open(1));
+    EXPECT_EQ(link.GetState(), LinkState::Disconnected);
+    EXPECT_EQ(link.GetVersion(), "");
+    EXPECT_EQ(link.GetSamplerVersion(), "");
+    EXPECT_EQ(link.GetTrafficLog(), Bytes("DD"));
+}
+
+TEST_F(LinkTest, OpenDiscardsWhatWasWaitingAndAfterCloseTheStartUpTimesOut) {
+    DeviceSends("junk");
+    const std::string console = OpenLink();
+    EXPECT_NE(console.find("Flushed 4 bytes readings.\n"), std::string::npos) << console;
+    EXPECT_EQ(link.GetState(), LinkState::Initializing);
+    EXPECT_EQ(link.GetTrafficLog(), (std::vector<uint8_t>{'D', 'D', 'P', 1}));
+
+    // Close leaves the state alone; sends then do nothing, so the start-up runs into its time-out.
+    link.Close();
+    EXPECT_EQ(link.GetState(), LinkState::Initializing);
+    EXPECT_EQ(AdvanceAndUpdate(0), "");
+    AdvanceAndUpdate(301);
+    EXPECT_EQ(AdvanceAndUpdate(0), "");
+    EXPECT_EQ(link.GetState(), LinkState::Handshake);
+    AdvanceAndUpdate(1001);
+    EXPECT_EQ(link.GetState(), LinkState::DeviceIoError);
+    EXPECT_EQ(link.GetCondition(), LinkCondition::InitializationTimeOut);
+    EXPECT_EQ(link.GetTrafficLog(), (std::vector<uint8_t>{'D', 'D', 'P', 1, 'D', 'D'}));
+}
+
+TEST_F(LinkTest, WalksToReadyWaitingExactlyAsLongAsEachStateSays) {
+    OpenLink();
+    EXPECT_EQ(AdvanceAndUpdate(0), "Sent 5 bytes\n");
+    ExpectDeviceReceived(kZeros);
+    AdvanceAndUpdate(300);
+    EXPECT_EQ(link.GetState(), LinkState::Initializing);
+    AdvanceAndUpdate(1);
+    EXPECT_EQ(link.GetState(), LinkState::Handshake);
+
+    EXPECT_EQ(AdvanceAndUpdate(0), "Sent 1 bytes\n");
+    ExpectDeviceReceived(Bytes("R"));
+    AdvanceAndUpdate(1000);
+    EXPECT_EQ(link.GetState(), LinkState::Handshake);
+    DeviceSends("OK");
+    AdvanceAndUpdate(0);
+    EXPECT_EQ(link.GetState(), LinkState::SelfTest);
+
+    EXPECT_EQ(AdvanceAndUpdate(0), "Sent 1 bytes\n");
+    ExpectDeviceReceived(Bytes("V"));
+    AdvanceAndUpdate(1000);
+    EXPECT_EQ(link.GetState(), LinkState::SelfTest);
+    DeviceSends("A277");
+    EXPECT_EQ(AdvanceAndUpdate(0), "41(65)'A'32(50)'2'37(55)'7'37(55)'7'\n");
+    EXPECT_EQ(link.GetState(), LinkState::EnteringSamplerMode);
+    EXPECT_EQ(link.GetVersion(), "A277");
+
+    EXPECT_EQ(AdvanceAndUpdate(300), "");
+    EXPECT_EQ(AdvanceAndUpdate(1), "Sent 1 bytes\n");
+    ExpectDeviceReceived(Bytes("S"));
+    DeviceSends("S77");
+    AdvanceAndUpdate(0);
+    EXPECT_EQ(link.GetState(), LinkState::FinalConfiguration);
+    EXPECT_EQ(link.GetSamplerVersion(), "S77");
+    EXPECT_TRUE(link.IsCodeDevice());
+
+    EXPECT_EQ(AdvanceAndUpdate(250), "");
+    EXPECT_EQ(AdvanceAndUpdate(1), "Sent 2 bytes\n");
+    EXPECT_EQ(AdvanceAndUpdate(251), "Sent 1 bytes\n");
+    EXPECT_EQ(AdvanceAndUpdate(251), "Sent 1 bytes\n");
+    ExpectDeviceReceived({0x05, 0x00, '$', '%'});
+    EXPECT_EQ(AdvanceAndUpdate(251), "");
+    EXPECT_EQ(AdvanceAndUpdate(251), "");
+    EXPECT_EQ(AdvanceAndUpdate(300), "");
+    EXPECT_EQ(link.GetState(), LinkState::FinalConfiguration);
+    EXPECT_EQ(AdvanceAndUpdate(1), "Raw Sampling Mode\n");
+    EXPECT_EQ(link.GetState(), LinkState::Ready);
+    EXPECT_EQ(link.GetCondition(), LinkCondition::Ok);
+
+    // Every byte in order of its passing: D D, P 1, then what was sent and received.
+    std::vector<uint8_t> expected = {'D', 'D', 'P', 1};
+    auto add = [&](uint8_t tag, const std::vector<uint8_t>& values) {
+        for (uint8_t value : values) {
+            expected.push_back(tag);
+            expected.push_back(value);
+        }
+    };
+    add('S', kZeros);
+    add('S', Bytes("R"));
+    add('R', Bytes("OK"));
+    add('S', Bytes("V"));
+    add('R', Bytes("A277"));
+    add('S', Bytes("S"));
+    add('R', Bytes("S77"));
+    add('S', {0x05, 0x00, '$', '%'});
+    EXPECT_EQ(link.GetTrafficLog(), expected);
+}
+
+struct Identification {
+    const char* version;
+    const char* samplerVersion;
+    bool codeDevice;
+};
+
+TEST_F(LinkTest, OnlyA277WithS77IsACodeDeviceAndAPulseDeviceNeverGetsTheDollar) {
+    const Identification cases[] = {
+        {"A277", "S77", true},
+        {"A277", "S78", false},
+        {"V123", "S77", false},
+        {"V277", "S01", false},
+    };
+    for (const Identification& device : cases) {
+        SCOPED_TRACE(std::string(device.version) + " " + device.samplerVersion);
+        const std::string console = BringToReady(device.version, device.samplerVersion);
+        EXPECT_EQ(link.GetVersion(), device.version);
+        EXPECT_EQ(link.GetSamplerVersion(), device.samplerVersion);
+        EXPECT_EQ(link.IsCodeDevice(), device.codeDevice);
+        const bool warned = console.find("Danger! '$' detected!  Not going to send it!\n") != std::string::npos;
+        EXPECT_EQ(warned, !device.codeDevice) << console;
+    }
+}
+
+TEST_F(LinkTest, HandshakeFindsOkSplitOverTwoReadsButNotAcrossOtherBytes) {
+    OpenLink();
+    AdvanceAndUpdate(0);
+    AdvanceAndUpdate(301);
+    AdvanceAndUpdate(0);
+    for (const char* chunk : {"O", "xK", "xO"}) {
+        DeviceSends(chunk);
+        AdvanceAndUpdate(0);
+        EXPECT_EQ(link.GetState(), LinkState::Handshake) << chunk;
+    }
+    DeviceSends("K");
+    AdvanceAndUpdate(0);
+    EXPECT_EQ(link.GetState(), LinkState::SelfTest);
+}
+
+TEST_F(LinkTest, WhatTheDeviceSaysDuringInitializingIsReadByHandshake) {
+    OpenLink();
+    AdvanceAndUpdate(0);
+    DeviceSends("OK");
+    AdvanceAndUpdate(300);
+    EXPECT_TRUE(Logged('R').empty());  // nothing is read while initializing
+    AdvanceAndUpdate(1);
+    EXPECT_EQ(AdvanceAndUpdate(0), "Sent 1 bytes\n");
+    EXPECT_EQ(link.GetState(), LinkState::SelfTest);
+    EXPECT_EQ(Logged('S'), (std::vector<uint8_t>{0, 0, 0, 0, 0, 'R'}));
+}
+
+TEST_F(LinkTest, HandshakeTimesOutAndTheErrorStaysWhateverComes) {
+    OpenLink();
+    AdvanceAndUpdate(0);
+    AdvanceAndUpdate(301);
+    AdvanceAndUpdate(0);
+    AdvanceAndUpdate(1001);
+    EXPECT_EQ(link.GetState(), LinkState::DeviceIoError);
+    EXPECT_EQ(link.GetCondition(), LinkCondition::InitializationTimeOut);
+
+    const std::vector<uint8_t> sent = Logged('S');
+    DeviceSends("OK");
+    AdvanceAndUpdate(0);
+    link.RequestDisconnect();
+    AdvanceAndUpdate(400);
+    EXPECT_EQ(link.GetState(), LinkState::DeviceIoError);
+    EXPECT_EQ(Logged('S'), sent);
+    EXPECT_TRUE(Logged('R').empty());
+
+    link.ReportDeviceNotFound();
+    EXPECT_EQ(link.GetState(), LinkState::DeviceIoError);
+    EXPECT_EQ(link.GetCondition(), LinkCondition::IrDeviceNotFound);
+
+    link.Reset();
+    EXPECT_EQ(link.GetState(), LinkState::Disconnected);
+    EXPECT_EQ(link.GetCondition(), LinkCondition::Ok);
+}
+
+TEST_F(LinkTest, SelfTestFindsTheFirstVersionAfterStrayBytesAcrossReads) {
+    OpenLink();
+    AdvanceAndUpdate(0);
+    AdvanceAndUpdate(301);
+    AdvanceAndUpdate(0);
+    DeviceSends("OK");
+    AdvanceAndUpdate(0);
+    AdvanceAndUpdate(0);
+    DeviceSends("xxA2");
+    EXPECT_EQ(AdvanceAndUpdate(0), "78(120)'x'78(120)'x'41(65)'A'32(50)'2'\n");
+    EXPECT_EQ(link.GetState(), LinkState::SelfTest);
+    DeviceSends("771V123");
+    AdvanceAndUpdate(0);
+    EXPECT_EQ(link.GetState(), LinkState::EnteringSamplerMode);
+    EXPECT_EQ(link.GetVersion(), "A277");
+}
+
+TEST_F(LinkTest, SelfTestTimesOutWhenNoLetterIsFollowedByThreeDigits) {
+    OpenLink();
+    AdvanceAndUpdate(0);
+    AdvanceAndUpdate(301);
+    AdvanceAndUpdate(0);
+    DeviceSends("OK");
+    AdvanceAndUpdate(0);
+    AdvanceAndUpdate(0);
+    DeviceSends("V12xA27B999");
+    AdvanceAndUpdate(1000);
+    EXPECT_EQ(link.GetState(), LinkState::SelfTest);
+    AdvanceAndUpdate(1);
+    EXPECT_EQ(link.GetState(), LinkState::DeviceIoError);
+    EXPECT_EQ(link.GetCondition(), LinkCondition::InitializationTimeOut);
+    EXPECT_EQ(link.GetVersion(), "");
+}
+
+TEST_F(LinkTest, SamplerModeWaitsWithoutLimitAndKeepsOnlyTheNewestBytesOfNoise) {
+    OpenLink();
+    AdvanceAndUpdate(0);
+    AdvanceAndUpdate(301);
+    AdvanceAndUpdate(0);
+    DeviceSends("OK");
+    AdvanceAndUpdate(0);
+    AdvanceAndUpdate(0);
+    DeviceSends("V123");
+    AdvanceAndUpdate(0);
+    ASSERT_EQ(link.GetState(), LinkState::EnteringSamplerMode);
+
+    // The device chatters before "S" has gone out; it is read all the same.
+    for (int burst = 0; burst < 3; ++burst) {
+        DeviceSends(std::string(3000, 'x'));
+        AdvanceAndUpdate(0);
+    }
+    EXPECT_LE(link.GetReceivedSize(), kMaxReceivedBytes);
+    DeviceSends("S0");
+    AdvanceAndUpdate(300);
+    EXPECT_EQ(Logged('S').back(), 'V');  // "S" not sent yet
+    AdvanceAndUpdate(1);
+    EXPECT_EQ(Logged('S').back(), 'S');
+    AdvanceAndUpdate(60000);
+    EXPECT_EQ(link.GetState(), LinkState::EnteringSamplerMode);
+    DeviceSends("1");
+    AdvanceAndUpdate(0);
+    EXPECT_EQ(link.GetState(), LinkState::FinalConfiguration);
+    EXPECT_EQ(link.GetSamplerVersion(), "S01");
+}
+
+TEST_F(LinkTest, ReadyDumpsAndRecordsWhatTheDeviceSays) {
+    BringToReady("A277", "S77");
+    DeviceSends("OK");
+    EXPECT_EQ(AdvanceAndUpdate(0), "4f(79)'O'4b(75)'K'\n");
+    const std::vector<uint8_t> received = Logged('R');
+    EXPECT_EQ(std::vector<uint8_t>(received.end() - 2, received.end()), Bytes("OK"));
+}
+
+}  // namespace

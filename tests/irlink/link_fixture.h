@@ -1,0 +1,40 @@
+// A link on a real pseudo-terminal, with the test playing the transceiver and driving the
+// clock. Opening the port really takes its 800 ms; everything after runs on the driven clock.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "irlink/ir_link.h"
+#include "tests/support/pseudo_terminal.h"
+
+std::vector<uint8_t> Bytes(const std::string& text);
+// What `action` printed on the console.
+std::string ConsoleOf(const std::function<void()>& action);
+
+class LinkTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Opens the link on the pseudo-terminal (port 1); returns the console output.
+    std::string OpenLink();
+    // Lets `ms` milliseconds pass on the driven clock, then runs one Update; returns the
+    // console output of the Update.
+    std::string AdvanceAndUpdate(int64_t ms);
+    void DeviceSends(const std::string& text);
+    // The bytes the link wrote reach the device (checked with a bounded real-time wait).
+    void ExpectDeviceReceived(const std::vector<uint8_t>& expected);
+    // The values of the traffic log's records with this tag, in order.
+    std::vector<uint8_t> Logged(uint8_t tag) const;
+    // From a fresh OpenLink to Ready, the device answering with these identification texts.
+    // Returns the console output of the bring-up after the open.
+    std::string BringToReady(const std::string& version, const std::string& samplerVersion);
+
+    PseudoTerminal pty;
+    IrLink link;
+};

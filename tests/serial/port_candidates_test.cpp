@@ -1,0 +1,76 @@
+// Port numbers over device paths given by the user.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "serial/serial_port.h"
+#include "tests/support/pseudo_terminal.h"
+
+namespace {
+
+TEST(PortCandidates, NumbersFollowTheGivenPathsAndOnlyFreeDevicesAreFound) {
+    PseudoTerminal first;
+    PseudoTerminal held;
+    PseudoTerminal last;
+    char fileName[] = "/tmp/not-a-serial-device-XXXXXX";
+    const int fileFd = mkstemp(fileName);
+    ASSERT_GE(fileFd, 0);
+    SetPortCandidates({first.SlavePath(), "/dev/this-device-does-not-exist", held.SlavePath(), fileName,
+                       last.SlavePath()});
+    EXPECT_EQ(PortDevicePath(1), first.SlavePath());
+    EXPECT_EQ(PortDevicePath(5), last.SlavePath());
+    EXPECT_EQ(PortDevicePath(0), "");
+    EXPECT_EQ(PortDevicePath(6), "");
+
+    SerialPort other;  // another program's hold on port 3
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(other.Open(3));
+    testing::internal::GetCapturedStdout();
+
+    testing::internal::CaptureStdout();
+    const std::vector<int> found = EnumerateComPorts();
+    const std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(found, (std::vector<int>{1, 5}));
+    const std::string expected = "Testing " + first.SlavePath() + "\nFound Port 1.\nPort 1 is " + first.SlavePath() +
+                                 "\nTesting /dev/this-device-does-not-exist\nTesting " + held.SlavePath() + "\n" +
+                                 held.SlavePath() + " is in use by another program.\nTesting " + fileName + "\n" +
+                                 fileName + " is not a serial device.\nTesting " + last.SlavePath() +
+                                 "\nFound Port 5.\nPort 5 is " + last.SlavePath() + "\n";
+    EXPECT_EQ(output, expected);
+    close(fileFd);
+    unlink(fileName);
+}
+
+TEST(PortCandidates, AtMost31AreNumbered) {
+    std::vector<std::string> paths;
+    for (int i = 0; i < 40; ++i) {
+        paths.push_back("/dev/none" + std::to_string(i));
+    }
+    testing::internal::CaptureStdout();
+    SetPortCandidates(paths);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(PortDevicePath(31), "/dev/none30");
+    EXPECT_EQ(PortDevicePath(32), "");
+}
+
+TEST(PortCandidates, ADeviceWithoutPermissionIsNamedWithTheWayToGetAccess) {
+    if (geteuid() == 0) {
+        GTEST_SKIP() << "root may open any device";
+    }
+    PseudoTerminal pty;
+    ASSERT_EQ(chmod(pty.SlavePath().c_str(), 0), 0);
+    SetPortCandidates({pty.SlavePath()});
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(EnumerateComPorts().empty());
+    const std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_NE(output.find("No permission to open " + pty.SlavePath()), std::string::npos) << output;
+    EXPECT_NE(output.find("sudo usermod -aG dialout $USER"), std::string::npos) << output;
+}
+
+}  // namespace

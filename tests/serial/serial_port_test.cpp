@@ -1,0 +1,174 @@
+// SerialPort over a pseudo-terminal that starts with the kernel's cooked defaults, so the raw
+// mode seen here is the port's own doing.
+#include <gtest/gtest.h>
+#include <termios.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "serial/serial_port.h"
+#include "tests/support/pseudo_terminal.h"
+
+namespace {
+
+std::vector<uint8_t> AllByteValues() {
+    std::vector<uint8_t> bytes;
+    for (int value = 0; value < 256; ++value) {
+        bytes.push_back(static_cast<uint8_t>(value));
+    }
+    return bytes;
+}
+
+// The line as a device would have it before we open it.
+void SetLine(int fd, speed_t speed, bool twoStopBits) {
+    termios settings {};
+    ASSERT_EQ(tcgetattr(fd, &settings), 0);
+    cfsetspeed(&settings, speed);
+    settings.c_cflag &= ~static_cast<tcflag_t>(CSTOPB);
+    settings.c_cflag |= twoStopBits ? CSTOPB : 0;
+    ASSERT_EQ(tcsetattr(fd, TCSANOW, &settings), 0);
+}
+
+class SerialPortTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(pty.IsOpen());
+        SetPortCandidates({pty.SlavePath()});
+    }
+    bool OpenQuietly() {
+        testing::internal::CaptureStdout();
+        const bool opened = port.Open(1);
+        testing::internal::GetCapturedStdout();
+        return opened;
+    }
+
+    PseudoTerminal pty{false};
+    SerialPort port;
+};
+
+TEST_F(SerialPortTest, EveryByteValuePassesUnchangedBothWaysAndNothingIsEchoed) {
+    ASSERT_TRUE(OpenQuietly());
+    const std::vector<uint8_t> bytes = AllByteValues();
+
+    ASSERT_TRUE(pty.Write(bytes));
+    EXPECT_EQ(port.Read(), bytes);
+
+    EXPECT_EQ(port.Write(static_cast<int64_t>(bytes.size()), bytes.data()), 256);
+    port.Flush();
+    // Ask for one byte more than was written: an echo of the device's bytes (or a CR/LF
+    // translation) would show up as extra or changed bytes.
+    EXPECT_EQ(pty.Read(bytes.size() + 1, 200), bytes);
+}
+
+struct LineCase {
+    speed_t speed;
+    bool twoStopBits;
+    const char* defaultLines;
+};
+
+// A pseudo-terminal holds speed and stop bits but always has 8 data bits and no parity, so
+// only those two vary here.
+TEST_F(SerialPortTest, PrintsTheSettingsTheDeviceHadThenTheSpeedItGot) {
+    const LineCase cases[] = {
+        {B115200, false, "Default Bits/Byte=8\nDefault StopBits=1\nDefault Parity=None\nDefault Baud Rate=115200\n"},
+        {B9600, true, "Default Bits/Byte=8\nDefault StopBits=2\nDefault Parity=None\nDefault Baud Rate=9600\n"},
+    };
+    port.SetBaudRate(380000);
+    for (const LineCase& line : cases) {
+        SCOPED_TRACE(line.defaultLines);
+        port.Close();
+        SetLine(pty.SlaveFd(), line.speed, line.twoStopBits);
+        testing::internal::CaptureStdout();
+        ASSERT_TRUE(port.Open(1));
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  std::string(line.defaultLines) + "Speed set to 380000 bits-per-second.\n");
+
+        // Raw mode is made; the stop bits are kept as they were.
+        termios now {};
+        ASSERT_EQ(tcgetattr(pty.SlaveFd(), &now), 0);
+        EXPECT_EQ(now.c_cflag & CSTOPB, line.twoStopBits ? static_cast<tcflag_t>(CSTOPB) : 0u);
+        EXPECT_EQ(now.c_lflag & (ECHO | ICANON | ISIG | IEXTEN), 0u);
+        EXPECT_EQ(now.c_iflag & (ICRNL | INLCR | IGNCR | IXON | IXOFF | ISTRIP), 0u);
+        EXPECT_EQ(now.c_oflag & OPOST, 0u);
+    }
+}
+
+TEST_F(SerialPortTest, WithoutARequestedSpeedTheListIsTriedAndTheLastTakenStays) {
+    port.SetBaudRate(0);
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(port.Open(1));
+    const std::string output = testing::internal::GetCapturedStdout();
+    // A pseudo-terminal takes every speed, so none is reported as failed.
+    EXPECT_NE(output.find("Default Baud Rate=38400\n"
+                          "Set up for polling-mode.  I need to be fast!\n"
+                          "Speed set to 1600000 bits-per-second.\n"),
+              std::string::npos)
+        << output;
+    EXPECT_EQ(output.find("Failed to set"), std::string::npos);
+}
+
+TEST_F(SerialPortTest, ReadTakesEverythingWaitingInPiecesWithoutWaiting) {
+    ASSERT_TRUE(OpenQuietly());
+    EXPECT_TRUE(port.Read().empty());
+    std::vector<uint8_t> bytes(600);
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = static_cast<uint8_t>(i * 7);
+    }
+    ASSERT_TRUE(pty.Write(bytes));
+    EXPECT_EQ(port.Read(), bytes);
+    EXPECT_TRUE(port.Read().empty());
+}
+
+TEST_F(SerialPortTest, ASecondOpeningOfAPortInUseFailsUntilItIsClosed) {
+    ASSERT_TRUE(OpenQuietly());
+    SerialPort second;
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(second.Open(1));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_FALSE(second.IsOpen());
+    EXPECT_EQ(second.PortNumber(), -1);
+
+    port.Close();
+    EXPECT_EQ(port.PortNumber(), -1);
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(second.Open(1));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(second.PortNumber(), 1);
+}
+
+TEST_F(SerialPortTest, AWriteTheOtherSideDoesNotTakeReturnsShortWithinItsBound) {
+    ASSERT_TRUE(OpenQuietly());
+    pty.FillSlaveOutput();
+    const uint8_t byte = 'R';
+    EXPECT_EQ(port.Write(1, &byte), 0);
+    port.Flush();  // must come back although nothing moves
+}
+
+TEST_F(SerialPortTest, AfterAHangUpReadsGiveNothingAndWritesAreShort) {
+    ASSERT_TRUE(OpenQuietly());
+    pty.CloseMaster();
+    const uint8_t bytes[5] = {0, 0, 0, 0, 0};
+    EXPECT_EQ(port.Write(5, bytes), 0);
+    EXPECT_TRUE(port.Read().empty());
+    port.Flush();
+    EXPECT_TRUE(port.IsOpen());
+}
+
+TEST(SerialPortClosed, DoesNothingAndAPortNumberWithoutDeviceDoesNotOpen) {
+    SetPortCandidates({"/dev/this-device-does-not-exist"});
+    SerialPort port;
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(port.Open(1));
+    EXPECT_FALSE(port.Open(2));
+    EXPECT_FALSE(port.Open(0));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(port.PortNumber(), -1);
+    EXPECT_FALSE(port.IsOpen());
+    const uint8_t byte = 0;
+    EXPECT_EQ(port.Write(1, &byte), 0);
+    EXPECT_TRUE(port.Read().empty());
+    port.Flush();
+}
+
+}  // namespace

@@ -1,0 +1,179 @@
+#include "tests/support/child_process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+
+extern char** environ;
+
+namespace {
+
+int64_t NowMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+bool ReadInto(int& fd, std::string& sink) {
+    if (fd < 0) {
+        return false;
+    }
+    char buffer[4096];
+    bool any = false;
+    for (;;) {
+        ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            sink.append(buffer, static_cast<size_t>(n));
+            any = true;
+            continue;
+        }
+        if (n == 0) {
+            close(fd);
+            fd = -1;
+        }
+        break;
+    }
+    return any;
+}
+
+}  // namespace
+
+ChildProcess::~ChildProcess() {
+    if (pid > 0 && !exited) {
+        kill(pid, SIGKILL);
+        int status = 0;
+        waitpid(pid, &status, 0);
+    }
+    if (outFd >= 0) close(outFd);
+    if (errFd >= 0) close(errFd);
+}
+
+bool ChildProcess::Start(const std::vector<std::string>& argv,
+                         const std::vector<std::string>& extraEnvironment,
+                         const std::string& workingDirectory) {
+    int outPipe[2];
+    int errPipe[2];
+    if (pipe(outPipe) != 0) return false;
+    if (pipe(errPipe) != 0) {
+        close(outPipe[0]);
+        close(outPipe[1]);
+        return false;
+    }
+    pid = fork();
+    if (pid < 0) {
+        return false;
+    }
+    if (pid == 0) {
+        dup2(outPipe[1], 1);
+        dup2(errPipe[1], 2);
+        close(outPipe[0]);
+        close(outPipe[1]);
+        close(errPipe[0]);
+        close(errPipe[1]);
+        int devNull = open("/dev/null", O_RDONLY);
+        if (devNull >= 0) dup2(devNull, 0);
+        setpgid(0, 0);
+        for (const std::string& entry : extraEnvironment) {
+            putenv(strdup(entry.c_str()));
+        }
+        if (!workingDirectory.empty() && chdir(workingDirectory.c_str()) != 0) {
+            _exit(126);
+        }
+        std::vector<char*> args;
+        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    close(outPipe[1]);
+    close(errPipe[1]);
+    outFd = outPipe[0];
+    errFd = errPipe[0];
+    fcntl(outFd, F_SETFL, O_NONBLOCK);
+    fcntl(errFd, F_SETFL, O_NONBLOCK);
+    return true;
+}
+
+void ChildProcess::Collect(int waitMs) {
+    pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
+    if (outFd >= 0 || errFd >= 0) {
+        poll(fds, 2, waitMs);
+    }
+    ReadInto(outFd, out);
+    ReadInto(errFd, err);
+    if (!exited && pid > 0) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            exited = true;
+            exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            ReadInto(outFd, out);
+            ReadInto(errFd, err);
+        }
+    }
+}
+
+const std::string& ChildProcess::Output() {
+    Collect(0);
+    return out;
+}
+
+const std::string& ChildProcess::ErrorOutput() {
+    Collect(0);
+    return err;
+}
+
+size_t ChildProcess::WaitForOutput(const std::string& text, int timeoutMs, size_t from) {
+    int64_t deadline = NowMs() + timeoutMs;
+    for (;;) {
+        Collect(0);
+        size_t at = out.find(text, from);
+        if (at != std::string::npos) {
+            return at + text.size();
+        }
+        if (exited || NowMs() >= deadline) {
+            return std::string::npos;
+        }
+        Collect(10);
+    }
+}
+
+bool ChildProcess::WaitForExit(int timeoutMs, int& status) {
+    int64_t deadline = NowMs() + timeoutMs;
+    while (!exited && NowMs() < deadline) {
+        Collect(10);
+    }
+    Collect(0);
+    status = exitStatus;
+    return exited;
+}
+
+bool ChildProcess::Running() {
+    Collect(0);
+    return pid > 0 && !exited;
+}
+
+void ChildProcess::Signal(int signalNumber) {
+    if (pid > 0 && !exited) kill(pid, signalNumber);
+}
+
+int RunCommand(const std::vector<std::string>& argv, int timeoutMs, std::string* output,
+               const std::vector<std::string>& extraEnvironment) {
+    ChildProcess child;
+    if (!child.Start(argv, extraEnvironment)) return -1;
+    int status = -1;
+    if (!child.WaitForExit(timeoutMs, status)) {
+        child.Signal(SIGKILL);
+        return -1;
+    }
+    if (output) *output = child.Output();
+    return status;
+}
+
+bool ProgramAvailable(const std::string& name) {
+    return RunCommand({"sh", "-c", "command -v \"$0\" >/dev/null", name}, 10000) == 0;
+}

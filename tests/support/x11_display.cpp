@@ -1,0 +1,151 @@
+#include "tests/support/x11_display.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+struct XvfbDisplay::Connection {
+    Display* display = nullptr;
+    ~Connection() {
+        if (display) XCloseDisplay(display);
+    }
+};
+
+namespace {
+
+bool SocketExists(int number) {
+    struct stat info;
+    std::string path = "/tmp/.X11-unix/X" + std::to_string(number);
+    return stat(path.c_str(), &info) == 0;
+}
+
+bool LockExists(int number) {
+    std::string path = "/tmp/.X" + std::to_string(number) + "-lock";
+    return access(path.c_str(), F_OK) == 0;
+}
+
+unsigned long FindByName(Display* display, Window root, const std::string& title) {
+    Window rootReturn, parent;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, root, &rootReturn, &parent, &children, &count)) return 0;
+    unsigned long found = 0;
+    for (unsigned int i = 0; i < count && !found; ++i) {
+        char* windowName = nullptr;
+        if (XFetchName(display, children[i], &windowName) && windowName) {
+            if (title == windowName) found = children[i];
+            XFree(windowName);
+        }
+        if (!found) found = FindByName(display, children[i], title);
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+}  // namespace
+
+XvfbDisplay::XvfbDisplay() {
+    // A display number unlikely to collide with parallel test runs.
+    int number = 100 + static_cast<int>(getpid() % 800);
+    while (SocketExists(number) || LockExists(number)) ++number;
+    name = ":" + std::to_string(number);
+    if (!server.Start({"Xvfb", name, "-screen", "0", "1024x768x24", "-nolisten", "tcp"})) {
+        return;
+    }
+    for (int i = 0; i < 500 && server.Running(); ++i) {
+        if (SocketExists(number)) {
+            connection = std::make_unique<Connection>();
+            connection->display = XOpenDisplay(name.c_str());
+            if (connection->display) {
+                started = true;
+                return;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+XvfbDisplay::~XvfbDisplay() {
+    connection.reset();
+    server.Signal(15);
+    int status = 0;
+    server.WaitForExit(5000, status);
+}
+
+unsigned long XvfbDisplay::FindWindow(const std::string& title, int timeoutMs) {
+    if (!started) return 0;
+    Display* display = connection->display;
+    for (int waited = 0; waited <= timeoutMs; waited += 20) {
+        unsigned long window = FindByName(display, DefaultRootWindow(display), title);
+        if (window) return window;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return 0;
+}
+
+bool XvfbDisplay::GetGeometry(unsigned long window, WindowGeometry& geometry) {
+    Display* display = connection->display;
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, window, &attributes)) return false;
+    Window child;
+    int rootX = 0, rootY = 0;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &rootX, &rootY,
+                          &child);
+    geometry = {rootX, rootY, attributes.width, attributes.height};
+    return true;
+}
+
+bool XvfbDisplay::RequestClose(unsigned long window) {
+    Display* display = connection->display;
+    XEvent event;
+    std::memset(&event, 0, sizeof event);
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    Status sent = XSendEvent(display, window, False, NoEventMask, &event);
+    XFlush(display);
+    return sent != 0;
+}
+
+bool XvfbDisplay::Capture(unsigned long window, Screenshot& shot) {
+    Display* display = connection->display;
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, window, &attributes)) return false;
+    XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
+                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+    if (!image) return false;
+    shot.width = attributes.width;
+    shot.height = attributes.height;
+    shot.pixels.resize(static_cast<size_t>(shot.width) * shot.height);
+    for (int y = 0; y < shot.height; ++y) {
+        for (int x = 0; x < shot.width; ++x) {
+            shot.pixels[static_cast<size_t>(y) * shot.width + x] =
+                static_cast<uint32_t>(XGetPixel(image, x, y) & 0xFFFFFF);
+        }
+    }
+    XDestroyImage(image);
+    return true;
+}
+
+bool Screenshot::SavePpm(const std::string& path) const {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return false;
+    std::fprintf(file, "P6\n%d %d\n255\n", width, height);
+    for (uint32_t pixel : pixels) {
+        unsigned char rgb[3] = {static_cast<unsigned char>(pixel >> 16),
+                                static_cast<unsigned char>(pixel >> 8),
+                                static_cast<unsigned char>(pixel)};
+        std::fwrite(rgb, 1, 3, file);
+    }
+    return std::fclose(file) == 0;
+}

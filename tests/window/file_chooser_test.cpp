@@ -1,0 +1,102 @@
+// The file chooser as a child process, with stand-in zenity and kdialog scripts on PATH that
+// record their arguments and give a scripted answer.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "window/tw_file_chooser.h"
+
+namespace {
+
+class FileChooserTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/tw_chooser_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        directory = pattern;
+        const char* path = getenv("PATH");
+        savedPath = path != nullptr ? path : "";
+        setenv("PATH", directory.c_str(), 1);  // only the stand-ins can be found
+    }
+
+    void TearDown() override {
+        setenv("PATH", savedPath.c_str(), 1);
+        for (const char* name : {"zenity", "zenity.args", "kdialog", "kdialog.args", "pwned"}) {
+            unlink((directory + "/" + name).c_str());
+        }
+        rmdir(directory.c_str());
+    }
+
+    // A stand-in that writes its arguments, NUL-separated, to NAME.args, prints `answer` and
+    // ends with `status`.
+    void InstallStandIn(const std::string& name, const std::string& answer, int status) {
+        const std::string file = directory + "/" + name;
+        std::ofstream script(file);
+        script << "#!/bin/sh\nprintf '%s\\0' \"$@\" > \"$0.args\"\nprintf '%s' '" << answer
+               << "'\nexit " << status << "\n";
+        script.close();
+        ASSERT_EQ(chmod(file.c_str(), 0755), 0);
+    }
+
+    std::vector<std::string> ArgumentsOf(const std::string& name) {
+        std::ifstream file(directory + "/" + name + ".args");
+        std::stringstream content;
+        content << file.rdbuf();
+        std::vector<std::string> arguments;
+        std::string argument;
+        while (std::getline(content, argument, '\0')) {
+            arguments.push_back(argument);
+        }
+        return arguments;
+    }
+
+    std::string directory;
+    std::string savedPath;
+};
+
+// A title a shell would run a command from; it must arrive as plain text.
+const char kTitle[] = "Select File $(touch pwned) \"x\"";
+
+TEST_F(FileChooserTest, ZenityGetsEachArgumentWholeAndTheAnswerLosesItsNewline) {
+    InstallStandIn("zenity", "/home/u/my file.txt\n", 0);
+    const std::string start = directory + "/start dir";
+    EXPECT_EQ(TwRunFileChooser(kTitle, start.c_str(), 4660), "/home/u/my file.txt");
+    EXPECT_EQ(ArgumentsOf("zenity"),
+              (std::vector<std::string>{"--file-selection", std::string("--title=") + kTitle,
+                                        "--filename=" + start + "/", "--attach=4660"}));
+    EXPECT_NE(access((directory + "/pwned").c_str(), F_OK), 0);
+}
+
+TEST_F(FileChooserTest, KdialogServesWhereZenityIsMissing) {
+    InstallStandIn("kdialog", "/home/u/a.txt\n", 0);
+    EXPECT_EQ(TwRunFileChooser(kTitle, "/home/u", 0), "/home/u/a.txt");
+    EXPECT_EQ(ArgumentsOf("kdialog"),
+              (std::vector<std::string>{"--getopenfilename", "/home/u", "--title", kTitle}));
+}
+
+TEST_F(FileChooserTest, CancelAndFailureGiveNothing) {
+    InstallStandIn("zenity", "", 1);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(TwRunFileChooser("Select File", "/tmp", 0), "");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");  // a cancel is no news
+    InstallStandIn("zenity", "half an answer", 5);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(TwRunFileChooser("Select File", "/tmp", 0), "");
+    EXPECT_NE(testing::internal::GetCapturedStdout(), "");
+}
+
+TEST_F(FileChooserTest, NoChooserInstalledIsSaidOnTheConsole) {
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(TwRunFileChooser("Select File", "/tmp", 0), "");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "No file chooser found: install zenity (sudo apt-get install zenity).\n");
+}
+
+}  // namespace

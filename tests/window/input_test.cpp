@@ -1,0 +1,297 @@
+// The input rules, scripted through the headless backend: queues, merging, the wheel, the
+// characters made from keys, modifier and focus state.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "window/tw.h"
+#include "window/tw_headless.h"
+
+namespace {
+
+constexpr int kQueueLength = 256;
+constexpr int kScancodePrintScreen = 0x46;
+constexpr int kScancodeKeypadEnter = 0x58;
+
+class InputTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TwHeadlessResetAll();
+        TwOpenWindow(0, 0, 640, 480, true);
+    }
+    void TearDown() override { TwHeadlessResetAll(); }
+};
+
+std::vector<int> DrainKeys() {
+    std::vector<int> keys;
+    for (int key = TwReadKey(); key != TWKEY_NULL; key = TwReadKey()) {
+        keys.push_back(key);
+    }
+    return keys;
+}
+
+std::vector<int> DrainChars() {
+    std::vector<int> chars;
+    for (int code = TwReadChar(); code != 0; code = TwReadChar()) {
+        chars.push_back(code);
+    }
+    return chars;
+}
+
+struct MouseRead {
+    int kind, left, middle, right, x, y;
+    bool operator==(const MouseRead&) const = default;
+};
+
+void PrintTo(const MouseRead& m, std::ostream* os) {
+    *os << "{kind " << m.kind << " lmr " << m.left << m.middle << m.right << " at " << m.x << ","
+        << m.y << "}";
+}
+
+MouseRead ReadMouse() {
+    MouseRead m{};
+    m.kind = TwReadMouseEvent(m.left, m.middle, m.right, m.x, m.y);
+    return m;
+}
+
+std::vector<MouseRead> DrainMouse() {
+    std::vector<MouseRead> events;
+    for (MouseRead m = ReadMouse(); m.kind != TWMOUSE_NONE; m = ReadMouse()) {
+        events.push_back(m);
+    }
+    return events;
+}
+
+// A scripted input step.
+struct Step {
+    enum Kind { kDown, kUp, kType, kScancode } kind;
+    int value;
+};
+
+void Play(const std::vector<Step>& steps) {
+    for (const Step& step : steps) {
+        switch (step.kind) {
+            case Step::kDown:
+                TwHeadlessKeyDown(step.value);
+                break;
+            case Step::kUp:
+                TwHeadlessKeyUp(step.value);
+                break;
+            case Step::kType:
+                TwHeadlessTypeChar(step.value);
+                break;
+            case Step::kScancode:
+                TwHeadlessScancodeDown(step.value);
+                break;
+        }
+    }
+}
+
+TEST_F(InputTest, KeysAndTextMakeTheCharactersWindowsWould) {
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        std::vector<int> keys;
+        std::vector<int> chars;
+    };
+    const Case cases[] = {
+        {"Backspace", {{Step::kDown, TWKEY_BS}}, {TWKEY_BS}, {8}},
+        {"Tab", {{Step::kDown, TWKEY_TAB}}, {TWKEY_TAB}, {9}},
+        {"Enter", {{Step::kDown, TWKEY_ENTER}}, {TWKEY_ENTER}, {13}},
+        {"keypad Enter", {{Step::kScancode, kScancodeKeypadEnter}}, {TWKEY_ENTER}, {13}},
+        {"Esc", {{Step::kDown, TWKEY_ESC}}, {TWKEY_ESC}, {27}},
+        {"letter types through text only",
+         {{Step::kDown, TWKEY_A}, {Step::kType, 'a'}},
+         {TWKEY_A},
+         {'a'}},
+        {"Shift+letter", {{Step::kDown, TWKEY_SHIFT}, {Step::kType, 'A'}}, {TWKEY_SHIFT}, {'A'}},
+        {"Ctrl+A",
+         {{Step::kDown, TWKEY_LEFT_CTRL}, {Step::kDown, TWKEY_A}, {Step::kType, 'a'}},
+         {TWKEY_CTRL, TWKEY_A},
+         {1}},
+        {"right Ctrl+Z",
+         {{Step::kDown, TWKEY_RIGHT_CTRL}, {Step::kDown, TWKEY_Z}},
+         {TWKEY_CTRL, TWKEY_Z},
+         {26}},
+        {"Ctrl keeps digits and signs out",
+         {{Step::kDown, TWKEY_CTRL}, {Step::kType, '1'}, {Step::kType, 0x3042}},
+         {TWKEY_CTRL},
+         {}},
+        {"Ctrl with AltGr types",
+         {{Step::kDown, TWKEY_CTRL}, {Step::kDown, TWKEY_RIGHT_ALT}, {Step::kType, '@'}},
+         {TWKEY_CTRL, TWKEY_ALT},
+         {'@'}},
+        {"released Ctrl types again",
+         {{Step::kDown, TWKEY_CTRL}, {Step::kUp, TWKEY_CTRL}, {Step::kType, 'x'}},
+         {TWKEY_CTRL},
+         {'x'}},
+        {"Alt+A is keys alone",
+         {{Step::kDown, TWKEY_LEFT_ALT}, {Step::kDown, TWKEY_A}, {Step::kType, 'a'}},
+         {TWKEY_ALT, TWKEY_A},
+         {}},
+        {"Alt+9 is keys alone",
+         {{Step::kDown, TWKEY_ALT}, {Step::kDown, TWKEY_9}, {Step::kType, '9'}},
+         {TWKEY_ALT, TWKEY_9},
+         {}},
+        {"Alt+Enter makes no control code",
+         {{Step::kDown, TWKEY_ALT}, {Step::kDown, TWKEY_ENTER}},
+         {TWKEY_ALT, TWKEY_ENTER},
+         {}},
+        {"F10 is a key", {{Step::kDown, TWKEY_F10}}, {TWKEY_F10}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TwHeadlessResetAll();
+        Play(c.steps);
+        EXPECT_EQ(DrainKeys(), c.keys);
+        EXPECT_EQ(DrainChars(), c.chars);
+    }
+}
+
+TEST_F(InputTest, CommittedTextGivesOneCodePerCharacter) {
+    TwHeadlessTypeText("\xE3\x81\x8B\xE3\x81\xAA\xE5\xAD\x97");  // three committed characters
+    EXPECT_EQ(DrainChars(), (std::vector<int>{0x304B, 0x306A, 0x5B57}));
+    TwHeadlessTypeText("\xF0\x9F\x98\x80");
+    EXPECT_EQ(DrainChars(), (std::vector<int>{0x1F600}));
+    // Broken sequences are skipped, the characters around them kept.
+    TwHeadlessTypeText("a\xFF" "b\xE3\x81" "c\xE3");
+    EXPECT_EQ(DrainChars(), (std::vector<int>{'a', 'b', 'c'}));
+}
+
+TEST_F(InputTest, SidedModifiersReadApartAndQueueTheCommonKey) {
+    struct Case {
+        int pressed, common, otherSide;
+    };
+    const Case cases[] = {
+        {TWKEY_LEFT_SHIFT, TWKEY_SHIFT, TWKEY_RIGHT_SHIFT},
+        {TWKEY_RIGHT_SHIFT, TWKEY_SHIFT, TWKEY_LEFT_SHIFT},
+        {TWKEY_LEFT_CTRL, TWKEY_CTRL, TWKEY_RIGHT_CTRL},
+        {TWKEY_RIGHT_CTRL, TWKEY_CTRL, TWKEY_LEFT_CTRL},
+        {TWKEY_LEFT_ALT, TWKEY_ALT, TWKEY_RIGHT_ALT},
+        {TWKEY_RIGHT_ALT, TWKEY_ALT, TWKEY_LEFT_ALT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pressed);
+        TwHeadlessKeyDown(c.pressed);
+        EXPECT_EQ(DrainKeys(), std::vector<int>{c.common});
+        EXPECT_EQ(TwIsKeyDown(c.pressed), 1);
+        EXPECT_EQ(TwIsKeyDown(c.common), 1);
+        EXPECT_EQ(TwIsKeyDown(c.otherSide), 0);
+        TwHeadlessKeyUp(c.pressed);
+        EXPECT_EQ(TwIsKeyDown(c.pressed), 0);
+        EXPECT_EQ(TwIsKeyDown(c.common), 0);
+    }
+}
+
+TEST_F(InputTest, KeyStateFollowsHeldKeysNotPresses) {
+    // Repeats queue again but are one hold.
+    TwHeadlessKeyDown(TWKEY_A);
+    TwHeadlessKeyDown(TWKEY_A);
+    TwHeadlessKeyDown(TWKEY_A);
+    EXPECT_EQ(DrainKeys(), (std::vector<int>{TWKEY_A, TWKEY_A, TWKEY_A}));
+    TwHeadlessKeyUp(TWKEY_A);
+    EXPECT_EQ(TwIsKeyDown(TWKEY_A), 0);
+    // Either Enter holds ENTER; both shifts hold SHIFT until the last is let go.
+    TwHeadlessScancodeDown(kScancodeKeypadEnter);
+    TwHeadlessKeyDown(TWKEY_ENTER);
+    TwHeadlessKeyUp(TWKEY_ENTER);
+    EXPECT_EQ(TwIsKeyDown(TWKEY_ENTER), 1);
+    TwHeadlessScancodeUp(kScancodeKeypadEnter);
+    EXPECT_EQ(TwIsKeyDown(TWKEY_ENTER), 0);
+    TwHeadlessKeyDown(TWKEY_LEFT_SHIFT);
+    TwHeadlessKeyDown(TWKEY_RIGHT_SHIFT);
+    TwHeadlessKeyUp(TWKEY_LEFT_SHIFT);
+    EXPECT_EQ(TwIsKeyDown(TWKEY_SHIFT), 1);
+    TwHeadlessKeyUp(TWKEY_RIGHT_SHIFT);
+    EXPECT_EQ(TwIsKeyDown(TWKEY_SHIFT), 0);
+}
+
+TEST_F(InputTest, KeysWithoutCodeAndOutOfRangeReadUp) {
+    TwHeadlessScancodeDown(kScancodePrintScreen);
+    TwHeadlessWheel(120);
+    EXPECT_EQ(DrainKeys(), std::vector<int>{TWKEY_WHEELUP});  // Print Screen queues nothing
+    for (const int key : {int{TWKEY_PRINTSCRN}, int{TWKEY_WHEELUP}, int{TWKEY_WHEELDOWN},
+                          int{TWKEY_TENENTER}, int{TWKEY_CONTEXT}, 200, -1, int{TWKEY_NUM_KEYS}}) {
+        EXPECT_EQ(TwIsKeyDown(key), 0) << key;
+    }
+}
+
+TEST_F(InputTest, WithoutFocusKeysReadUpAndButtonsZeroButThePointerIsReal) {
+    TwHeadlessKeyDown(TWKEY_A);
+    TwHeadlessMouse(TWMOUSE_LBUTTONDOWN, 5, 6);
+    DrainMouse();
+    TwHeadlessSetFocus(false);
+    EXPECT_EQ(TwIsKeyDown(TWKEY_A), 0);
+    EXPECT_EQ(ReadMouse(), (MouseRead{TWMOUSE_NONE, 0, 0, 0, 5, 6}));
+    TwHeadlessSetFocus(true);
+    EXPECT_EQ(TwIsKeyDown(TWKEY_A), 1);
+    EXPECT_EQ(ReadMouse(), (MouseRead{TWMOUSE_NONE, 1, 0, 0, 5, 6}));
+}
+
+TEST_F(InputTest, MovesMergeUntilSomethingElseHappens) {
+    TwHeadlessMouse(TWMOUSE_MOVE, 1, 1);
+    TwHeadlessMouse(TWMOUSE_MOVE, 2, 2);
+    TwHeadlessMouse(TWMOUSE_MOVE, 3, 3);
+    EXPECT_EQ(DrainMouse(), (std::vector<MouseRead>{{TWMOUSE_MOVE, 0, 0, 0, 3, 3}}));
+
+    TwHeadlessMouse(TWMOUSE_MOVE, 1, 1);
+    TwHeadlessMouse(TWMOUSE_MOVE, 2, 2);
+    TwHeadlessMouse(TWMOUSE_LBUTTONDOWN, 2, 2);
+    TwHeadlessMouse(TWMOUSE_MOVE, 3, 3);
+    TwHeadlessMouse(TWMOUSE_MOVE, 4, 4);
+    TwHeadlessMouse(TWMOUSE_LBUTTONUP, 4, 4);
+    EXPECT_EQ(DrainMouse(), (std::vector<MouseRead>{{TWMOUSE_MOVE, 0, 0, 0, 2, 2},
+                                                    {TWMOUSE_LBUTTONDOWN, 1, 0, 0, 2, 2},
+                                                    {TWMOUSE_MOVE, 1, 0, 0, 4, 4},
+                                                    {TWMOUSE_LBUTTONUP, 0, 0, 0, 4, 4}}));
+
+    // A modifier that changes between two moves keeps them apart.
+    TwHeadlessMouse(TWMOUSE_MOVE, 1, 1);
+    TwHeadlessKeyDown(TWKEY_SHIFT);
+    TwHeadlessMouse(TWMOUSE_MOVE, 2, 2);
+    EXPECT_EQ(DrainMouse().size(), 2u);
+}
+
+TEST_F(InputTest, WheelDistanceQueuesRoundedUpNotches) {
+    struct Case {
+        int distance;
+        std::vector<int> keys;
+    };
+    const Case cases[] = {
+        {120, {TWKEY_WHEELUP}},
+        {240, {TWKEY_WHEELUP, TWKEY_WHEELUP}},
+        {30, {TWKEY_WHEELUP}},
+        {-360, {TWKEY_WHEELDOWN, TWKEY_WHEELDOWN, TWKEY_WHEELDOWN}},
+        {-1, {TWKEY_WHEELDOWN}},
+        {0, {}},
+    };
+    for (const Case& c : cases) {
+        TwHeadlessWheel(c.distance);
+        EXPECT_EQ(DrainKeys(), c.keys) << c.distance;
+    }
+    // A huge distance fills the queue and stops there.
+    TwHeadlessWheel(-2147483647 - 1);
+    EXPECT_EQ(DrainKeys().size(), static_cast<size_t>(kQueueLength));
+}
+
+TEST_F(InputTest, FullQueuesDropNewEntriesAndKeepTheOld) {
+    for (int i = 0; i <= kQueueLength; ++i) {
+        TwHeadlessKeyDown(TWKEY_A + i % 26);
+        TwHeadlessTypeChar(0x100 + i);
+        TwHeadlessMouse(i % 2 == 0 ? TWMOUSE_RBUTTONDOWN : TWMOUSE_RBUTTONUP, i, 0);
+    }
+    const std::vector<int> keys = DrainKeys();
+    const std::vector<int> chars = DrainChars();
+    const std::vector<MouseRead> mouse = DrainMouse();
+    ASSERT_EQ(keys.size(), static_cast<size_t>(kQueueLength));
+    ASSERT_EQ(chars.size(), static_cast<size_t>(kQueueLength));
+    ASSERT_EQ(mouse.size(), static_cast<size_t>(kQueueLength));
+    for (int i = 0; i < kQueueLength; ++i) {
+        EXPECT_EQ(keys[i], TWKEY_A + i % 26);
+        EXPECT_EQ(chars[i], 0x100 + i);
+        EXPECT_EQ(mouse[i].x, i);
+    }
+}
+
+}  // namespace

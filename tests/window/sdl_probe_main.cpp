@@ -1,0 +1,54 @@
+// A small program on the SDL backend for the backend tests: opens the window, reports what it
+// got and draws with immediate-mode OpenGL, then ends.
+#include <cstdio>
+
+#include <GL/gl.h>
+
+#include "tests/window/link_probe.h"
+#include "window/tw.h"
+
+namespace {
+
+void PrintPixel(const char* name, int x, int y) {
+    unsigned char rgba[4] = {};
+    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    printf("%s %d %d %d\n", name, rgba[0], rgba[1], rgba[2]);
+}
+
+}  // namespace
+
+int main() {
+    const int firstExposure = LinkProbeOpenAndCheckExposure();
+    printf("exposure %d %d\n", firstExposure, TwCheckExposure());
+    int width = 0;
+    int height = 0;
+    TwGetWindowSize(width, height);
+    printf("size %d %d\n", width, height);
+
+    // A solid 16 x 24 bitmap in red whose lower-left corner is at (100, 200) in window
+    // coordinates (y downwards): it covers x 100..115 and y 177..200.
+    static unsigned char solid[24 * 4];
+    for (unsigned char& byte : solid) {
+        byte = 0xFF;
+    }
+    glClear(GL_COLOR_BUFFER_BIT);
+    glColor3ub(255, 0, 0);
+    glRasterPos2i(100, 200);
+    glBitmap(16, 24, 0.0f, 0.0f, 16.0f, 0.0f, solid);
+    PrintPixel("inside", 108, height - 1 - 190);
+    PrintPixel("outside", 108, height - 1 - 220);
+
+    // Text moves the raster position one 16-pixel cell per byte.
+    float before[4] = {};
+    float after[4] = {};
+    glRasterPos2i(10, 50);
+    glGetFloatv(GL_CURRENT_RASTER_POSITION, before);
+    TwDrawText16x24("AB\x0A\xB1");
+    glGetFloatv(GL_CURRENT_RASTER_POSITION, after);
+    printf("advance %d\n", static_cast<int>(after[0] - before[0] + 0.5f));
+
+    TwSwapBuffers();
+    TwPollEvents();
+    printf("done\n");
+    return 0;
+}

@@ -1,0 +1,180 @@
+// fm77av-transceiver-sim: a simulated infrared transceiver on a pseudo-terminal, so the
+// emulator can be tried and tested without the hardware. The first line of output is the
+// device path to give the emulator.
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+#include <thread>
+
+#include "tools/transceiver-sim/transceiver.h"
+
+namespace {
+
+const char kHelp[] =
+    "Usage: fm77av-transceiver-sim [OPTION...]\n"
+    "A simulated FM77AV infrared transceiver on a pseudo-terminal. The first line printed is\n"
+    "the device path; start the emulator with it: fm77av-keyboard /dev/pts/N\n"
+    "Every key event received is printed (\"press A\", \"release LEFT_SHIFT\").\n"
+    "\n"
+    "  --pulse               be a pulse device (version V123, sampler S01); default is a\n"
+    "                        code device (version A277, sampler S77)\n"
+    "  --silent              answer nothing\n"
+    "  --no-confirm          never confirm a code with \"C\"\n"
+    "  --no-close-answer     answer the bring-up but not the closing exchange\n"
+    "  --hang-up-after SECS  close the line after SECS seconds and end\n"
+    "  --noise               send random bytes now and then (lower-case letters and\n"
+    "                        punctuation only, so they never form a reply)\n"
+    "  --help                show this text\n"
+    "\n"
+    "It runs until killed or hung up, and keeps serving when the emulator closes and\n"
+    "reopens the line.\n";
+
+const char kNoiseBytes[] = "abdefghijlmnpqrtuwxyz.,-+*#!?";
+
+using Clock = std::chrono::steady_clock;
+
+void Say(const std::string& line) {
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+struct Options {
+    TransceiverOptions device;
+    double hangUpAfterSeconds = -1;
+    bool noise = false;
+};
+
+bool ParseArguments(int argc, char** argv, Options& options) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--help") {
+            std::printf("%s", kHelp);
+            std::exit(0);
+        } else if (argument == "--pulse") {
+            options.device.pulseDevice = true;
+        } else if (argument == "--silent") {
+            options.device.silent = true;
+        } else if (argument == "--no-confirm") {
+            options.device.noConfirm = true;
+        } else if (argument == "--no-close-answer") {
+            options.device.noCloseAnswer = true;
+        } else if (argument == "--noise") {
+            options.noise = true;
+        } else if (argument == "--hang-up-after" && i + 1 < argc) {
+            char* end = nullptr;
+            options.hangUpAfterSeconds = std::strtod(argv[++i], &end);
+            if (end == argv[i] || *end != '\0' || options.hangUpAfterSeconds < 0) {
+                std::fprintf(stderr, "--hang-up-after needs a number of seconds, not \"%s\".\n", argv[i]);
+                return false;
+            }
+        } else {
+            std::fprintf(stderr, "Unknown option \"%s\"; see --help.\n", argument.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+// The master side of a new pseudo-terminal whose slave passes bytes unchanged.
+int OpenLine(std::string& slavePath) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    char name[128] = {};
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0 || ptsname_r(master, name, sizeof name) != 0) {
+        return -1;
+    }
+    slavePath = name;
+    // Raw from the start, so nothing is echoed back before the emulator sets the line up. The
+    // slave is not kept open: the emulator's exclusive open must find it free.
+    const int slave = open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    termios settings {};
+    if (slave >= 0 && tcgetattr(slave, &settings) == 0) {
+        cfmakeraw(&settings);
+        tcsetattr(slave, TCSANOW, &settings);
+    }
+    if (slave >= 0) {
+        close(slave);
+    }
+    return master;
+}
+
+void WriteAll(int master, const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t took = write(master, bytes.data() + done, bytes.size() - done);
+        if (took <= 0) {
+            return;  // nobody there (EIO) or the line is full: the bytes are lost, as on a wire
+        }
+        done += static_cast<size_t>(took);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    if (!ParseArguments(argc, argv, options)) {
+        return 2;
+    }
+    std::string slavePath;
+    const int master = OpenLine(slavePath);
+    if (master < 0) {
+        std::fprintf(stderr, "Cannot open a pseudo-terminal: %s\n", std::strerror(errno));
+        return 1;
+    }
+    Say(slavePath);
+    Say(std::string("Simulated FM77AV infrared transceiver: ") +
+        (options.device.pulseDevice ? "pulse device, version V123, sampler S01" : "code device, version A277, sampler S77"));
+
+    SimulatedTransceiver transceiver(options.device, [&](const std::string& bytes) { WriteAll(master, bytes); }, Say);
+
+    const Clock::time_point start = Clock::now();
+    std::mt19937 random(static_cast<unsigned>(start.time_since_epoch().count()));
+    Clock::time_point nextNoise = start + std::chrono::milliseconds(300);
+    bool peerPresent = false;
+
+    for (;;) {
+        const Clock::time_point now = Clock::now();
+        if (options.hangUpAfterSeconds >= 0 &&
+            now - start >= std::chrono::duration<double>(options.hangUpAfterSeconds)) {
+            close(master);
+            Say("hung up");
+            return 0;
+        }
+        if (options.noise && now >= nextNoise) {
+            std::string noise(1 + random() % 6, ' ');
+            for (char& byte : noise) {
+                byte = kNoiseBytes[random() % (sizeof kNoiseBytes - 1)];
+            }
+            if (!options.device.silent) {
+                WriteAll(master, noise);
+            }
+            nextNoise = now + std::chrono::milliseconds(200 + random() % 500);
+        }
+
+        pollfd waiting{master, POLLIN, 0};
+        poll(&waiting, 1, 20);
+        uint8_t buffer[512];
+        const ssize_t got = read(master, buffer, sizeof buffer);
+        if (got > 0) {
+            peerPresent = true;
+            transceiver.Receive(std::vector<uint8_t>(buffer, buffer + got));
+        } else if (got < 0 && errno == EIO) {
+            // No slave open: the emulator has not opened the line yet or has closed it.
+            if (peerPresent) {
+                Say("line closed by the emulator");
+                peerPresent = false;
+            }
+            transceiver.Disconnected();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+}

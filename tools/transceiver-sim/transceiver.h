@@ -1,0 +1,45 @@
+// The simulated transceiver's side of the protocol: it takes the bytes the link writes, one at
+// a time, and answers as a code device or a pulse device would.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+struct TransceiverOptions {
+    bool pulseDevice = false;
+    bool silent = false;          // answers nothing at all
+    bool noConfirm = false;       // never sends "C"
+    bool noCloseAnswer = false;   // answers the bring-up's reset, not the closing one
+};
+
+class SimulatedTransceiver {
+public:
+    // `reply` sends bytes to the link; `say` prints one line of what happened.
+    SimulatedTransceiver(const TransceiverOptions& options, std::function<void(const std::string&)> reply,
+                         std::function<void(const std::string&)> say);
+
+    void Receive(const std::vector<uint8_t>& bytes);
+    // The emulator closed the port: whatever it was in the middle of is over.
+    void Disconnected();
+
+private:
+    enum class Expecting { Command, ConfigurationArgument, CodeBytes, PulseBytes };
+
+    void Command(uint8_t byte);
+    void Reset();
+    void CodePacket();
+    void PulsePacket();
+    void Answer(const std::string& bytes);
+
+    TransceiverOptions options;
+    std::function<void(const std::string&)> reply;
+    std::function<void(const std::string&)> say;
+
+    Expecting expecting = Expecting::Command;
+    int zeroRun = 0;
+    bool resetArmed = false;   // five zeros came; the "R" that follows is a reset
+    bool configured = false;   // the bring-up is done, so the next reset is the closing one
+    std::vector<uint8_t> packet;
+};

@@ -1,0 +1,165 @@
+// The headless backend: no display, no window, no OpenGL. Tests script the events through
+// tw_headless.h; they reach the core's rules at once, as the SDL backend's events would.
+#include <string>
+
+#include "window/tw_headless.h"
+#include "window/tw_internal.h"
+#include "window/tw_keymap.h"
+#include "window/tw_keys.h"
+
+namespace {
+
+struct HeadlessState {
+    bool focused = true;
+    int width = 0;
+    int height = 0;
+    int pointerX = 0;
+    int pointerY = 0;
+    int left = 0;
+    int middle = 0;
+    int right = 0;
+    std::string clipboardText;
+    std::string chosenFile;
+};
+
+HeadlessState headless;
+
+// The letter a key carries on the US layout, which the headless keyboard has.
+int UsLetterOf(int twKey) {
+    return twKey >= TWKEY_A && twKey <= TWKEY_Z ? 'a' + (twKey - TWKEY_A) : 0;
+}
+
+}  // namespace
+
+extern "C" const int TwBackendLinked = 1;
+
+// ---- Services for the core ------------------------------------------------------------------
+
+TwPlatformOpenResult TwPlatformOpenWindow(int, int, int width, int height, bool) {
+    headless.width = width;
+    headless.height = height;
+    return kTwPlatformOpened;
+}
+
+void TwPlatformDestroyWindow() {}
+
+// Scripted events have reached the core already.
+void TwPlatformPumpEvents() {}
+
+void TwPlatformSwapBuffers() {}
+
+void TwPlatformGetWindowSize(int& width, int& height) {
+    width = headless.width;
+    height = headless.height;
+}
+
+bool TwPlatformHasFocus() {
+    return headless.focused;
+}
+
+void TwPlatformGetPointer(int& x, int& y, int& left, int& middle, int& right) {
+    x = headless.pointerX;
+    y = headless.pointerY;
+    left = headless.left;
+    middle = headless.middle;
+    right = headless.right;
+}
+
+// Standard error carries the text; there is nobody to click OK.
+void TwPlatformShowMessageBox(const char*, const char*) {}
+
+void TwPlatformDrawGlyph(const unsigned char*) {}
+
+std::string TwPlatformGetClipboardText() {
+    return headless.clipboardText;
+}
+
+std::string TwPlatformChooseFile(const char*, const char*) {
+    return headless.chosenFile;
+}
+
+// ---- Script interface -----------------------------------------------------------------------
+
+void TwHeadlessKeyDown(int twKey) {
+    const int scancode = TwKeyMapToScancode(twKey);
+    if (scancode == 0) {
+        return;
+    }
+    TwInputKeyDown(scancode, UsLetterOf(twKey));
+}
+
+void TwHeadlessKeyUp(int twKey) {
+    const int scancode = TwKeyMapToScancode(twKey);
+    if (scancode != 0) {
+        TwInputKeyUp(scancode);
+    }
+}
+
+void TwHeadlessScancodeDown(int scancode) {
+    TwInputKeyDown(scancode, UsLetterOf(TwKeyMapFromScancode(scancode)));
+}
+
+void TwHeadlessScancodeUp(int scancode) {
+    TwInputKeyUp(scancode);
+}
+
+void TwHeadlessTypeChar(int codePoint) {
+    TwInputCharacter(codePoint);
+}
+
+void TwHeadlessTypeText(const std::string& utf8) {
+    TwInputText(utf8.c_str());
+}
+
+void TwHeadlessMouse(int twMouseEvent, int x, int y) {
+    switch (twMouseEvent) {
+        case TWMOUSE_LBUTTONDOWN:
+        case TWMOUSE_LBUTTONUP:
+            headless.left = twMouseEvent == TWMOUSE_LBUTTONDOWN ? 1 : 0;
+            break;
+        case TWMOUSE_MBUTTONDOWN:
+        case TWMOUSE_MBUTTONUP:
+            headless.middle = twMouseEvent == TWMOUSE_MBUTTONDOWN ? 1 : 0;
+            break;
+        case TWMOUSE_RBUTTONDOWN:
+        case TWMOUSE_RBUTTONUP:
+            headless.right = twMouseEvent == TWMOUSE_RBUTTONDOWN ? 1 : 0;
+            break;
+        case TWMOUSE_MOVE:
+            break;
+        default:
+            return;  // not a mouse event
+    }
+    headless.pointerX = x;
+    headless.pointerY = y;
+    TwInputMouse(twMouseEvent, headless.left, headless.middle, headless.right, x, y);
+}
+
+void TwHeadlessWheel(int distance) {
+    TwInputWheel(distance);
+}
+
+void TwHeadlessSetFocus(bool focused) {
+    headless.focused = focused;
+}
+
+void TwHeadlessRequestClose() {
+    TwInputCloseRequest();
+}
+
+void TwHeadlessExpose() {
+    TwInputExpose();
+}
+
+void TwHeadlessSetClipboardText(const std::string& utf8) {
+    headless.clipboardText = utf8;
+}
+
+void TwHeadlessSetChosenFile(const std::string& path) {
+    headless.chosenFile = path;
+}
+
+void TwHeadlessResetAll() {
+    headless = HeadlessState{};
+    TwCoreResetAll();
+}

@@ -1,0 +1,353 @@
+// The SDL2 backend: the window with its OpenGL context, the event pump that turns SDL events
+// into the core's TwInput* calls, and the desktop services. The only file that includes SDL.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <GL/gl.h>
+#include <SDL.h>
+#include <SDL_syswm.h>
+
+#include "window/tw_file_chooser.h"
+#include "window/tw_internal.h"
+#include "window/tw_keys.h"
+
+// The core's key map is written over USB HID usages; SDL scancodes are those numbers.
+static_assert(SDL_SCANCODE_A == 0x04 && SDL_SCANCODE_LEFTBRACKET == 0x2F);
+static_assert(SDL_SCANCODE_KP_ENTER == 0x58 && SDL_SCANCODE_INTERNATIONAL4 == 0x8A);
+static_assert(SDL_SCANCODE_LCTRL == 0xE0 && SDL_SCANCODE_RALT == 0xE6);
+
+namespace {
+
+SDL_Window* window = nullptr;
+SDL_GLContext glContext = nullptr;
+Uint32 buttonsHeld = 0;  // SDL_BUTTON_*MASK, as the events left them
+
+bool EnvironmentSet(const char* name) {
+    const char* value = getenv(name);
+    return value != nullptr && value[0] != '\0';
+}
+
+bool DisplayAvailable() {
+    return EnvironmentSet("DISPLAY") || EnvironmentSet("WAYLAND_DISPLAY");
+}
+
+// SDL falls back on drivers that show nothing (offscreen, dummy): the program would run with a
+// window nobody can see or type into. Unless SDL_VIDEODRIVER names drivers, only those with a
+// real display are tried.
+void AskForVisibleDrivers() {
+    if (EnvironmentSet("SDL_VIDEODRIVER")) {
+        return;
+    }
+    std::string drivers;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        const std::string name = SDL_GetVideoDriver(i);
+        if (name != "offscreen" && name != "dummy") {
+            drivers += (drivers.empty() ? "" : ",") + name;
+        }
+    }
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers.c_str(), SDL_HINT_OVERRIDE);
+}
+
+void AskForPixelFormat(int depthBits) {
+    // Double-buffered whatever mode was asked for; single-buffered drawing goes to the front.
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, depthBits);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 1);
+    // Immediate mode (glBegin, glBitmap) needs a compatibility context.
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+}
+
+// Window and context together: with EGL the format is fixed when the window is made, so a
+// refused depth means making the window again.
+bool CreateWindowWithContext(int x, int y, int width, int height) {
+    for (const int depthBits : {32, 24}) {
+        AskForPixelFormat(depthBits);
+        window = SDL_CreateWindow("Main Window", x, y, width, height,
+                                  SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
+        if (window == nullptr) {
+            continue;
+        }
+        glContext = SDL_GL_CreateContext(window);
+        if (glContext != nullptr && SDL_GL_MakeCurrent(window, glContext) == 0) {
+            return true;
+        }
+        if (glContext != nullptr) {
+            SDL_GL_DeleteContext(glContext);
+            glContext = nullptr;
+        }
+        SDL_DestroyWindow(window);
+        window = nullptr;
+    }
+    return false;
+}
+
+// One unit is one pixel, the origin the top-left corner, y downwards.
+void SetInitialGlState(int width, int height) {
+    glClearColor(1.0f, 1.0f, 1.0f, 0.0f);
+    glClearDepth(1.0);
+    glDisable(GL_DEPTH_TEST);
+    glViewport(0, 0, width, height);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0.0, static_cast<float>(width - 1), static_cast<float>(height - 1), 0.0, -1.0, 1.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glShadeModel(GL_FLAT);
+    glPointSize(1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glColor3ub(0, 0, 0);
+}
+
+// The letter the active layout puts on the key, for Ctrl+letter. A layout without Latin
+// letters there (Cyrillic, Greek) falls back to the key's US letter, as Windows does.
+int LayoutLetterOf(const SDL_Keysym& key) {
+    if (key.sym >= SDLK_a && key.sym <= SDLK_z) {
+        return static_cast<int>(key.sym);
+    }
+    const bool nonLatinCharacter = key.sym >= 0x80 && (key.sym & SDLK_SCANCODE_MASK) == 0;
+    if (nonLatinCharacter && key.scancode >= SDL_SCANCODE_A && key.scancode <= SDL_SCANCODE_Z) {
+        return 'a' + (key.scancode - SDL_SCANCODE_A);
+    }
+    return 0;
+}
+
+int Pressed(Uint32 buttons, Uint32 mask) {
+    return (buttons & mask) != 0 ? 1 : 0;
+}
+
+void ReportMouse(int kind, int x, int y) {
+    TwInputMouse(kind, Pressed(buttonsHeld, SDL_BUTTON_LMASK), Pressed(buttonsHeld, SDL_BUTTON_MMASK),
+                 Pressed(buttonsHeld, SDL_BUTTON_RMASK), x, y);
+}
+
+void ReportMouseButton(const SDL_MouseButtonEvent& event) {
+    const bool down = event.type == SDL_MOUSEBUTTONDOWN;
+    int kind = TWMOUSE_NONE;
+    Uint32 mask = 0;
+    switch (event.button) {
+        case SDL_BUTTON_LEFT:
+            kind = down ? TWMOUSE_LBUTTONDOWN : TWMOUSE_LBUTTONUP;
+            mask = SDL_BUTTON_LMASK;
+            break;
+        case SDL_BUTTON_MIDDLE:
+            kind = down ? TWMOUSE_MBUTTONDOWN : TWMOUSE_MBUTTONUP;
+            mask = SDL_BUTTON_MMASK;
+            break;
+        case SDL_BUTTON_RIGHT:
+            kind = down ? TWMOUSE_RBUTTONDOWN : TWMOUSE_RBUTTONUP;
+            mask = SDL_BUTTON_RMASK;
+            break;
+        default:
+            return;  // side buttons have no event of ours
+    }
+    buttonsHeld = down ? (buttonsHeld | mask) : (buttonsHeld & ~mask);
+    ReportMouse(kind, event.x, event.y);
+}
+
+void ReportWheel(const SDL_MouseWheelEvent& event) {
+    // One notch is 120. Fractional (smooth) wheels give smaller distances, each of which
+    // still counts as at least one step.
+#if SDL_VERSION_ATLEAST(2, 0, 18)
+    const float notches = event.preciseY;
+#else
+    const float notches = static_cast<float>(event.y);
+#endif
+    int distance = static_cast<int>(std::lround(notches * 120.0f));
+    if (event.direction == SDL_MOUSEWHEEL_FLIPPED) {
+        distance = -distance;
+    }
+    TwInputWheel(distance);
+}
+
+void ReportWindowEvent(const SDL_WindowEvent& event) {
+    if (window == nullptr || event.windowID != SDL_GetWindowID(window)) {
+        return;
+    }
+    switch (event.event) {
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:  // a resized back buffer holds nothing yet
+            TwInputExpose();
+            break;
+        case SDL_WINDOWEVENT_CLOSE:
+            TwInputCloseRequest();
+            break;
+        default:
+            break;
+    }
+}
+
+void Report(const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_QUIT:  // SIGINT and SIGTERM: the program closes as from its close box
+            TwInputCloseRequest();
+            break;
+        case SDL_WINDOWEVENT:
+            ReportWindowEvent(event.window);
+            break;
+        case SDL_KEYDOWN:  // automatic repeats too
+            TwInputKeyDown(event.key.keysym.scancode, LayoutLetterOf(event.key.keysym));
+            break;
+        case SDL_KEYUP:
+            TwInputKeyUp(event.key.keysym.scancode);
+            break;
+        case SDL_TEXTINPUT:  // typed and input-method committed text alike
+            TwInputText(event.text.text);
+            break;
+        case SDL_MOUSEMOTION:
+            buttonsHeld = event.motion.state;
+            ReportMouse(TWMOUSE_MOVE, event.motion.x, event.motion.y);
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            ReportMouseButton(event.button);
+            break;
+        case SDL_MOUSEWHEEL:
+            ReportWheel(event.wheel);
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace
+
+extern "C" const int TwBackendLinked = 1;
+
+TwPlatformOpenResult TwPlatformOpenWindow(int x, int y, int width, int height, bool doubleBuffer) {
+    // One close request per click on the close box, not a second one as SDL_QUIT.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    // A control panel has no business keeping the screen saver away.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    AskForVisibleDrivers();
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        fprintf(stderr, "SDL: %s\n", SDL_GetError());
+        return kTwPlatformNoWindow;
+    }
+    if (!CreateWindowWithContext(x, y, width, height)) {
+        fprintf(stderr, "SDL: %s\n", SDL_GetError());
+        // A plain window that opens tells that only the OpenGL format was refused.
+        SDL_Window* plain = SDL_CreateWindow("Main Window", x, y, width, height, SDL_WINDOW_HIDDEN);
+        if (plain == nullptr) {
+            return kTwPlatformNoWindow;
+        }
+        SDL_DestroyWindow(plain);
+        return kTwPlatformNoPixelFormat;
+    }
+
+    int depthBits = 0;
+    int stencilBits = 0;
+    SDL_GL_GetAttribute(SDL_GL_DEPTH_SIZE, &depthBits);
+    SDL_GL_GetAttribute(SDL_GL_STENCIL_SIZE, &stencilBits);
+    printf("Depth Bits:   %d\n", depthBits);
+    printf("Stencil Bits: %d\n", stencilBits);
+    fflush(stdout);
+
+    // The loop paces itself and draws only on change: a swap must not wait for the display.
+    SDL_GL_SetSwapInterval(0);
+    if (!doubleBuffer) {
+        glDrawBuffer(GL_FRONT);
+    }
+    int drawableWidth = 0;
+    int drawableHeight = 0;
+    SDL_GL_GetDrawableSize(window, &drawableWidth, &drawableHeight);
+    SetInitialGlState(drawableWidth, drawableHeight);
+    SDL_StartTextInput();
+    return kTwPlatformOpened;
+}
+
+void TwPlatformDestroyWindow() {
+    if (window != nullptr) {
+        SDL_DestroyWindow(window);
+        window = nullptr;
+    }
+}
+
+// Takes what is pending after one pump, so a stream of new events cannot hold us here. The
+// cap on timer messages per pump has no counterpart: SDL queues no timer messages for us.
+void TwPlatformPumpEvents() {
+    SDL_PumpEvents();
+    SDL_Event event;
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+        Report(event);
+    }
+}
+
+void TwPlatformSwapBuffers() {
+    glFlush();
+    SDL_GL_SwapWindow(window);
+}
+
+void TwPlatformGetWindowSize(int& width, int& height) {
+    SDL_GL_GetDrawableSize(window, &width, &height);
+}
+
+bool TwPlatformHasFocus() {
+    return window != nullptr && SDL_GetKeyboardFocus() == window;
+}
+
+void TwPlatformGetPointer(int& x, int& y, int& left, int& middle, int& right) {
+    x = 0;
+    y = 0;
+    left = 0;
+    middle = 0;
+    right = 0;
+    if (window == nullptr) {
+        return;
+    }
+    int screenX = 0;
+    int screenY = 0;
+    const Uint32 buttons = SDL_GetGlobalMouseState(&screenX, &screenY);
+    if (SDL_GetMouseFocus() == window) {
+        SDL_GetMouseState(&x, &y);
+    } else {
+        int windowX = 0;
+        int windowY = 0;
+        SDL_GetWindowPosition(window, &windowX, &windowY);
+        x = screenX - windowX;
+        y = screenY - windowY;
+    }
+    left = Pressed(buttons, SDL_BUTTON_LMASK);
+    middle = Pressed(buttons, SDL_BUTTON_MMASK);
+    right = Pressed(buttons, SDL_BUTTON_RMASK);
+}
+
+void TwPlatformShowMessageBox(const char* caption, const char* text) {
+    // Without a display SDL would try helper programs that only complain: standard error,
+    // written already, is all there is then.
+    if (!DisplayAvailable()) {
+        return;
+    }
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text, window);
+}
+
+void TwPlatformDrawGlyph(const unsigned char* glyph) {
+    glBitmap(16, 24, 0.0f, 0.0f, 16.0f, 0.0f, glyph);
+}
+
+std::string TwPlatformGetClipboardText() {
+    if (window == nullptr) {
+        return {};
+    }
+    char* text = SDL_GetClipboardText();
+    std::string copy = text != nullptr ? text : "";
+    SDL_free(text);
+    return copy;
+}
+
+// Attached to our window on X11; Wayland offers no way for another program to do that.
+std::string TwPlatformChooseFile(const char* title, const char* startDirectory) {
+    unsigned long x11Window = 0;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window != nullptr && SDL_GetWindowWMInfo(window, &info) == SDL_TRUE &&
+        info.subsystem == SDL_SYSWM_X11) {
+        x11Window = static_cast<unsigned long>(info.info.x11.window);
+    }
+    return TwRunFileChooser(title, startDirectory, x11Window);
+}

@@ -1,0 +1,220 @@
+// The input side above any backend: the key, character and mouse queues with their rules, and
+// the key states. Backends report events through the TwInput* calls of tw_internal.h.
+#include <array>
+#include <cstdint>
+
+#include "window/tw.h"
+#include "window/tw_fifo.h"
+#include "window/tw_internal.h"
+#include "window/tw_keymap.h"
+
+namespace {
+
+constexpr int kQueueLength = 256;
+constexpr int kScancodeCount = 256;
+constexpr int kWheelNotch = 120;
+
+struct QueuedMouseEvent {
+    int kind;
+    int left;
+    int middle;
+    int right;
+    int x;
+    int y;
+    bool shift;  // shift and ctrl only decide whether moves merge
+    bool ctrl;
+};
+
+struct InputState {
+    TwFifo<int, kQueueLength> keys;
+    TwFifo<int, kQueueLength> chars;
+    TwFifo<QueuedMouseEvent, kQueueLength> mouse;
+    std::array<bool, kScancodeCount> scancodeDown{};
+    // How many held key codes report each TwKey: Return and keypad Enter both hold ENTER, either
+    // shift holds SHIFT.
+    std::array<int, TWKEY_NUM_KEYS> heldCount{};
+};
+
+InputState input;
+
+bool Held(int twKey) {
+    return input.heldCount[twKey] > 0;
+}
+
+void CountHeld(int scancode, int delta) {
+    const int key = TwKeyMapFromScancode(scancode);
+    if (key == TWKEY_NULL) {
+        return;
+    }
+    input.heldCount[key] += delta;
+    if (const int common = TwCommonModifierOf(key); common != TWKEY_NULL) {
+        input.heldCount[common] += delta;
+    }
+}
+
+// Keys pressed with the left Alt are system keys on Windows: their characters never reach the
+// queue. The right Alt is taken as AltGr, which types characters, with or without Ctrl.
+bool AltMenuHeld() {
+    return Held(TWKEY_LEFT_ALT) && !Held(TWKEY_RIGHT_ALT);
+}
+
+bool CtrlWithoutAltGr() {
+    return Held(TWKEY_CTRL) && !Held(TWKEY_RIGHT_ALT);
+}
+
+// The character Windows makes from a key press on its own; 0 for none.
+int ControlCodeOf(int twKey, int layoutLetter) {
+    if (AltMenuHeld()) {
+        return 0;
+    }
+    switch (twKey) {
+        case TWKEY_BS:
+            return 8;
+        case TWKEY_TAB:
+            return 9;
+        case TWKEY_ENTER:
+            return 13;
+        case TWKEY_ESC:
+            return 27;
+        default:
+            break;
+    }
+    if (CtrlWithoutAltGr() && layoutLetter >= 'a' && layoutLetter <= 'z') {
+        return layoutLetter - 'a' + 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+void TwInputKeyDown(int scancode, int layoutLetter) {
+    if (scancode >= 0 && scancode < kScancodeCount && !input.scancodeDown[scancode]) {
+        input.scancodeDown[scancode] = true;
+        CountHeld(scancode, +1);
+    }
+    const int key = TwKeyMapFromScancode(scancode);
+    if (key == TWKEY_NULL) {
+        return;
+    }
+    // The queue carries the common modifier; the sided ones serve TwIsKeyDown alone.
+    const int common = TwCommonModifierOf(key);
+    input.keys.Push(common != TWKEY_NULL ? common : key);
+    if (const int code = ControlCodeOf(key, layoutLetter); code != 0) {
+        input.chars.Push(code);
+    }
+}
+
+void TwInputKeyUp(int scancode) {
+    if (scancode >= 0 && scancode < kScancodeCount && input.scancodeDown[scancode]) {
+        input.scancodeDown[scancode] = false;
+        CountHeld(scancode, -1);
+    }
+}
+
+void TwInputCharacter(int codePoint) {
+    const bool printable = codePoint >= 0x20 && codePoint != 0x7F;
+    if (printable && (CtrlWithoutAltGr() || AltMenuHeld())) {
+        return;
+    }
+    input.chars.Push(codePoint);
+}
+
+void TwInputText(const char* utf8) {
+    if (utf8 == nullptr) {
+        return;
+    }
+    const auto* bytes = reinterpret_cast<const unsigned char*>(utf8);
+    while (*bytes != 0) {
+        const unsigned char lead = *bytes;
+        const int length = lead < 0x80           ? 1
+                           : (lead >> 5) == 0x06 ? 2
+                           : (lead >> 4) == 0x0E ? 3
+                           : (lead >> 3) == 0x1E ? 4
+                                                 : 0;
+        if (length == 0) {
+            ++bytes;  // a stray continuation byte or no lead byte at all
+            continue;
+        }
+        int codePoint = length == 1 ? lead : lead & (0x7F >> length);
+        int taken = 1;
+        while (taken < length && (bytes[taken] & 0xC0) == 0x80) {
+            codePoint = (codePoint << 6) | (bytes[taken] & 0x3F);
+            ++taken;
+        }
+        bytes += taken;
+        if (taken == length) {
+            TwInputCharacter(codePoint);
+        }
+    }
+}
+
+void TwInputMouse(int twMouseEvent, int left, int middle, int right, int x, int y) {
+    if (input.mouse.Full()) {
+        return;
+    }
+    // Positions travel as the Windows message packs them: 16 bits each, unsigned.
+    const QueuedMouseEvent event{twMouseEvent, left,   middle,          right,
+                                 x & 0xFFFF,   y & 0xFFFF, Held(TWKEY_SHIFT), Held(TWKEY_CTRL)};
+    QueuedMouseEvent* newest = input.mouse.Newest();
+    if (event.kind == TWMOUSE_MOVE && newest != nullptr && newest->kind == TWMOUSE_MOVE &&
+        newest->left == event.left && newest->middle == event.middle &&
+        newest->right == event.right && newest->shift == event.shift &&
+        newest->ctrl == event.ctrl) {
+        newest->x = event.x;
+        newest->y = event.y;
+        return;
+    }
+    input.mouse.Push(event);
+}
+
+void TwInputWheel(int distance) {
+    const int key = distance > 0 ? TWKEY_WHEELUP : TWKEY_WHEELDOWN;
+    const int64_t magnitude = distance > 0 ? distance : -static_cast<int64_t>(distance);
+    for (int64_t notches = (magnitude + kWheelNotch - 1) / kWheelNotch; notches > 0; --notches) {
+        if (!input.keys.Push(key)) {
+            return;
+        }
+    }
+}
+
+void TwResetInputState() {
+    input = InputState{};
+}
+
+int TwReadKey() {
+    int key = TWKEY_NULL;
+    return input.keys.Pop(key) ? key : TWKEY_NULL;
+}
+
+int TwReadChar() {
+    int code = 0;
+    return input.chars.Pop(code) ? code : 0;
+}
+
+int TwIsKeyDown(int key) {
+    if (key <= TWKEY_NULL || key >= TWKEY_NUM_KEYS || !TwPlatformHasFocus()) {
+        return 0;
+    }
+    return Held(key) ? 1 : 0;
+}
+
+int TwReadMouseEvent(int& left, int& middle, int& right, int& x, int& y) {
+    QueuedMouseEvent event{};
+    if (input.mouse.Pop(event)) {
+        left = event.left;
+        middle = event.middle;
+        right = event.right;
+        x = event.x;
+        y = event.y;
+        return event.kind;
+    }
+    // Nothing queued: the present state. The position is real even behind another window;
+    // the buttons count only while our window has the focus.
+    TwPlatformGetPointer(x, y, left, middle, right);
+    if (!TwPlatformHasFocus()) {
+        left = 0;
+        middle = 0;
+        right = 0;
+    }
+    return TWMOUSE_NONE;
+}

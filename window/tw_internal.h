@@ -1,0 +1,58 @@
+// The seam between the framework's core and its backend (window/ only). The core owns the
+// queues, key states and every rule; a backend turns its platform's events into the TwInput*
+// calls and provides the TwPlatform* services. Exactly one backend is linked into a program:
+// tw_backend_sdl.cpp (window_sdl) or tw_backend_headless.cpp (window_headless).
+#pragma once
+
+#include <string>
+
+// ---- Backend to core: events, defined in the core --------------------------------------------
+// A key went down, first press or automatic repeat. `scancode` is a USB HID keyboard usage
+// (which is what SDL scancodes are); `layoutLetter` is the letter 'a'..'z' the active layout puts
+// on that key, or 0 when it puts none (the key's US letter stands in).
+void TwInputKeyDown(int scancode, int layoutLetter);
+void TwInputKeyUp(int scancode);
+// Committed text (UTF-8): each code point is one character.
+void TwInputText(const char* utf8);
+void TwInputCharacter(int codePoint);
+// A mouse move or button event; left/middle/right are the button states after the event, x and
+// y the pointer position in client pixels.
+void TwInputMouse(int twMouseEvent, int left, int middle, int right, int x, int y);
+// A vertical wheel movement, 120 per notch, positive away from the user.
+void TwInputWheel(int distance);
+// The window's contents were lost or must be drawn again.
+void TwInputExpose();
+// The user or the system asks the window to close. May end the process (status 0).
+void TwInputCloseRequest();
+// Fatal error of the framework: text on standard error, the message box, exit status 1.
+[[noreturn]] void TwFatalError(const char* caption, const char* text);
+// Everything back to a fresh process's state (headless tests); the input part alone.
+void TwCoreResetAll();
+void TwResetInputState();
+
+// ---- Core to backend: services, defined in the backend ----------------------------------------
+// Defined by each backend beside its services; the window target asks the linker for it by
+// this plain name (see window/CMakeLists.txt).
+extern "C" const int TwBackendLinked;
+
+enum TwPlatformOpenResult {
+    kTwPlatformOpened,
+    kTwPlatformNoWindow,       // no window could be created at all
+    kTwPlatformNoPixelFormat,  // a window, but no OpenGL format or context for it
+};
+TwPlatformOpenResult TwPlatformOpenWindow(int x, int y, int width, int height, bool doubleBuffer);
+void TwPlatformDestroyWindow();
+// Takes the events pending now, without waiting, and hands them to the TwInput* calls.
+void TwPlatformPumpEvents();
+void TwPlatformSwapBuffers();
+void TwPlatformGetWindowSize(int& width, int& height);
+// Whether our window has the keyboard focus.
+bool TwPlatformHasFocus();
+// The pointer in client coordinates (may lie outside the window) and the present buttons.
+void TwPlatformGetPointer(int& x, int& y, int& left, int& middle, int& right);
+// Shows a modal message box where one can be shown; does nothing where none can.
+void TwPlatformShowMessageBox(const char* caption, const char* text);
+// Draws one 16 x 24 glyph at the raster position and advances it by 16 pixels.
+void TwPlatformDrawGlyph(const unsigned char* glyph);
+std::string TwPlatformGetClipboardText();
+std::string TwPlatformChooseFile(const char* title, const char* startDirectory);

@@ -1,0 +1,63 @@
+// TwKeyMap: both lookups, built once from the rows of tw_key_table.cpp.
+#include <array>
+
+#include "window/tw_key_table.h"
+#include "window/tw_keymap.h"
+#include "window/tw_keys.h"
+
+namespace {
+
+constexpr int kScancodeCount = 256;
+
+struct Lookups {
+    std::array<int, kScancodeCount> keyOfScancode{};
+    std::array<int, TWKEY_NUM_KEYS> scancodeOfKey{};
+};
+
+const Lookups& GetLookups() {
+    static const Lookups lookups = [] {
+        Lookups built;
+        for (const TwKeyMapRow& row : kTwKeyMapRows) {
+            if (row.way != kCodeToKey) {
+                built.scancodeOfKey[row.twKey] = row.scancode;
+            }
+            if (row.way != kKeyToCode) {
+                built.keyOfScancode[row.scancode] = row.twKey;
+            }
+        }
+        return built;
+    }();
+    return lookups;
+}
+
+}  // namespace
+
+int TwKeyMapFromScancode(int scancode) {
+    if (scancode < 0 || scancode >= kScancodeCount) {
+        return TWKEY_NULL;
+    }
+    return GetLookups().keyOfScancode[scancode];
+}
+
+int TwKeyMapToScancode(int twKey) {
+    if (twKey < 0 || twKey >= TWKEY_NUM_KEYS) {
+        return 0;
+    }
+    return GetLookups().scancodeOfKey[twKey];
+}
+
+int TwCommonModifierOf(int twKey) {
+    switch (twKey) {
+        case TWKEY_LEFT_SHIFT:
+        case TWKEY_RIGHT_SHIFT:
+            return TWKEY_SHIFT;
+        case TWKEY_LEFT_CTRL:
+        case TWKEY_RIGHT_CTRL:
+            return TWKEY_CTRL;
+        case TWKEY_LEFT_ALT:
+        case TWKEY_RIGHT_ALT:
+            return TWKEY_ALT;
+        default:
+            return TWKEY_NULL;
+    }
+}

@@ -1,0 +1,12 @@
+// TwKeyMap: the two lookups between platform key codes and TwKey. The platform key codes are
+// USB HID keyboard usages, which is what SDL scancodes are, so a code names a key's position.
+#pragma once
+
+// A key code outside 0..255, or one without a TwKey, gives TWKEY_NULL. Left and right Shift,
+// Ctrl and Alt give their sided TwKey (TWKEY_LEFT_SHIFT ...).
+int TwKeyMapFromScancode(int scancode);
+// A key outside 0..110, or one the keyboard never produces, gives 0. The common TWKEY_SHIFT,
+// TWKEY_CTRL and TWKEY_ALT give the left key's code.
+int TwKeyMapToScancode(int twKey);
+// TWKEY_SHIFT, TWKEY_CTRL or TWKEY_ALT for a sided modifier key; TWKEY_NULL for any other.
+int TwCommonModifierOf(int twKey);

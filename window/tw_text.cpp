@@ -1,0 +1,13 @@
+// Bitmap text: one 16 x 24 glyph per byte, side by side from the raster position.
+#include "window/glyphs16x24.h"
+#include "window/tw.h"
+#include "window/tw_internal.h"
+
+void TwDrawText16x24(const char* text) {
+    if (text == nullptr) {
+        return;
+    }
+    for (const auto* byte = reinterpret_cast<const unsigned char*>(text); *byte != 0; ++byte) {
+        TwPlatformDrawGlyph(TwGlyph16x24[*byte]);
+    }
+}

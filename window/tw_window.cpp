@@ -1,0 +1,107 @@
+// The window's rules above any backend: opening once, the exposure flag, the close request,
+// the pump's re-entry guard, presenting frames and the fatal errors.
+#include <cstdio>
+#include <cstdlib>
+
+#include "window/tw.h"
+#include "window/tw_internal.h"
+
+namespace {
+
+struct WindowState {
+    bool open = false;
+    bool doubleBuffered = false;
+    int exposed = 0;
+    TwCloseWindowHandler closeHandler = nullptr;
+    void* closeContext = nullptr;
+    bool pumping = false;
+};
+
+WindowState window;
+
+}  // namespace
+
+void TwFatalError(const char* caption, const char* text) {
+    fflush(stdout);
+    // Standard error first: the box may never show (no display) or wait long for its OK.
+    fprintf(stderr, "%s\n", text);
+    fflush(stderr);
+    TwPlatformShowMessageBox(caption, text);
+    exit(1);
+}
+
+void TwOpenWindow(int x, int y, int width, int height, bool doubleBuffer) {
+    if (window.open) {
+        TwFatalError("Error!", "Error! Window already exists.");
+    }
+    window.doubleBuffered = doubleBuffer;
+    switch (TwPlatformOpenWindow(x, y, width, height, doubleBuffer)) {
+        case kTwPlatformNoWindow:
+            TwFatalError("Error!", "Error! Could not open a window.");
+        case kTwPlatformNoPixelFormat:
+            TwFatalError("Error", "Error In JxSetPixelFormat.");
+        case kTwPlatformOpened:
+            break;
+    }
+    window.open = true;
+    // A new window has never been drawn: the first TwCheckExposure reports it.
+    window.exposed = 1;
+}
+
+void TwSetCloseWindowHandler(TwCloseWindowHandler handler, void* context) {
+    window.closeHandler = handler;
+    window.closeContext = context;
+}
+
+void TwInputCloseRequest() {
+    if (window.closeHandler != nullptr && !window.closeHandler(window.closeContext)) {
+        return;
+    }
+    TwPlatformDestroyWindow();
+    window.open = false;
+    exit(0);
+}
+
+void TwInputExpose() {
+    window.exposed = 1;
+}
+
+int TwCheckExposure() {
+    const int wasExposed = window.exposed;
+    window.exposed = 0;
+    return wasExposed;
+}
+
+// Code run from an event (a close handler, say) may call the pump again: that call returns.
+void TwPollEvents() {
+    if (window.pumping) {
+        return;
+    }
+    window.pumping = true;
+    TwPlatformPumpEvents();
+    window.pumping = false;
+}
+
+void TwGetWindowSize(int& width, int& height) {
+    width = 0;
+    height = 0;
+    if (window.open) {
+        TwPlatformGetWindowSize(width, height);
+    }
+}
+
+void TwSwapBuffers() {
+    if (!window.open) {
+        return;  // nothing to present yet
+    }
+    if (!window.doubleBuffered) {
+        TwFatalError("Error!", "Error! TwSwapBuffers used in the single-buffered mode.");
+    }
+    TwPlatformSwapBuffers();
+}
+
+void TwCoreResetAll() {
+    window = WindowState{};
+    TwResetInputState();
+    TwUseRealClock();
+}
