@@ -26,41 +26,55 @@ constexpr Colour kGood = {0, 128, 0, 255};
 constexpr Colour kBad = {255, 0, 0, 255};
 constexpr Colour kTyping = {0, 255, 0, 255};
 
-void Write(CheapGUI::Widget* widget, const char* text, Colour colour) {
-    widget->SetText(text);
-    widget->SetColor(colour.r, colour.g, colour.b, colour.a);
-}
+// A row of the status or the condition line's table: the state or condition, what it shows.
+struct PanelLine {
+    int32_t value;
+    const char* text;
+    Colour colour;
+};
+// States missing here (AwaitingConfirmation, the unused 7, unknown values) leave the status
+// line as it is.
+constexpr PanelLine kStateLines[] = {
+    {0, "Disconnected", kProgress},
+    {1, "Initializing", kProgress},
+    {2, "Handshake", kProgress},
+    {3, "Running Self Test", kProgress},
+    {4, "Entering the Sampler Mode", kProgress},
+    {5, "Final Configuration", kProgress},
+    {6, "Ready", kGood},
+    {8, "Ready", kGood},
+    {10, "Closing Connection", kProgress},
+    {11, "Closed", kProgress},
+    {12, "Device I/O Error", kBad},
+};
+// The condition line while automatic typing runs, whatever the condition.
+constexpr PanelLine kTypingLine = {0, "AUTO TYPING...", kTyping};
+// What the condition line shows for each link condition, while no automatic typing runs.
+constexpr PanelLine kConditionLines[] = {
+    {0, "", kGood},
+    {1, "CONDITION:INITIALIZATION TIME OUT", kBad},
+    {2, "CONDITION:PACKET_SEND_FAILURE", kBad},
+    {3, "CONDITION:IR-DEVICE NOT FOUND", kBad},
+};
 
-// The status line for a link state; false for the states that leave it as it is.
-bool StateLine(int32_t state, const char*& text, Colour& colour) {
-    colour = kProgress;
-    switch (state) {
-        case 0: text = "Disconnected"; return true;
-        case 1: text = "Initializing"; return true;
-        case 2: text = "Handshake"; return true;
-        case 3: text = "Running Self Test"; return true;
-        case 4: text = "Entering the Sampler Mode"; return true;
-        case 5: text = "Final Configuration"; return true;
-        case 6:
-        case 8: text = "Ready"; colour = kGood; return true;
-        case 10: text = "Closing Connection"; return true;
-        case 11: text = "Closed"; return true;
-        case 12: text = "Device I/O Error"; colour = kBad; return true;
-        default: return false;  // AwaitingConfirmation, 7 and unknown values
+template <size_t N>
+const PanelLine* FindLine(const PanelLine (&lines)[N], int32_t value) {
+    for (const PanelLine& line : lines) {
+        if (line.value == value) {
+            return &line;
+        }
     }
+    return nullptr;
 }
 
-bool ConditionLine(int32_t condition, const char*& text, Colour& colour) {
-    switch (condition) {
-        case 0: text = ""; colour = kGood; return true;
-        case 1: text = "CONDITION:INITIALIZATION TIME OUT"; colour = kBad; return true;
-        case 2: text = "CONDITION:PACKET_SEND_FAILURE"; colour = kBad; return true;
-        case 3: text = "CONDITION:IR-DEVICE NOT FOUND"; colour = kBad; return true;
-        default: return false;
-    }
+void Write(CheapGUI::Widget* widget, const PanelLine& line) {
+    widget->SetText(line.text);
+    widget->SetColor(line.colour.r, line.colour.g, line.colour.b, line.colour.a);
 }
 
-bool SameText(const CheapGUI::Widget* widget, const char* text) { return widget->label == text; }
+bool SameText(const CheapGUI::Widget* widget, const char* text) {
+    return widget->label == text;
+}
 
 // The clicked control's action, compared in the order of the action table.
 void PerformClickedAction(KeyboardEmulatorApp& app) {
@@ -242,7 +256,7 @@ void KeyboardEmulatorApp::ProcessUserInput() {
     // An input method or a non-Latin layout can deliver code points above one byte; the FM77AV
     // has no key for them, so they type nothing.
     int character = TwReadChar();
-    OnCharacter(static_cast<uint8_t>(character));
+    OnCharacter(character >= 0 && character <= 255 ? static_cast<uint8_t>(character) : 0);
 
     OnKey(key, TwIsKeyDown(TWKEY_SHIFT) != 0, TwIsKeyDown(TWKEY_CTRL) != 0, false);
     UpdateKeyStates();
@@ -261,13 +275,13 @@ void KeyboardEmulatorApp::RefreshPanel() {
 
     const int32_t state = static_cast<int32_t>(link.GetState());
     if (state != shownState) {
-        const char* text = nullptr;
-        Colour colour{};
         // Ready, TransmittingPulses and AwaitingConfirmation all read "Ready": moving between
         // them leaves the line (and a save message on it) alone.
-        bool readyAlready = (state == 6 || state == 8) && (shownState == 6 || shownState == 8);
-        if (!readyAlready && StateLine(state, text, colour)) {
-            Write(statusLabel, text, colour);
+        const bool readyAlready =
+            (state == 6 || state == 8) && (shownState == 6 || shownState == 8);
+        const PanelLine* line = FindLine(kStateLines, state);
+        if (!readyAlready && line != nullptr) {
+            Write(statusLabel, *line);
         }
         deviceVersionLabel->SetText(link.GetVersion().c_str());
         samplerVersionLabel->SetText(link.GetSamplerVersion().c_str());
@@ -277,12 +291,9 @@ void KeyboardEmulatorApp::RefreshPanel() {
     const int32_t condition = static_cast<int32_t>(link.GetCondition());
     const bool typing = IsTyping();
     if (condition != shownCondition || typing != shownAutoTyping) {
-        const char* text = nullptr;
-        Colour colour{};
-        if (typing) {
-            Write(conditionLabel, "AUTO TYPING...", kTyping);
-        } else if (ConditionLine(condition, text, colour)) {
-            Write(conditionLabel, text, colour);
+        const PanelLine* line = typing ? &kTypingLine : FindLine(kConditionLines, condition);
+        if (line != nullptr) {
+            Write(conditionLabel, *line);
         }
     }
     shownCondition = condition;
@@ -350,8 +361,8 @@ void KeyboardEmulatorApp::SaveTrafficLog() {
 }
 
 void KeyboardEmulatorApp::ResetPanelChoices() {
-    for (CheapGUI::CheckBox* box : {pauseBox, autoStopBox, autoFireBox, lmrSpaceBox,
-                                    numPad2468Box, numPad12346789Box}) {
+    for (CheapGUI::CheckBox* box :
+         {pauseBox, autoStopBox, autoFireBox, lmrSpaceBox, numPad2468Box, numPad12346789Box}) {
         if (box != nullptr) {
             box->SetChecked(false);
         }

@@ -67,12 +67,8 @@ void ApplyEightWayArrows(std::array<bool, 101>& states) {
 // The "77AV SECRET MSG" sequence, 19 events: let go of a shift that DIRECT mode may still hold,
 // so the letters arrive unshifted; hold CTRL and GRAPH; tap F, M, 7, 7, A, V; let go of GRAPH
 // and CTRL; tap RETURN.
-struct SecretMessageEvent {
-    bool press;
-    Fm77avKey code;
-};
 // clang-format off
-constexpr SecretMessageEvent kSecretMessage[19] = {
+constexpr KeyEvent kSecretMessage[19] = {
     {false, LEFT_SHIFT},
     {true, CTRL},
     {true, GRAPH},
@@ -162,7 +158,7 @@ void KeyboardEmulatorApp::TypeSecretMessage() {
     if (paused) {
         return;
     }
-    for (const SecretMessageEvent& event : kSecretMessage) {
+    for (const KeyEvent& event : kSecretMessage) {
         if (event.press) {
             keyScheduler.Press(event.code);
         } else {

@@ -19,7 +19,9 @@ void RaiseRedraw(Panel* owner) {
     }
 }
 
-void DrawFrameColor() { glColor4f(0.0f, 0.0f, 1.0f, 1.0f); }
+void DrawFrameColor() {
+    glColor4f(0.0f, 0.0f, 1.0f, 1.0f);
+}
 
 // The four corners in the order the frame and the fill go round.
 void EmitCorners(const Widget& widget) {
@@ -79,7 +81,9 @@ void Widget::SetColor(int red, int green, int blue, int alpha) {
     a = alpha;
 }
 
-int Widget::LabelY() const { return y + height - (height - kGlyphHeight) / 2; }
+int Widget::LabelY() const {
+    return y + height - (height - kGlyphHeight) / 2;
+}
 
 int Widget::CenteredLabelX() const {
     int labelWidth = kGlyphWidth * static_cast<int>(label.size());

@@ -16,7 +16,9 @@ constexpr uint8_t kTagSent = 'S';
 constexpr uint8_t kTagReceived = 'R';
 }  // namespace
 
-IrLink::IrLink() { Reset(); }
+IrLink::IrLink() {
+    Reset();
+}
 
 IrLink::~IrLink() = default;
 
@@ -51,9 +53,13 @@ void IrLink::Reset() {
     std::memset(samplerVersion, 0, sizeof samplerVersion);
 }
 
-std::string IrLink::GetVersion() const { return std::string(version); }
+std::string IrLink::GetVersion() const {
+    return std::string(version);
+}
 
-std::string IrLink::GetSamplerVersion() const { return std::string(samplerVersion); }
+std::string IrLink::GetSamplerVersion() const {
+    return std::string(samplerVersion);
+}
 
 bool IrLink::IsCodeDevice() const {
     return std::strcmp(version, "A277") == 0 && std::strcmp(samplerVersion, "S77") == 0;
@@ -64,7 +70,9 @@ void IrLink::ReportDeviceNotFound() {
     condition = LinkCondition::IrDeviceNotFound;
 }
 
-void IrLink::RequestDisconnect() { ChangeState(LinkState::ClosingConnection); }
+void IrLink::RequestDisconnect() {
+    ChangeState(LinkState::ClosingConnection);
+}
 
 void IrLink::ChangeState(LinkState next) {
     if (state == LinkState::DeviceIoError) {
@@ -77,9 +85,13 @@ void IrLink::ChangeState(LinkState next) {
     received.clear();
 }
 
-void IrLink::RestartTimer() { stateTime = TwNow(); }
+void IrLink::RestartTimer() {
+    stateTime = TwNow();
+}
 
-int64_t IrLink::MillisecondsInState() const { return (TwNow() - stateTime) / kTwTicksPerMs; }
+int64_t IrLink::MillisecondsInState() const {
+    return (TwNow() - stateTime) / kTwTicksPerMs;
+}
 
 void IrLink::Send(size_t count, const uint8_t* bytes) {
     // The pulse device takes "$" as a command of its own, wherever it stands in a packet.

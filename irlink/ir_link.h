@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "serial/serial_port.h"
 #include "irlink/traffic_log.h"
+#include "serial/serial_port.h"
 
 enum class LinkState : int32_t {
     Disconnected = 0,
@@ -32,7 +32,7 @@ enum class LinkCondition : int32_t {
 };
 
 class IrLink {
-public:
+  public:
     IrLink();
     ~IrLink();
 
@@ -61,7 +61,7 @@ public:
     std::vector<uint8_t> GetTrafficLog() const { return trafficLog.GetTrafficLog(); }
     const std::vector<uint8_t>& PendingBytes() const { return pendingBytes; }
 
-private:
+  private:
     void ChangeState(LinkState next);
     void Send(size_t count, const uint8_t* bytes);
     std::vector<uint8_t> ReadAndLog();

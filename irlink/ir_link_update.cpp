@@ -15,7 +15,9 @@ const uint8_t kConfiguration[2] = {0x05, 0x00};
 const uint8_t kDollar[1] = {'$'};
 const uint8_t kPercent[1] = {'%'};
 
-bool IsDigit(uint8_t byte) { return byte >= '0' && byte <= '9'; }
+bool IsDigit(uint8_t byte) {
+    return byte >= '0' && byte <= '9';
+}
 }  // namespace
 
 void IrLink::Update() {
@@ -24,15 +26,33 @@ void IrLink::Update() {
         case LinkState::Closed:
         case LinkState::DeviceIoError:
             break;
-        case LinkState::Initializing: UpdateInitializing(); break;
-        case LinkState::Handshake: UpdateHandshake(); break;
-        case LinkState::SelfTest: UpdateSelfTest(); break;
-        case LinkState::EnteringSamplerMode: UpdateEnteringSamplerMode(); break;
-        case LinkState::FinalConfiguration: UpdateFinalConfiguration(); break;
-        case LinkState::Ready: UpdateReady(); break;
-        case LinkState::TransmittingPulses: UpdateTransmittingPulses(); break;
-        case LinkState::AwaitingConfirmation: UpdateAwaitingConfirmation(); break;
-        case LinkState::ClosingConnection: UpdateClosingConnection(); break;
+        case LinkState::Initializing:
+            UpdateInitializing();
+            break;
+        case LinkState::Handshake:
+            UpdateHandshake();
+            break;
+        case LinkState::SelfTest:
+            UpdateSelfTest();
+            break;
+        case LinkState::EnteringSamplerMode:
+            UpdateEnteringSamplerMode();
+            break;
+        case LinkState::FinalConfiguration:
+            UpdateFinalConfiguration();
+            break;
+        case LinkState::Ready:
+            UpdateReady();
+            break;
+        case LinkState::TransmittingPulses:
+            UpdateTransmittingPulses();
+            break;
+        case LinkState::AwaitingConfirmation:
+            UpdateAwaitingConfirmation();
+            break;
+        case LinkState::ClosingConnection:
+            UpdateClosingConnection();
+            break;
         default:
             if (static_cast<int32_t>(state) < 0 || static_cast<int32_t>(state) > 12) {
                 std::printf("Undefined state.\n");
@@ -117,12 +137,25 @@ void IrLink::UpdateEnteringSamplerMode() {
 void IrLink::UpdateFinalConfiguration() {
     if (!entryDone && MillisecondsInState() > 250) {
         switch (step) {
-            case 0: Send(sizeof kConfiguration, kConfiguration); step = 1; break;
+            case 0:
+                Send(sizeof kConfiguration, kConfiguration);
+                step = 1;
+                break;
             // On a pulse device the "$" guard refuses this one and the sequence goes on.
-            case 1: Send(sizeof kDollar, kDollar); step = 2; break;
-            case 2: Send(sizeof kPercent, kPercent); step = 3; break;
-            case 3: step = 4; break;
-            default: entryDone = true; break;
+            case 1:
+                Send(sizeof kDollar, kDollar);
+                step = 2;
+                break;
+            case 2:
+                Send(sizeof kPercent, kPercent);
+                step = 3;
+                break;
+            case 3:
+                step = 4;
+                break;
+            default:
+                entryDone = true;
+                break;
         }
         RestartTimer();
     }
@@ -187,7 +220,8 @@ void IrLink::UpdateClosingConnection() {
         DetectOk(rx, LinkState::Closed);
     }
     // A device that never answers must not keep the program from ending.
-    if (state == LinkState::ClosingConnection && (TwNow() - closingStartTime) / kTwTicksPerMs > kClosingGiveUpMs) {
+    if (state == LinkState::ClosingConnection &&
+        (TwNow() - closingStartTime) / kTwTicksPerMs > kClosingGiveUpMs) {
         std::printf("The transceiver did not answer the closing exchange; closing anyway.\n");
         ChangeState(LinkState::Closed);
     }
@@ -209,8 +243,8 @@ void IrLink::DetectOk(const std::vector<uint8_t>& rx, LinkState next) {
 void IrLink::DetectVersion(const std::vector<uint8_t>& rx) {
     received.insert(received.end(), rx.begin(), rx.end());
     for (size_t i = 0; i + 3 < received.size(); ++i) {
-        if ((received[i] == 'V' || received[i] == 'A') && IsDigit(received[i + 1]) && IsDigit(received[i + 2]) &&
-            IsDigit(received[i + 3])) {
+        if ((received[i] == 'V' || received[i] == 'A') && IsDigit(received[i + 1]) &&
+            IsDigit(received[i + 2]) && IsDigit(received[i + 3])) {
             std::memcpy(version, &received[i], 4);
             version[4] = '\0';
             ChangeState(LinkState::EnteringSamplerMode);
@@ -238,6 +272,7 @@ void IrLink::DetectSamplerVersion(const std::vector<uint8_t>& rx) {
 // noise cannot grow the buffer without limit.
 void IrLink::KeepNewestReceived() {
     if (received.size() > kMaxReceivedBytes) {
-        received.erase(received.begin(), received.end() - static_cast<std::ptrdiff_t>(kMaxReceivedBytes));
+        received.erase(received.begin(),
+                       received.end() - static_cast<std::ptrdiff_t>(kMaxReceivedBytes));
     }
 }

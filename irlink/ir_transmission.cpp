@@ -23,7 +23,8 @@ void IrLink::SendCode() {
     if (state != LinkState::Ready || pendingBytes.size() < 4) {
         return;
     }
-    const uint8_t packet[5] = {kCodeCommand, pendingBytes[0], pendingBytes[1], pendingBytes[2], pendingBytes[3]};
+    const uint8_t packet[5] = {kCodeCommand, pendingBytes[0], pendingBytes[1], pendingBytes[2],
+                               pendingBytes[3]};
     Send(sizeof packet, packet);
     port.Flush();
     pendingBytes.clear();

@@ -12,7 +12,9 @@ void TrafficLog::LogTraffic(uint8_t tag, uint8_t value) {
     }
 }
 
-std::vector<uint8_t> TrafficLog::GetTrafficLog() const { return std::vector<uint8_t>(bytes.begin(), bytes.end()); }
+std::vector<uint8_t> TrafficLog::GetTrafficLog() const {
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
 
 void DumpBytes(size_t count, const uint8_t* bytes) {
     for (size_t i = 0; i < count; ++i) {

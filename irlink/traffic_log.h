@@ -7,12 +7,12 @@
 #include <vector>
 
 class TrafficLog {
-public:
+  public:
     static constexpr size_t kMaxBytes = 65536;
     void LogTraffic(uint8_t tag, uint8_t value);
     std::vector<uint8_t> GetTrafficLog() const;
 
-private:
+  private:
     std::deque<uint8_t> bytes;
 };
 

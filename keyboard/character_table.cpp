@@ -2,6 +2,7 @@
 // Digits and * + , - . / = go to the numeric pad keys, not to the main row.
 #include "keyboard/character_table_data.h"
 
+// clang-format off
 using namespace Fm77av;
 
 const CharacterStroke kCharacterTable[kCharacterTableRows] = {
@@ -103,3 +104,4 @@ const CharacterStroke kCharacterTable[kCharacterTableRows] = {
     {'}',   RIGHT_SQUARE_BRACKET,    1},
     {'~',   HAT,                     1},
 };
+// clang-format on

@@ -4,6 +4,7 @@
 
 #include "window/tw_keys.h"
 
+// clang-format off
 using namespace Fm77av;
 
 const KeyMapRow kInitialDirectKeyMap[kInitialDirectKeyMapRows] = {
@@ -127,3 +128,4 @@ const KeyMapRow kSpecialKeyStrokes[kSpecialKeyStrokeRows] = {
     {TWKEY_LEFT,         LEFT},
     {TWKEY_RIGHT,        RIGHT},
 };
+// clang-format on

@@ -2,6 +2,7 @@
 // infrared transmitter sends; they follow no formula, so they are kept as data.
 #include "keyboard/fm77av_key_table.h"
 
+// clang-format off
 const Fm77avKeyRow kFm77avKeyTable[kFm77avKeyRowCount] = {
     // code name                   press pattern
     {  0, "NULL",                  ""},
@@ -106,3 +107,4 @@ const Fm77avKeyRow kFm77avKeyTable[kFm77avKeyRowCount] = {
     { 99, "NUM_8",                 "101010110101001001010101001001"},
     {100, "NUM_9",                 "101010110101001001001010110101"},
 };
+// clang-format on

@@ -8,6 +8,7 @@ using Fm77avKey = int32_t;
 using IrCodePattern = std::string;
 
 // Every key code by its name; the digit keys, whose names are "0" to "9", as KEY_0 .. KEY_9.
+// clang-format off
 namespace Fm77av {
 constexpr Fm77avKey NULL_KEY             = 0;
 constexpr Fm77avKey BREAK                = 1;
@@ -112,6 +113,7 @@ constexpr Fm77avKey NUM_8                = 99;
 constexpr Fm77avKey NUM_9                = 100;
 constexpr Fm77avKey LAST_KEY             = 100;
 }  // namespace Fm77av
+// clang-format on
 
 IrCodePattern PressPattern(Fm77avKey key);
 IrCodePattern ReleasePattern(Fm77avKey key);

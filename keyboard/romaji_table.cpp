@@ -3,6 +3,7 @@
 // consonant keep their last letter, which starts the next syllable.
 #include "keyboard/character_table_data.h"
 
+// clang-format off
 using namespace Fm77av;
 
 namespace {
@@ -238,3 +239,4 @@ const RomajiEntry kRomajiTable[kRomajiTableRows] = {
     {"nr",   KEEP, {Key(Y)}},
     {"nw",   KEEP, {Key(Y)}},
 };
+// clang-format on

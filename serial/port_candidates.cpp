@@ -33,9 +33,10 @@ const std::vector<std::string>& CandidatePaths() {
 
 void ReportOpenFailure(const std::string& path, int error) {
     if (error == EACCES || error == EPERM) {
-        std::printf("No permission to open %s: join the dialout group (sudo usermod -aG dialout $USER), "
-                    "then log in again.\n",
-                    path.c_str());
+        std::printf(
+            "No permission to open %s: join the dialout group (sudo usermod -aG dialout $USER), "
+            "then log in again.\n",
+            path.c_str());
     } else if (error == EWOULDBLOCK || error == EBUSY) {
         std::printf("%s is in use by another program.\n", path.c_str());
     } else if (error == ENOTTY) {

@@ -34,17 +34,22 @@ int64_t RealTimeMs() {
 }
 
 void SleepMs(int64_t milliseconds) {
-    timespec rest{static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000L};
+    timespec rest{static_cast<time_t>(milliseconds / 1000),
+                  static_cast<long>(milliseconds % 1000) * 1000000L};
     while (nanosleep(&rest, &rest) != 0 && errno == EINTR) {
     }
 }
 
 int DataBits(const termios& settings) {
     switch (settings.c_cflag & CSIZE) {
-        case CS5: return 5;
-        case CS6: return 6;
-        case CS7: return 7;
-        default: return 8;
+        case CS5:
+            return 5;
+        case CS6:
+            return 6;
+        case CS7:
+            return 7;
+        default:
+            return 8;
     }
 }
 
@@ -68,7 +73,8 @@ void PrintDefaultParity(const termios& settings) {
 
 void ApplyBitsPerByte(termios& settings, int choice) {
     if (choice == 1 || choice == 2) {
-        settings.c_cflag = (settings.c_cflag & ~static_cast<tcflag_t>(CSIZE)) | (choice == 1 ? CS7 : CS8);
+        settings.c_cflag =
+            (settings.c_cflag & ~static_cast<tcflag_t>(CSIZE)) | (choice == 1 ? CS7 : CS8);
     }
 }
 
@@ -86,12 +92,23 @@ void ApplyParity(termios& settings, int choice) {
     const tcflag_t all = PARENB | PARODD | CMSPAR;
     tcflag_t bits = 0;
     switch (choice) {
-        case 1: bits = 0; break;
-        case 2: bits = PARENB; break;
-        case 3: bits = PARENB | PARODD; break;
-        case 4: bits = PARENB | CMSPAR | PARODD; break;
-        case 5: bits = PARENB | CMSPAR; break;
-        default: return;
+        case 1:
+            bits = 0;
+            break;
+        case 2:
+            bits = PARENB;
+            break;
+        case 3:
+            bits = PARENB | PARODD;
+            break;
+        case 4:
+            bits = PARENB | CMSPAR | PARODD;
+            break;
+        case 5:
+            bits = PARENB | CMSPAR;
+            break;
+        default:
+            return;
     }
     settings.c_cflag = (settings.c_cflag & ~all) | bits;
 }
@@ -110,10 +127,11 @@ void ApplyFlowControl(termios& settings, int choice) {
 // Bytes pass unchanged: no echo, no line editing, no CR/LF or other translation, no signals,
 // no software flow control (unless chosen afterwards); reads return at once.
 void MakeRaw(termios& settings) {
-    settings.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
-                                                IXON | IXOFF | IXANY | IUCLC | IMAXBEL);
+    settings.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
+                                               ICRNL | IXON | IXOFF | IXANY | IUCLC | IMAXBEL);
     settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-    settings.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOK | ECHONL | ICANON | ISIG | IEXTEN);
+    settings.c_lflag &=
+        ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOK | ECHONL | ICANON | ISIG | IEXTEN);
     settings.c_cflag |= CREAD | CLOCAL;
     settings.c_cc[VMIN] = 0;
     settings.c_cc[VTIME] = 0;
@@ -126,7 +144,8 @@ bool WriteSettings(int fd, const termios& settings, int speed) {
         return false;
     }
     const int actual = GetLineSpeed(fd);
-    return actual > 0 && std::abs(static_cast<int64_t>(actual) - speed) * 100 <= static_cast<int64_t>(speed) * 3;
+    return actual > 0 &&
+           std::abs(static_cast<int64_t>(actual) - speed) * 100 <= static_cast<int64_t>(speed) * 3;
 }
 
 void PulseModemLine(int fd, int request, int line) {
@@ -138,11 +157,17 @@ void PulseModemLine(int fd, int request, int line) {
 
 SerialPort::SerialPort() = default;
 
-SerialPort::~SerialPort() { Close(); }
+SerialPort::~SerialPort() {
+    Close();
+}
 
-void SerialPort::SetBaudRate(int rate) { baudRate = rate; }
+void SerialPort::SetBaudRate(int rate) {
+    baudRate = rate;
+}
 
-bool SerialPort::IsOpen() const { return handle != nullptr; }
+bool SerialPort::IsOpen() const {
+    return handle != nullptr;
+}
 
 void SerialPort::Close() {
     if (handle) {
@@ -167,7 +192,7 @@ bool SerialPort::Open(int number) {
     handle->fd = fd;
     portNumber = number;
 
-    termios settings {};
+    termios settings{};
     if (tcgetattr(fd, &settings) != 0) {
         Close();
         return false;
@@ -234,7 +259,8 @@ int64_t SerialPort::Write(int64_t count, const uint8_t* bytes) {
     const int64_t deadline = RealTimeMs() + count * kWriteMsPerByte;
     int64_t written = 0;
     while (written < count) {
-        const ssize_t took = write(handle->fd, bytes + written, static_cast<size_t>(count - written));
+        const ssize_t took =
+            write(handle->fd, bytes + written, static_cast<size_t>(count - written));
         if (took > 0) {
             written += took;
             continue;

@@ -98,7 +98,8 @@ std::string DescribeSerialDevice(const std::string& devicePath) {
     if (error) {
         return "";
     }
-    fs::path hardware = fs::canonical(fs::path("/sys/class/tty") / device.filename() / "device", error);
+    fs::path hardware =
+        fs::canonical(fs::path("/sys/class/tty") / device.filename() / "device", error);
     if (error) {
         return "";
     }

@@ -669,7 +669,9 @@ constexpr const char* ArtRow(int code, int rowFromTop) {
     return kGlyphArt[index / 4][rowFromTop][index % 4];
 }
 
-constexpr bool HasArt(int code) { return code >= kArtFirstCode && code <= kArtLastCode; }
+constexpr bool HasArt(int code) {
+    return code >= kArtFirstCode && code <= kArtLastCode;
+}
 
 // One of the two pixel bytes of a glyph row in the table's layout: rows counted from the bottom,
 // bit 7 of byte 0 the leftmost pixel.
@@ -712,24 +714,26 @@ static_assert(ArtIsWellFormed(), "every art row is 16 characters of '.' and '#'"
 // The two pixel bytes of each row, then the two filler bytes that keep OpenGL's 4-byte row
 // alignment. Codes without art (below 0x20, 0x80 and up) come out blank.
 #define TW_GLYPH_ROW(code, row) GlyphByte(code, row, 0), GlyphByte(code, row, 1), 0, 0
-#define TW_GLYPH(code)                                                                           \
-    {TW_GLYPH_ROW(code, 0),  TW_GLYPH_ROW(code, 1),  TW_GLYPH_ROW(code, 2),                      \
-     TW_GLYPH_ROW(code, 3),  TW_GLYPH_ROW(code, 4),  TW_GLYPH_ROW(code, 5),                      \
-     TW_GLYPH_ROW(code, 6),  TW_GLYPH_ROW(code, 7),  TW_GLYPH_ROW(code, 8),                      \
-     TW_GLYPH_ROW(code, 9),  TW_GLYPH_ROW(code, 10), TW_GLYPH_ROW(code, 11),                     \
-     TW_GLYPH_ROW(code, 12), TW_GLYPH_ROW(code, 13), TW_GLYPH_ROW(code, 14),                     \
-     TW_GLYPH_ROW(code, 15), TW_GLYPH_ROW(code, 16), TW_GLYPH_ROW(code, 17),                     \
-     TW_GLYPH_ROW(code, 18), TW_GLYPH_ROW(code, 19), TW_GLYPH_ROW(code, 20),                     \
-     TW_GLYPH_ROW(code, 21), TW_GLYPH_ROW(code, 22), TW_GLYPH_ROW(code, 23)}
-#define TW_GLYPHS_8(code)                                                                        \
-    TW_GLYPH(code), TW_GLYPH(code + 1), TW_GLYPH(code + 2), TW_GLYPH(code + 3),                  \
+#define TW_GLYPH(code)                                                              \
+    {                                                                               \
+        TW_GLYPH_ROW(code, 0), TW_GLYPH_ROW(code, 1), TW_GLYPH_ROW(code, 2),        \
+            TW_GLYPH_ROW(code, 3), TW_GLYPH_ROW(code, 4), TW_GLYPH_ROW(code, 5),    \
+            TW_GLYPH_ROW(code, 6), TW_GLYPH_ROW(code, 7), TW_GLYPH_ROW(code, 8),    \
+            TW_GLYPH_ROW(code, 9), TW_GLYPH_ROW(code, 10), TW_GLYPH_ROW(code, 11),  \
+            TW_GLYPH_ROW(code, 12), TW_GLYPH_ROW(code, 13), TW_GLYPH_ROW(code, 14), \
+            TW_GLYPH_ROW(code, 15), TW_GLYPH_ROW(code, 16), TW_GLYPH_ROW(code, 17), \
+            TW_GLYPH_ROW(code, 18), TW_GLYPH_ROW(code, 19), TW_GLYPH_ROW(code, 20), \
+            TW_GLYPH_ROW(code, 21), TW_GLYPH_ROW(code, 22), TW_GLYPH_ROW(code, 23)  \
+    }
+#define TW_GLYPHS_8(code)                                                       \
+    TW_GLYPH(code), TW_GLYPH(code + 1), TW_GLYPH(code + 2), TW_GLYPH(code + 3), \
         TW_GLYPH(code + 4), TW_GLYPH(code + 5), TW_GLYPH(code + 6), TW_GLYPH(code + 7)
-#define TW_GLYPHS_32(code)                                                                       \
+#define TW_GLYPHS_32(code) \
     TW_GLYPHS_8(code), TW_GLYPHS_8(code + 8), TW_GLYPHS_8(code + 16), TW_GLYPHS_8(code + 24)
 
 // Codes 0x80 to 0xFF are left to the aggregate's zero fill.
-constexpr unsigned char TwGlyph16x24[256][96] = {
-    TW_GLYPHS_32(0x00), TW_GLYPHS_32(0x20), TW_GLYPHS_32(0x40), TW_GLYPHS_32(0x60)};
+constexpr unsigned char TwGlyph16x24[256][96] = {TW_GLYPHS_32(0x00), TW_GLYPHS_32(0x20),
+                                                 TW_GLYPHS_32(0x40), TW_GLYPHS_32(0x60)};
 
 #undef TW_GLYPHS_32
 #undef TW_GLYPHS_8

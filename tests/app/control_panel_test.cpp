@@ -14,7 +14,7 @@
 #include "app/keyboard_emulator_app.h"
 #include "keyboard/fm77av_keys.h"
 #include "serial/serial_port.h"
-#include "tests/keyboard/ready_link.h"
+#include "tests/support/ready_link.h"
 #include "tests/support/pseudo_terminal.h"
 #include "window/tw.h"
 #include "window/tw_headless.h"
@@ -33,7 +33,7 @@ std::string ReadFile(const fs::path& path) {
 // A fresh application, in a working directory of its own, with no transceiver: the link stays
 // Disconnected unless a test brings it to Ready.
 class ControlPanel : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         TwHeadlessResetAll();
         TwSetDrivenClock(1'000'000'000);
@@ -117,8 +117,8 @@ std::vector<WidgetRow> ExpectedLayout(const std::vector<int>& ports) {
     if (portRow) {
         rows.push_back({WidgetRow::Text, "PORT:", 8, 138, 64});
         for (size_t i = 0; i < ports.size(); ++i) {
-            rows.push_back({WidgetRow::Box, std::to_string(ports[i]),
-                            96 + 40 * static_cast<int>(i), 138, 32});
+            rows.push_back(
+                {WidgetRow::Box, std::to_string(ports[i]), 96 + 40 * static_cast<int>(i), 138, 32});
         }
     }
     const std::vector<WidgetRow> rest = {
@@ -218,8 +218,8 @@ TEST_F(ControlPanel, HandlesNameTheirWidgets) {
     EXPECT_EQ(app->romajiLabel->x, 580);
     EXPECT_EQ(app->deviceVersionLabel->x, 8);
     EXPECT_EQ(app->samplerVersionLabel->x, 88);
-    const std::vector<std::string> directOnly = {"ZXC:", "L-M-R SPACE", "ARROW:",
-                                                 "ARROW", "2468", "12346789"};
+    const std::vector<std::string> directOnly = {
+        "ZXC:", "L-M-R SPACE", "ARROW:", "ARROW", "2468", "12346789"};
     ASSERT_EQ(app->directOnlyWidgets.size(), directOnly.size());
     for (size_t i = 0; i < directOnly.size(); ++i) {
         EXPECT_EQ(app->directOnlyWidgets[i]->label, directOnly[i]);
@@ -333,8 +333,8 @@ TEST_F(ControlPanel, DirectKeyOptionsChangeTheKeyMap) {
                                 app->directKeyMap.Get(TWKEY_C)};
     };
     Click(app->lmrSpaceBox);
-    EXPECT_EQ(zxc(), (std::vector<int>{Fm77av::LEFT_SPACE, Fm77av::MID_SPACE,
-                                       Fm77av::RIGHT_SPACE}));
+    EXPECT_EQ(zxc(),
+              (std::vector<int>{Fm77av::LEFT_SPACE, Fm77av::MID_SPACE, Fm77av::RIGHT_SPACE}));
     Click(app->lmrSpaceBox);
     EXPECT_EQ(zxc(), (std::vector<int>{Fm77av::Z, Fm77av::X, Fm77av::C}));
 
@@ -355,9 +355,9 @@ TEST_F(ControlPanel, TypingButtonsDoNothingUnlessTheLinkIsReady) {
     std::ofstream(root / "program" / "text.txt") << "AB";
     TwHeadlessSetChosenFile((root / "program" / "text.txt").string());
     TwHeadlessSetClipboardText("AB");
-    for (Widget* button : {static_cast<Widget*>(app->autoTypeButton),
-                           static_cast<Widget*>(app->autoTypeBasicButton),
-                           static_cast<Widget*>(app->pasteButton)}) {
+    for (Widget* button :
+         {static_cast<Widget*>(app->autoTypeButton), static_cast<Widget*>(app->autoTypeBasicButton),
+          static_cast<Widget*>(app->pasteButton)}) {
         Click(button);
         EXPECT_FALSE(app->IsTyping()) << button->label;
         EXPECT_FALSE(app->ignoreNextRelease) << button->label;
@@ -458,8 +458,8 @@ TEST_F(ControlPanel, DeviceNotFoundShowsInRed) {
     app->RefreshPanel();
     EXPECT_EQ(app->statusLabel->label, "Device I/O Error");
     EXPECT_EQ(app->conditionLabel->label, "CONDITION:IR-DEVICE NOT FOUND");
-    EXPECT_EQ((std::vector<int>{app->statusLabel->r, app->statusLabel->g,
-                                app->conditionLabel->r, app->conditionLabel->g}),
+    EXPECT_EQ((std::vector<int>{app->statusLabel->r, app->statusLabel->g, app->conditionLabel->r,
+                                app->conditionLabel->g}),
               (std::vector<int>{255, 0, 255, 0}));
 }
 
@@ -468,11 +468,10 @@ TEST_F(ControlPanel, PortButtonConnectsAndResetsThePanelChoices) {
     Build({1, 2, 3}, 3);
     app->RefreshPanel();
     Click(app->modeButtons[1]);
-    for (Widget* option : {static_cast<Widget*>(app->pauseBox),
-                           static_cast<Widget*>(app->autoStopBox),
-                           static_cast<Widget*>(app->autoFireBox),
-                           static_cast<Widget*>(app->lmrSpaceBox),
-                           static_cast<Widget*>(app->numPad12346789Box)}) {
+    for (Widget* option :
+         {static_cast<Widget*>(app->pauseBox), static_cast<Widget*>(app->autoStopBox),
+          static_cast<Widget*>(app->autoFireBox), static_cast<Widget*>(app->lmrSpaceBox),
+          static_cast<Widget*>(app->numPad12346789Box)}) {
         Click(option);
     }
     ASSERT_TRUE(app->paused && app->autoStop && app->autoFire && app->eightWayArrows);
@@ -504,8 +503,7 @@ TEST_F(ControlPanel, ScanMovesThePortCheck) {
     app->RefreshPanel();
     app->currentPort = 2;
     app->RefreshPanel();
-    EXPECT_EQ((std::vector<bool>{app->portButtons[0]->IsChecked(),
-                                 app->portButtons[1]->IsChecked(),
+    EXPECT_EQ((std::vector<bool>{app->portButtons[0]->IsChecked(), app->portButtons[1]->IsChecked(),
                                  app->portButtons[2]->IsChecked()}),
               (std::vector<bool>{false, true, false}));
     EXPECT_EQ(app->shownPort, 2);
@@ -530,7 +528,7 @@ TEST_F(ControlPanel, SaveLogFallsBackToTheStartingDirectory) {
 
 // With a transceiver brought to Ready on a pseudo-terminal, as a code device.
 class ControlPanelReady : public ControlPanel {
-protected:
+  protected:
     virtual TestDevice Kind() const { return TestDevice::Code; }
     void SetUp() override {
         ControlPanel::SetUp();
@@ -601,7 +599,7 @@ TEST_F(ControlPanelReady, StateLineStaysReadyWhileAKeyIsConfirmed) {
 }
 
 class ControlPanelPulseDevice : public ControlPanelReady {
-protected:
+  protected:
     TestDevice Kind() const override { return TestDevice::Pulse; }
 };
 

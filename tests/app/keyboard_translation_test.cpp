@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "tests/app/keyboard_app_fixture.h"
-#include "tests/keyboard/ready_link.h"
+#include "tests/support/ready_link.h"
 
 namespace {
 

@@ -16,8 +16,8 @@ struct HitCase {
 TEST(PanelClick, EdgesAreInclusive) {
     // A plain check box at (10, 20), 100 x 32: its rectangle covers x 10..110, y 20..52.
     const HitCase cases[] = {
-        {10, 20, true},   {110, 52, true},  {110, 20, true}, {10, 52, true},  {60, 36, true},
-        {9, 36, false},   {111, 36, false}, {60, 19, false}, {60, 53, false}, {111, 53, false},
+        {10, 20, true}, {110, 52, true},  {110, 20, true}, {10, 52, true},  {60, 36, true},
+        {9, 36, false}, {111, 36, false}, {60, 19, false}, {60, 53, false}, {111, 53, false},
     };
     for (const HitCase& c : cases) {
         Panel panel;
@@ -96,7 +96,7 @@ TEST(PanelClick, PlainCheckBoxToggles) {
 }
 
 class RadioGroup : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         for (int i = 0; i < 3; ++i) {
             boxes.push_back(panel.AddCheckBox(100 * i, 0, 90, 32, "R"));

@@ -99,7 +99,7 @@ TEST(Panel, PortRowSwitchesPorts) {
     EXPECT_EQ(three->process.Output().find("press A"), std::string::npos);
 }
 
-TEST(Panel, DISABLED_SavedTrafficLogHoldsWhatTheTransceiverSawAndSent) {
+TEST(Panel, SavedTrafficLogHoldsWhatTheTransceiverSawAndSent) {
     E2eSession session;
     REQUIRE_DISPLAY(session);
     SimulatedTransceiver* device = session.StartReady({"--trace"});

@@ -125,7 +125,8 @@ TEST_F(LinkTest, OnlyA277WithS77IsACodeDeviceAndAPulseDeviceNeverGetsTheDollar) 
         EXPECT_EQ(link.GetVersion(), device.version);
         EXPECT_EQ(link.GetSamplerVersion(), device.samplerVersion);
         EXPECT_EQ(link.IsCodeDevice(), device.codeDevice);
-        const bool warned = console.find("Danger! '$' detected!  Not going to send it!\n") != std::string::npos;
+        const bool warned =
+            console.find("Danger! '$' detected!  Not going to send it!\n") != std::string::npos;
         EXPECT_EQ(warned, !device.codeDevice) << console;
     }
 }

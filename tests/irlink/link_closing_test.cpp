@@ -8,7 +8,7 @@ namespace {
 const std::vector<uint8_t> kZeros = {0, 0, 0, 0, 0};
 
 class ClosingTest : public LinkTest {
-protected:
+  protected:
     void StartClosing() {
         OpenLink();
         link.RequestDisconnect();
@@ -49,9 +49,11 @@ TEST_F(ClosingTest, ADeviceThatNeverAnswersIsGivenUpThreeSecondsAfterTheCloseBeg
     }
     AdvanceAndUpdate(291);
     EXPECT_EQ(link.GetState(), LinkState::ClosingConnection);
-    EXPECT_EQ(AdvanceAndUpdate(1), "The transceiver did not answer the closing exchange; closing anyway.\n");
+    EXPECT_EQ(AdvanceAndUpdate(1),
+              "The transceiver did not answer the closing exchange; closing anyway.\n");
     EXPECT_EQ(link.GetState(), LinkState::Closed);
-    EXPECT_EQ(Logged('S'), (std::vector<uint8_t>{0, 0, 0, 0, 0, 'R', 'R', 'R', 'R', 'R', 'R', 'R', 'R', 'R'}));
+    EXPECT_EQ(Logged('S'),
+              (std::vector<uint8_t>{0, 0, 0, 0, 0, 'R', 'R', 'R', 'R', 'R', 'R', 'R', 'R', 'R'}));
 }
 
 }  // namespace

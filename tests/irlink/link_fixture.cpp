@@ -3,7 +3,9 @@
 #include "serial/serial_port.h"
 #include "window/tw.h"
 
-std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
+std::vector<uint8_t> Bytes(const std::string& text) {
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
 
 std::string ConsoleOf(const std::function<void()>& action) {
     testing::internal::CaptureStdout();
@@ -17,7 +19,9 @@ void LinkTest::SetUp() {
     SetPortCandidates({pty.SlavePath()});
 }
 
-void LinkTest::TearDown() { TwUseRealClock(); }
+void LinkTest::TearDown() {
+    TwUseRealClock();
+}
 
 std::string LinkTest::OpenLink() {
     bool opened = false;
@@ -31,7 +35,9 @@ std::string LinkTest::AdvanceAndUpdate(int64_t ms) {
     return ConsoleOf([&] { link.Update(); });
 }
 
-void LinkTest::DeviceSends(const std::string& text) { ASSERT_TRUE(pty.Write(text)); }
+void LinkTest::DeviceSends(const std::string& text) {
+    ASSERT_TRUE(pty.Write(text));
+}
 
 void LinkTest::ExpectDeviceReceived(const std::vector<uint8_t>& expected) {
     EXPECT_EQ(pty.Read(expected.size()), expected);

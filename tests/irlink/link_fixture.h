@@ -17,7 +17,7 @@ std::vector<uint8_t> Bytes(const std::string& text);
 std::string ConsoleOf(const std::function<void()>& action);
 
 class LinkTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
 

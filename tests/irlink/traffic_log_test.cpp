@@ -1,8 +1,9 @@
 // The traffic record's bound and the console dumps.
+#include "irlink/traffic_log.h"
+
 #include <gtest/gtest.h>
 
 #include "irlink/ir_link.h"
-#include "irlink/traffic_log.h"
 #include "tests/irlink/link_fixture.h"
 
 namespace {
@@ -27,13 +28,16 @@ TEST(TrafficLog, KeepsTheLatest32768RecordsStartingOnATag) {
     EXPECT_EQ(bytes[65535], 0x42);
 }
 
-TEST(TrafficLog, AFreshLinkHasAnEmptyLog) { EXPECT_TRUE(IrLink().GetTrafficLog().empty()); }
+TEST(TrafficLog, AFreshLinkHasAnEmptyLog) {
+    EXPECT_TRUE(IrLink().GetTrafficLog().empty());
+}
 
 TEST(DumpBytes, PrintsHexDecimalAndPrintableCharactersOnly) {
     const uint8_t ok[] = {'O', 'K'};
     EXPECT_EQ(ConsoleOf([&] { DumpBytes(2, ok); }), "4f(79)'O'4b(75)'K'\n");
     const uint8_t edges[] = {0x1F, 0x20, 0x7F, 0x80, 0xFF};
-    EXPECT_EQ(ConsoleOf([&] { DumpBytes(5, edges); }), "1f(31)20(32)' '7f(127)'\x7f'80(128)ff(255)\n");
+    EXPECT_EQ(ConsoleOf([&] { DumpBytes(5, edges); }),
+              "1f(31)20(32)' '7f(127)'\x7f'80(128)ff(255)\n");
 }
 
 TEST(PrintPulseCounts, BreaksAfterEveryTwelfthValueAndLeavesTheTerminatorOutOfTheTotal) {

@@ -13,9 +13,10 @@ struct TrainCase {
 
 TEST(BuildPulseTrain, TurnsSlotsIntoRunCountsEndedByOneTerminator) {
     const TrainCase cases[] = {
-        {"110100", {0x04, 0x98, 0x02, 0x4C, 0x02, 0x4C, 0xFF, 0xFF}},  // ends in "0": its run is dropped
-        {"1111", {0x09, 0x30, 0xFF, 0xFF}},                            // ends in "1": terminator appended
-        {"0110", {0x00, 0x00, 0x02, 0x4C, 0x04, 0x98, 0xFF, 0xFF}},    // empty leading run of "1"
+        {"110100",
+         {0x04, 0x98, 0x02, 0x4C, 0x02, 0x4C, 0xFF, 0xFF}},  // ends in "0": its run is dropped
+        {"1111", {0x09, 0x30, 0xFF, 0xFF}},                  // ends in "1": terminator appended
+        {"0110", {0x00, 0x00, 0x02, 0x4C, 0x04, 0x98, 0xFF, 0xFF}},  // empty leading run of "1"
         {"", {0x00, 0x00, 0xFF, 0xFF}},
         // 16 equal slots: 0x24C3, whose high byte the adjustment does not look at.
         {std::string(16, '1') + "01", {0x24, 0xC3, 0x02, 0x4D, 0x02, 0x4C, 0xFF, 0xFF}},
@@ -31,8 +32,10 @@ TEST(BuildPulseTrain, TurnsSlotsIntoRunCountsEndedByOneTerminator) {
 TEST(BuildPulseTrain, LowersACountWhoseLowByteIsADollarAndTheNextMakesUpForIt) {
     // 71 slots give 41764 = 0xA324 counts; 0xA323 goes out and the next run counts 589, not 588.
     IrLink link;
-    EXPECT_EQ(ConsoleOf([&] { link.BuildPulseTrain(std::string(71, '1') + "01", false); }), "Adjust for '$'!\n");
-    EXPECT_EQ(link.PendingBytes(), (std::vector<uint8_t>{0xA3, 0x23, 0x02, 0x4D, 0x02, 0x4D, 0xFF, 0xFF}));
+    EXPECT_EQ(ConsoleOf([&] { link.BuildPulseTrain(std::string(71, '1') + "01", false); }),
+              "Adjust for '$'!\n");
+    EXPECT_EQ(link.PendingBytes(),
+              (std::vector<uint8_t>{0xA3, 0x23, 0x02, 0x4D, 0x02, 0x4D, 0xFF, 0xFF}));
 }
 
 TEST(BuildPulseTrain, VerbosePrintsEdgesCountsAndTheTrain) {
@@ -54,7 +57,8 @@ TEST(SetCode, PacksCharacterIIntoBitIMod8OfByteIDiv8) {
     link.SetCode(pattern);
     EXPECT_EQ(link.PendingBytes(), (std::vector<uint8_t>{0x01, 0x01, 0x02, 0x20}));
     link.SetCode(std::string(30, '1'));
-    EXPECT_EQ(link.PendingBytes(), (std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0x3F}));  // bits 6, 7 of the last stay clear
+    EXPECT_EQ(link.PendingBytes(),
+              (std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0x3F}));  // bits 6, 7 of the last stay clear
 }
 
 TEST(Transmission, NothingStartsOutsideReady) {
@@ -74,12 +78,13 @@ struct TerminateCase {
 TEST(TerminatePulseTrain, EndsAtExactlyOneTerminator) {
     const TerminateCase cases[] = {
         {{}, {0xFF, 0xFF}},
-        {{0xFF}, {0xFF, 0xFF}},                                              // odd: last byte dropped
+        {{0xFF}, {0xFF, 0xFF}},  // odd: last byte dropped
         {{0x01, 0x02, 0x03}, {0x01, 0x02, 0xFF, 0xFF}},
-        {{0x01, 0x02, 0xFF, 0xFF}, {0x01, 0x02, 0xFF, 0xFF}},                // already terminated
+        {{0x01, 0x02, 0xFF, 0xFF}, {0x01, 0x02, 0xFF, 0xFF}},  // already terminated
         {{0x01, 0x02, 0xFF, 0xFF, 0x03, 0x04, 0xFF, 0xFF}, {0x01, 0x02, 0xFF, 0xFF}},
         {{0xFF, 0xFF, 0x01, 0x02}, {0xFF, 0xFF}},
-        {{0x02, 0xFF, 0xFF, 0x01}, {0x02, 0xFF, 0xFF, 0x01, 0xFF, 0xFF}},    // 0xFFFF only on even offsets
+        {{0x02, 0xFF, 0xFF, 0x01},
+         {0x02, 0xFF, 0xFF, 0x01, 0xFF, 0xFF}},  // 0xFFFF only on even offsets
     };
     for (const TerminateCase& train : cases) {
         std::vector<uint8_t> bytes = train.before;

@@ -6,7 +6,7 @@
 
 #include "irlink/ir_link.h"
 #include "keyboard/key_scheduler.h"
-#include "tests/keyboard/ready_link.h"
+#include "tests/support/ready_link.h"
 #include "window/tw.h"
 
 namespace {

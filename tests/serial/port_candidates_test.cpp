@@ -1,6 +1,5 @@
 // Port numbers over device paths given by the user.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,8 +20,8 @@ TEST(PortCandidates, NumbersFollowTheGivenPathsAndOnlyFreeDevicesAreFound) {
     char fileName[] = "/tmp/not-a-serial-device-XXXXXX";
     const int fileFd = mkstemp(fileName);
     ASSERT_GE(fileFd, 0);
-    SetPortCandidates({first.SlavePath(), "/dev/this-device-does-not-exist", held.SlavePath(), fileName,
-                       last.SlavePath()});
+    SetPortCandidates({first.SlavePath(), "/dev/this-device-does-not-exist", held.SlavePath(),
+                       fileName, last.SlavePath()});
     EXPECT_EQ(PortDevicePath(1), first.SlavePath());
     EXPECT_EQ(PortDevicePath(5), last.SlavePath());
     EXPECT_EQ(PortDevicePath(0), "");
@@ -37,11 +36,12 @@ TEST(PortCandidates, NumbersFollowTheGivenPathsAndOnlyFreeDevicesAreFound) {
     const std::vector<int> found = EnumerateComPorts();
     const std::string output = testing::internal::GetCapturedStdout();
     EXPECT_EQ(found, (std::vector<int>{1, 5}));
-    const std::string expected = "Testing " + first.SlavePath() + "\nFound Port 1.\nPort 1 is " + first.SlavePath() +
-                                 "\nTesting /dev/this-device-does-not-exist\nTesting " + held.SlavePath() + "\n" +
-                                 held.SlavePath() + " is in use by another program.\nTesting " + fileName + "\n" +
-                                 fileName + " is not a serial device.\nTesting " + last.SlavePath() +
-                                 "\nFound Port 5.\nPort 5 is " + last.SlavePath() + "\n";
+    const std::string expected =
+        "Testing " + first.SlavePath() + "\nFound Port 1.\nPort 1 is " + first.SlavePath() +
+        "\nTesting /dev/this-device-does-not-exist\nTesting " + held.SlavePath() + "\n" +
+        held.SlavePath() + " is in use by another program.\nTesting " + fileName + "\n" + fileName +
+        " is not a serial device.\nTesting " + last.SlavePath() + "\nFound Port 5.\nPort 5 is " +
+        last.SlavePath() + "\n";
     EXPECT_EQ(output, expected);
     close(fileFd);
     unlink(fileName);

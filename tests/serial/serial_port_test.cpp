@@ -1,5 +1,7 @@
 // SerialPort over a pseudo-terminal that starts with the kernel's cooked defaults, so the raw
 // mode seen here is the port's own doing.
+#include "serial/serial_port.h"
+
 #include <gtest/gtest.h>
 #include <termios.h>
 
@@ -7,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "serial/serial_port.h"
 #include "tests/support/pseudo_terminal.h"
 
 namespace {
@@ -22,7 +23,7 @@ std::vector<uint8_t> AllByteValues() {
 
 // The line as a device would have it before we open it.
 void SetLine(int fd, speed_t speed, bool twoStopBits) {
-    termios settings {};
+    termios settings{};
     ASSERT_EQ(tcgetattr(fd, &settings), 0);
     cfsetspeed(&settings, speed);
     settings.c_cflag &= ~static_cast<tcflag_t>(CSTOPB);
@@ -31,7 +32,7 @@ void SetLine(int fd, speed_t speed, bool twoStopBits) {
 }
 
 class SerialPortTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(pty.IsOpen());
         SetPortCandidates({pty.SlavePath()});
@@ -71,8 +72,11 @@ struct LineCase {
 // only those two vary here.
 TEST_F(SerialPortTest, PrintsTheSettingsTheDeviceHadThenTheSpeedItGot) {
     const LineCase cases[] = {
-        {B115200, false, "Default Bits/Byte=8\nDefault StopBits=1\nDefault Parity=None\nDefault Baud Rate=115200\n"},
-        {B9600, true, "Default Bits/Byte=8\nDefault StopBits=2\nDefault Parity=None\nDefault Baud Rate=9600\n"},
+        {B115200, false,
+         "Default Bits/Byte=8\nDefault StopBits=1\nDefault Parity=None\nDefault Baud "
+         "Rate=115200\n"},
+        {B9600, true,
+         "Default Bits/Byte=8\nDefault StopBits=2\nDefault Parity=None\nDefault Baud Rate=9600\n"},
     };
     port.SetBaudRate(380000);
     for (const LineCase& line : cases) {
@@ -85,7 +89,7 @@ TEST_F(SerialPortTest, PrintsTheSettingsTheDeviceHadThenTheSpeedItGot) {
                   std::string(line.defaultLines) + "Speed set to 380000 bits-per-second.\n");
 
         // Raw mode is made; the stop bits are kept as they were.
-        termios now {};
+        termios now{};
         ASSERT_EQ(tcgetattr(pty.SlaveFd(), &now), 0);
         EXPECT_EQ(now.c_cflag & CSTOPB, line.twoStopBits ? static_cast<tcflag_t>(CSTOPB) : 0u);
         EXPECT_EQ(now.c_lflag & (ECHO | ICANON | ISIG | IEXTEN), 0u);

@@ -31,13 +31,14 @@ PseudoTerminal::PseudoTerminal(bool raw) {
         return;
     }
     char name[128] = {};
-    if (grantpt(masterFd) != 0 || unlockpt(masterFd) != 0 || ptsname_r(masterFd, name, sizeof name) != 0) {
+    if (grantpt(masterFd) != 0 || unlockpt(masterFd) != 0 ||
+        ptsname_r(masterFd, name, sizeof name) != 0) {
         CloseMaster();
         return;
     }
     slavePath = name;
     slaveFd = open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    termios settings {};
+    termios settings{};
     if (slaveFd < 0 || tcgetattr(slaveFd, &settings) != 0) {
         CloseMaster();
         return;
@@ -48,7 +49,9 @@ PseudoTerminal::PseudoTerminal(bool raw) {
     }
 }
 
-PseudoTerminal::~PseudoTerminal() { CloseMaster(); }
+PseudoTerminal::~PseudoTerminal() {
+    CloseMaster();
+}
 
 bool PseudoTerminal::Write(const std::vector<uint8_t>& bytes) {
     if (masterFd < 0) {
@@ -80,7 +83,9 @@ bool PseudoTerminal::Write(const std::vector<uint8_t>& bytes) {
     return true;
 }
 
-bool PseudoTerminal::Write(const std::string& text) { return Write(std::vector<uint8_t>(text.begin(), text.end())); }
+bool PseudoTerminal::Write(const std::string& text) {
+    return Write(std::vector<uint8_t>(text.begin(), text.end()));
+}
 
 std::vector<uint8_t> PseudoTerminal::Read(size_t atLeast, int timeoutMs) {
     std::vector<uint8_t> result;

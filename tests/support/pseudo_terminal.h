@@ -7,7 +7,7 @@
 #include <vector>
 
 class PseudoTerminal {
-public:
+  public:
     // With `raw` the line passes bytes unchanged from the start; without, it keeps the
     // kernel's defaults (echo, line editing, CR/LF translation), as a fresh device would.
     explicit PseudoTerminal(bool raw = true);
@@ -34,7 +34,7 @@ public:
     // A hang-up: closes the master (the slave side then reads EIO and hangs up).
     void CloseMaster();
 
-private:
+  private:
     int masterFd = -1;
     // Held open so the line keeps its raw settings and the master never reads EIO while the
     // code under test has the slave closed; also the way FillSlaveOutput writes.

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -33,6 +34,9 @@ const char kHelp[] =
     "  --hang-up-after SECS  close the line after SECS seconds and end\n"
     "  --noise               send random bytes now and then (lower-case letters and\n"
     "                        punctuation only, so they never form a reply)\n"
+    "  --trace               print every byte: \"rx XX\" from the emulator, \"tx XX\" to it\n"
+    "  --timestamps          begin each line (but the first) with the time the bytes arrived,\n"
+    "                        in milliseconds of the system's monotonic clock: \"@1234.567 \"\n"
     "  --help                show this text\n"
     "\n"
     "It runs until killed or hung up, and keeps serving when the emulator closes and\n"
@@ -42,7 +46,15 @@ const char kNoiseBytes[] = "abdefghijlmnpqrtuwxyz.,-+*#!?";
 
 using Clock = std::chrono::steady_clock;
 
+bool timestamps = false;
+// When the bytes being answered arrived (benchmarks compare it with when keys were sent).
+Clock::time_point arrival;
+
 void Say(const std::string& line) {
+    if (timestamps) {
+        using Ms = std::chrono::duration<double, std::milli>;
+        std::printf("@%.3f ", Ms(arrival.time_since_epoch()).count());
+    }
     std::printf("%s\n", line.c_str());
     std::fflush(stdout);
 }
@@ -51,6 +63,7 @@ struct Options {
     TransceiverOptions device;
     double hangUpAfterSeconds = -1;
     bool noise = false;
+    bool trace = false;
 };
 
 bool ParseArguments(int argc, char** argv, Options& options) {
@@ -69,11 +82,16 @@ bool ParseArguments(int argc, char** argv, Options& options) {
             options.device.noCloseAnswer = true;
         } else if (argument == "--noise") {
             options.noise = true;
+        } else if (argument == "--trace") {
+            options.trace = true;
+        } else if (argument == "--timestamps") {
+            timestamps = true;
         } else if (argument == "--hang-up-after" && i + 1 < argc) {
             char* end = nullptr;
             options.hangUpAfterSeconds = std::strtod(argv[++i], &end);
             if (end == argv[i] || *end != '\0' || options.hangUpAfterSeconds < 0) {
-                std::fprintf(stderr, "--hang-up-after needs a number of seconds, not \"%s\".\n", argv[i]);
+                std::fprintf(stderr, "--hang-up-after needs a number of seconds, not \"%s\".\n",
+                             argv[i]);
                 return false;
             }
         } else {
@@ -88,14 +106,15 @@ bool ParseArguments(int argc, char** argv, Options& options) {
 int OpenLine(std::string& slavePath) {
     const int master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     char name[128] = {};
-    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0 || ptsname_r(master, name, sizeof name) != 0) {
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0 ||
+        ptsname_r(master, name, sizeof name) != 0) {
         return -1;
     }
     slavePath = name;
     // Raw from the start, so nothing is echoed back before the emulator sets the line up. The
     // slave is not kept open: the emulator's exclusive open must find it free.
     const int slave = open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    termios settings {};
+    termios settings{};
     if (slave >= 0 && tcgetattr(slave, &settings) == 0) {
         cfmakeraw(&settings);
         tcsetattr(slave, TCSANOW, &settings);
@@ -106,7 +125,17 @@ int OpenLine(std::string& slavePath) {
     return master;
 }
 
-void WriteAll(int master, const std::string& bytes) {
+void Trace(const char* direction, const uint8_t* bytes, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        std::printf("%s %02X\n", direction, bytes[i]);
+    }
+    std::fflush(stdout);
+}
+
+void WriteAll(int master, const std::string& bytes, bool trace) {
+    if (trace) {
+        Trace("tx", reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    }
     size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t took = write(master, bytes.data() + done, bytes.size() - done);
@@ -130,11 +159,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "Cannot open a pseudo-terminal: %s\n", std::strerror(errno));
         return 1;
     }
-    Say(slavePath);
+    std::printf("%s\n", slavePath.c_str());
+    arrival = Clock::now();
     Say(std::string("Simulated FM77AV infrared transceiver: ") +
-        (options.device.pulseDevice ? "pulse device, version V123, sampler S01" : "code device, version A277, sampler S77"));
+        (options.device.pulseDevice ? "pulse device, version V123, sampler S01"
+                                    : "code device, version A277, sampler S77"));
 
-    SimulatedTransceiver transceiver(options.device, [&](const std::string& bytes) { WriteAll(master, bytes); }, Say);
+    SimulatedTransceiver transceiver(
+        options.device, [&](const std::string& bytes) { WriteAll(master, bytes, options.trace); },
+        Say);
 
     const Clock::time_point start = Clock::now();
     std::mt19937 random(static_cast<unsigned>(start.time_since_epoch().count()));
@@ -155,7 +188,7 @@ int main(int argc, char** argv) {
                 byte = kNoiseBytes[random() % (sizeof kNoiseBytes - 1)];
             }
             if (!options.device.silent) {
-                WriteAll(master, noise);
+                WriteAll(master, noise, options.trace);
             }
             nextNoise = now + std::chrono::milliseconds(200 + random() % 500);
         }
@@ -165,7 +198,11 @@ int main(int argc, char** argv) {
         uint8_t buffer[512];
         const ssize_t got = read(master, buffer, sizeof buffer);
         if (got > 0) {
+            arrival = Clock::now();
             peerPresent = true;
+            if (options.trace) {
+                Trace("rx", buffer, static_cast<size_t>(got));
+            }
             transceiver.Receive(std::vector<uint8_t>(buffer, buffer + got));
         } else if (got < 0 && errno == EIO) {
             // No slave open: the emulator has not opened the line yet or has closed it.

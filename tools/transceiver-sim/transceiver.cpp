@@ -52,7 +52,8 @@ void SimulatedTransceiver::Receive(const std::vector<uint8_t>& bytes) {
                 break;
             case Expecting::PulseBytes:
                 packet.push_back(byte);
-                if (packet.size() % 2 == 0 && packet[packet.size() - 2] == 0xFF && packet.back() == 0xFF) {
+                if (packet.size() % 2 == 0 && packet[packet.size() - 2] == 0xFF &&
+                    packet.back() == 0xFF) {
                     PulsePacket();
                     expecting = Expecting::Command;
                 } else if (packet.size() > kMaxPulseBytes) {
@@ -94,7 +95,8 @@ void SimulatedTransceiver::Command(uint8_t byte) {
             expecting = Expecting::ConfigurationArgument;
             break;
         case '$':
-            say(options.pulseDevice ? "received \"$\", which a pulse device must never get" : "configuration \"$\"");
+            say(options.pulseDevice ? "received \"$\", which a pulse device must never get"
+                                    : "configuration \"$\"");
             break;
         case '%':
             say("configuration \"%\": ready for key codes");

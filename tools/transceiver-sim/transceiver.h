@@ -9,22 +9,23 @@
 
 struct TransceiverOptions {
     bool pulseDevice = false;
-    bool silent = false;          // answers nothing at all
-    bool noConfirm = false;       // never sends "C"
-    bool noCloseAnswer = false;   // answers the bring-up's reset, not the closing one
+    bool silent = false;         // answers nothing at all
+    bool noConfirm = false;      // never sends "C"
+    bool noCloseAnswer = false;  // answers the bring-up's reset, not the closing one
 };
 
 class SimulatedTransceiver {
-public:
+  public:
     // `reply` sends bytes to the link; `say` prints one line of what happened.
-    SimulatedTransceiver(const TransceiverOptions& options, std::function<void(const std::string&)> reply,
+    SimulatedTransceiver(const TransceiverOptions& options,
+                         std::function<void(const std::string&)> reply,
                          std::function<void(const std::string&)> say);
 
     void Receive(const std::vector<uint8_t>& bytes);
     // The emulator closed the port: whatever it was in the middle of is over.
     void Disconnected();
 
-private:
+  private:
     enum class Expecting { Command, ConfigurationArgument, CodeBytes, PulseBytes };
 
     void Command(uint8_t byte);
@@ -39,7 +40,7 @@ private:
 
     Expecting expecting = Expecting::Command;
     int zeroRun = 0;
-    bool resetArmed = false;   // five zeros came; the "R" that follows is a reset
-    bool configured = false;   // the bring-up is done, so the next reset is the closing one
+    bool resetArmed = false;  // five zeros came; the "R" that follows is a reset
+    bool configured = false;  // the bring-up is done, so the next reset is the closing one
     std::vector<uint8_t> packet;
 };
