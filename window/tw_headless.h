@@ -12,6 +12,8 @@
 // Pressing it again while down is an automatic repeat: queued again. Like a real key press it
 // also queues the control character Windows would make: 8 for BS, 9 for TAB, 13 for ENTER, 27
 // for ESC, 1..26 for a letter while Ctrl is held (none of them while the left Alt is held).
+// While the left Alt is held without Ctrl or the right Alt, only the keys Windows keeps from its
+// menu handling are queued (tw_system_keys.h); Alt+F4 is a close request instead.
 // TWKEY_SHIFT, TWKEY_CTRL and TWKEY_ALT press the left key; keys the keyboard never produces
 // (PRINTSCRN, TENENTER, WHEELUP, WHEELDOWN, CONTEXT) do nothing.
 void TwHeadlessKeyDown(int twKey);

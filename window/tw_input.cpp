@@ -7,6 +7,7 @@
 #include "window/tw_fifo.h"
 #include "window/tw_internal.h"
 #include "window/tw_keymap.h"
+#include "window/tw_system_keys.h"
 
 namespace {
 
@@ -62,6 +63,12 @@ bool CtrlWithoutAltGr() {
     return Held(TWKEY_CTRL) && !Held(TWKEY_RIGHT_ALT);
 }
 
+// Windows makes a key pressed while Alt is held a system key, unless Ctrl is held as well (the
+// key itself counts: Ctrl pressed while Alt is held is an ordinary key).
+bool SystemKeyPress() {
+    return AltMenuHeld() && !Held(TWKEY_CTRL);
+}
+
 // The character Windows makes from a key press on its own; 0 for none.
 int ControlCodeOf(int twKey, int layoutLetter) {
     if (AltMenuHeld()) {
@@ -98,7 +105,16 @@ void TwInputKeyDown(int scancode, int layoutLetter) {
     }
     // The queue carries the common modifier; the sided ones serve TwIsKeyDown alone.
     const int common = TwCommonModifierOf(key);
-    input.keys.Push(common != TWKEY_NULL ? common : key);
+    const int queued = common != TWKEY_NULL ? common : key;
+    if (SystemKeyPress() && !TwKeptFromTheSystemWithAlt(queued)) {
+        // The system's key: Alt+F4 asks the window to close, as Windows' default handling
+        // does; the rest (Alt+Space, Alt+Tab, Alt+arrows ...) reach nobody here.
+        if (queued == TWKEY_F4) {
+            TwInputCloseRequest();
+        }
+        return;
+    }
+    input.keys.Push(queued);
     if (const int code = ControlCodeOf(key, layoutLetter); code != 0) {
         input.chars.Push(code);
     }

@@ -139,6 +139,20 @@ TEST_F(InputTest, KeysAndTextMakeTheCharactersWindowsWould) {
          {TWKEY_ALT, TWKEY_ENTER},
          {}},
         {"F10 is a key", {{Step::kDown, TWKEY_F10}}, {TWKEY_F10}, {}},
+        {"Alt leaves the system's keys to the system",
+         {{Step::kDown, TWKEY_ALT}, {Step::kDown, TWKEY_SPACE}, {Step::kDown, TWKEY_TAB},
+          {Step::kDown, TWKEY_LEFT}, {Step::kDown, TWKEY_BS}, {Step::kDown, TWKEY_SHIFT},
+          {Step::kDown, TWKEY_F1}, {Step::kDown, TWKEY_LBRACKET}, {Step::kDown, TWKEY_TEN5}},
+         {TWKEY_ALT, TWKEY_F1, TWKEY_LBRACKET, TWKEY_TEN5},
+         {}},
+        {"Ctrl pressed while Alt is held is an ordinary key, and so are the ones after",
+         {{Step::kDown, TWKEY_ALT}, {Step::kDown, TWKEY_CTRL}, {Step::kDown, TWKEY_LEFT}},
+         {TWKEY_ALT, TWKEY_CTRL, TWKEY_LEFT},
+         {}},
+        {"AltGr leaves the keys ordinary",
+         {{Step::kDown, TWKEY_RIGHT_ALT}, {Step::kDown, TWKEY_LEFT}, {Step::kDown, TWKEY_F4}},
+         {TWKEY_ALT, TWKEY_LEFT, TWKEY_F4},
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -147,6 +161,22 @@ TEST_F(InputTest, KeysAndTextMakeTheCharactersWindowsWould) {
         EXPECT_EQ(DrainKeys(), c.keys);
         EXPECT_EQ(DrainChars(), c.chars);
     }
+}
+
+bool KeepWindowOpen(void* context) {
+    ++*static_cast<int*>(context);
+    return false;
+}
+
+TEST_F(InputTest, AltF4QueuesOnlyAltAndAsksTheWindowToClose) {
+    int closeRequests = 0;
+    TwSetCloseWindowHandler(KeepWindowOpen, &closeRequests);
+    TwHeadlessKeyDown(TWKEY_F4);
+    EXPECT_EQ(closeRequests, 0);
+    TwHeadlessKeyDown(TWKEY_LEFT_ALT);
+    TwHeadlessKeyDown(TWKEY_F4);
+    EXPECT_EQ(DrainKeys(), (std::vector<int>{TWKEY_F4, TWKEY_ALT}));
+    EXPECT_EQ(closeRequests, 1);
 }
 
 TEST_F(InputTest, CommittedTextGivesOneCodePerCharacter) {
