@@ -58,21 +58,36 @@ std::string ReadFirstLine(const fs::path& file) {
     return line;
 }
 
+// Every port of the kernel's serial core shows its UART type in sysfs, readable without the
+// right to open the device (0 is unknown: nothing there). Since Linux 6.5 the tty's device is a
+// generic serial-core port whatever driver is below, so the driver's name no longer tells; it
+// is asked only where the attribute is missing.
+bool PortIsPresent(const fs::path& ttyEntry, const fs::path& deviceLink) {
+    const std::string type = ReadFirstLine(ttyEntry / "type");
+    if (!type.empty()) {
+        return type != "0";
+    }
+    std::error_code error;
+    const fs::path driver = fs::read_symlink(deviceLink / "driver", error);
+    if (error || driver.filename() != "serial8250") {
+        return true;
+    }
+    return Legacy8250PortExists("/dev/" + ttyEntry.filename().string());
+}
+
 }  // namespace
 
-std::vector<std::string> ListSystemSerialDevices() {
+std::vector<std::string> ListSystemSerialDevices(const std::string& sysClassTty) {
     std::vector<Candidate> candidates;
     std::error_code error;
-    for (const auto& entry : fs::directory_iterator("/sys/class/tty", error)) {
+    for (const auto& entry : fs::directory_iterator(sysClassTty, error)) {
         const fs::path deviceLink = entry.path() / "device";
         // Virtual terminals (tty1, ptmx, console) have no device behind them.
         if (!fs::exists(deviceLink, error)) {
             continue;
         }
         const std::string name = entry.path().filename().string();
-        const std::string devicePath = "/dev/" + name;
-        const fs::path driver = fs::read_symlink(deviceLink / "driver", error);
-        if (!error && driver.filename() == "serial8250" && !Legacy8250PortExists(devicePath)) {
+        if (!PortIsPresent(entry.path(), deviceLink)) {
             continue;
         }
         error.clear();

@@ -5,10 +5,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "serial/serial_port.h"
+#include "serial/system_serial_devices.h"
 #include "tests/support/pseudo_terminal.h"
 
 namespace {
@@ -71,6 +74,47 @@ TEST(PortCandidates, ADeviceWithoutPermissionIsNamedWithTheWayToGetAccess) {
     const std::string output = testing::internal::GetCapturedStdout();
     EXPECT_NE(output.find("No permission to open " + pty.SlavePath()), std::string::npos) << output;
     EXPECT_NE(output.find("sudo usermod -aG dialout $USER"), std::string::npos) << output;
+}
+
+// A /sys/class/tty as a kernel of 6.5 or later lays it out: each tty's device is a serial-core
+// port (driver "port") whatever the hardware, so only the UART type tells an empty legacy port.
+TEST(SystemSerialDevices, OnlyPresentPortsCountAndUsbAdaptersComeLast) {
+    namespace fs = std::filesystem;
+    char pattern[] = "/tmp/fake-sysfs-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const fs::path root = pattern;
+    struct Tty {
+        const char* name;
+        const char* device;  // below root/devices; empty: virtual
+        const char* type;    // empty: no type attribute
+    };
+    const Tty ttys[] = {
+        {"tty1", "", ""},
+        {"console", "", ""},
+        {"ttyS0", "pnp0/00:00/00:00:0/00:00:0.0", "4"},
+        {"ttyS1", "platform/serial8250/serial8250:0/serial8250:0.1", "0"},
+        {"ttyS2", "platform/serial8250/serial8250:0/serial8250:0.2", "4"},
+        {"ttyS10", "platform/serial8250/serial8250:0/serial8250:0.10", "4"},
+        {"ttyS31", "platform/serial8250/serial8250:0/serial8250:0.31", "0"},
+        {"ttyUSB0", "pci0000:00/0000:00:14.0/usb1/1-2/1-2:1.0/ttyUSB0", ""},
+        {"ttyACM0", "pci0000:00/0000:00:14.0/usb1/1-3/1-3:1.0", ""},
+        {"ttyAMA0", "platform/fe201000.serial/fe201000.serial:0/fe201000.serial:0.0", "32"},
+    };
+    for (const Tty& tty : ttys) {
+        const fs::path entry = root / "class/tty" / tty.name;
+        fs::create_directories(entry);
+        if (*tty.device) {
+            fs::create_directories(root / "devices" / tty.device);
+            fs::create_directory_symlink(root / "devices" / tty.device, entry / "device");
+        }
+        if (*tty.type) {
+            std::ofstream(entry / "type") << tty.type << "\n";
+        }
+    }
+    EXPECT_EQ(ListSystemSerialDevices((root / "class/tty").string()),
+              (std::vector<std::string>{"/dev/ttyAMA0", "/dev/ttyS0", "/dev/ttyS2", "/dev/ttyS10",
+                                        "/dev/ttyACM0", "/dev/ttyUSB0"}));
+    fs::remove_all(root);
 }
 
 }  // namespace
