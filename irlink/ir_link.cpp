@@ -71,6 +71,11 @@ void IrLink::ReportDeviceNotFound() {
 }
 
 void IrLink::RequestDisconnect() {
+    // A request while closing starts the exchange over but not the bound, so pressing close
+    // again and again cannot keep a silent device's program alive.
+    if (state != LinkState::ClosingConnection) {
+        closingStartTime = TwNow();
+    }
     ChangeState(LinkState::ClosingConnection);
 }
 

@@ -83,9 +83,6 @@ void IrLink::UpdateHandshake() {
         Send(sizeof kHandshake, kHandshake);
         RestartTimer();
         entryDone = true;
-        if (state != LinkState::Handshake) {
-            return;
-        }
     }
     const std::vector<uint8_t> rx = ReadAndLog();
     if (!rx.empty()) {
@@ -102,9 +99,6 @@ void IrLink::UpdateSelfTest() {
         Send(sizeof kVersionQuery, kVersionQuery);
         entryDone = true;
         RestartTimer();
-        if (state != LinkState::SelfTest) {
-            return;
-        }
     }
     const std::vector<uint8_t> rx = ReadAndLog();
     if (!rx.empty()) {
@@ -122,9 +116,6 @@ void IrLink::UpdateEnteringSamplerMode() {
         Send(sizeof kSamplerMode, kSamplerMode);
         entryDone = true;
         RestartTimer();
-        if (state != LinkState::EnteringSamplerMode) {
-            return;
-        }
     }
     // Read on every Update, also before "S" has gone out.
     const std::vector<uint8_t> rx = ReadAndLog();
@@ -207,13 +198,9 @@ void IrLink::UpdateClosingConnection() {
         Send(sizeof kResetBytes, kResetBytes);
         entryDone = true;
         RestartTimer();
-        closingStartTime = TwNow();
     } else if (MillisecondsInState() > 300) {
         Send(sizeof kHandshake, kHandshake);  // repeated every 300 ms until answered
         RestartTimer();
-    }
-    if (state != LinkState::ClosingConnection) {
-        return;
     }
     const std::vector<uint8_t> rx = ReadAndLog();
     if (!rx.empty()) {

@@ -56,10 +56,11 @@ void IrLink::BuildPulseTrain(const std::string& slots, bool verbose) {
 
     // Counts: each run's length in device counts, taken from the running total so that the
     // truncation errors never add up.
-    std::vector<int32_t> counts;
-    int32_t sum = 0;
+    // Kept in 64 bits: a text of millions of slots must not overflow the conversion.
+    std::vector<int64_t> counts;
+    int64_t sum = 0;
     for (double edge : edges) {
-        int32_t count = static_cast<int32_t>(std::trunc(edge / kCountTimeUnits)) - sum;
+        int64_t count = static_cast<int64_t>(std::trunc(edge / kCountTimeUnits)) - sum;
         // The device reads 0x24 as a command of its own, even inside a train; one count less
         // is not noticed, and the next count makes up for it.
         if ((count & 0xFF) == 0x24) {
@@ -68,7 +69,7 @@ void IrLink::BuildPulseTrain(const std::string& slots, bool verbose) {
         }
         counts.push_back(count);
         if (verbose) {
-            std::printf("%d ", count);
+            std::printf("%d ", static_cast<int>(count));
         }
         sum += count;
     }
@@ -84,7 +85,7 @@ void IrLink::BuildPulseTrain(const std::string& slots, bool verbose) {
     }
 
     pendingBytes.clear();
-    for (int32_t count : counts) {
+    for (int64_t count : counts) {
         pendingBytes.push_back(static_cast<uint8_t>((count >> 8) & 0xFF));
         pendingBytes.push_back(static_cast<uint8_t>(count & 0xFF));
     }

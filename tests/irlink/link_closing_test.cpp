@@ -57,3 +57,18 @@ TEST_F(ClosingTest, ADeviceThatNeverAnswersIsGivenUpThreeSecondsAfterTheCloseBeg
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ClosingTest, RequestsWhileClosingDoNotPutTheBoundOff) {
+    StartClosing();
+    AdvanceAndUpdate(2000);
+    link.RequestDisconnect();  // starts the exchange over, with the zeros
+    AdvanceAndUpdate(0);
+    AdvanceAndUpdate(1000);
+    EXPECT_EQ(AdvanceAndUpdate(1),
+              "The transceiver did not answer the closing exchange; closing anyway.\n");
+    EXPECT_EQ(link.GetState(), LinkState::Closed);
+}
+
+}  // namespace

@@ -75,11 +75,15 @@ TEST_F(LinkTest, ADeviceThatStopsReadingEndsInAPacketSendFailure) {
     AdvanceAndUpdate(0);
     ExpectDeviceReceived({0, 0, 0, 0, 0});
     pty.FillSlaveOutput();
+    DeviceSends("OK");
     AdvanceAndUpdate(301);
     EXPECT_EQ(AdvanceAndUpdate(0), "Sent 0 bytes\n");  // after its bound of 1 s for the byte
     EXPECT_EQ(link.GetState(), LinkState::DeviceIoError);
     EXPECT_EQ(link.GetCondition(), LinkCondition::PacketSendFailure);
     EXPECT_EQ(Logged('S'), (std::vector<uint8_t>{0, 0, 0, 0, 0}));
+    // The failed "R" does not end the Update: what the device said is still read and recorded,
+    // and its "OK" no longer moves the link.
+    EXPECT_EQ(Logged('R'), Bytes("OK"));
 }
 
 TEST_F(LinkTest, AHangUpEndsInAPacketSendFailure) {

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/inotify.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -125,6 +126,32 @@ int OpenLine(std::string& slavePath) {
     return master;
 }
 
+// The emulator closes the line and opens it again within microseconds when it reconnects, and
+// the master side reads EIO only while nobody has the slave open, so that gap goes unseen. The
+// kernel reports every close of the slave through inotify instead.
+int WatchLineCloses(const std::string& slavePath) {
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (watch >= 0 &&
+        inotify_add_watch(watch, slavePath.c_str(), IN_CLOSE_WRITE | IN_CLOSE_NOWRITE) < 0) {
+        close(watch);
+        return -1;
+    }
+    return watch;
+}
+
+// Whether the slave was closed since the last call (only closes are watched).
+bool LineWasClosed(int watch) {
+    if (watch < 0) {
+        return false;
+    }
+    alignas(inotify_event) char events[4096];
+    bool closed = false;
+    while (read(watch, events, sizeof events) > 0) {
+        closed = true;
+    }
+    return closed;
+}
+
 void Trace(const char* direction, const uint8_t* bytes, size_t count) {
     for (size_t i = 0; i < count; ++i) {
         std::printf("%s %02X\n", direction, bytes[i]);
@@ -159,6 +186,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "Cannot open a pseudo-terminal: %s\n", std::strerror(errno));
         return 1;
     }
+    // Watched from before the path is printed, so no close of the emulator's is missed.
+    const int lineWatch = WatchLineCloses(slavePath);
     std::printf("%s\n", slavePath.c_str());
     arrival = Clock::now();
     Say(std::string("Simulated FM77AV infrared transceiver: ") +
@@ -193,18 +222,33 @@ int main(int argc, char** argv) {
             nextNoise = now + std::chrono::milliseconds(200 + random() % 500);
         }
 
-        pollfd waiting{master, POLLIN, 0};
-        poll(&waiting, 1, 20);
+        pollfd waiting[2] = {{master, POLLIN, 0}, {lineWatch, POLLIN, 0}};
+        poll(waiting, lineWatch >= 0 ? 2 : 1, 20);
+        const bool closed = LineWasClosed(lineWatch);
+        // What came before a close belongs to the session that ended with it.
         uint8_t buffer[512];
-        const ssize_t got = read(master, buffer, sizeof buffer);
-        if (got > 0) {
-            arrival = Clock::now();
-            peerPresent = true;
-            if (options.trace) {
-                Trace("rx", buffer, static_cast<size_t>(got));
+        ssize_t got = 0;
+        int readError = 0;
+        do {
+            got = read(master, buffer, sizeof buffer);
+            readError = got < 0 ? errno : 0;
+            if (got > 0) {
+                arrival = Clock::now();
+                peerPresent = true;
+                if (options.trace) {
+                    Trace("rx", buffer, static_cast<size_t>(got));
+                }
+                transceiver.Receive(std::vector<uint8_t>(buffer, buffer + got));
             }
-            transceiver.Receive(std::vector<uint8_t>(buffer, buffer + got));
-        } else if (got < 0 && errno == EIO) {
+        } while (closed && got > 0);
+        if (closed) {
+            if (peerPresent) {
+                Say("line closed by the emulator");
+                peerPresent = false;
+            }
+            transceiver.Disconnected();
+        }
+        if (readError == EIO) {
             // No slave open: the emulator has not opened the line yet or has closed it.
             if (peerPresent) {
                 Say("line closed by the emulator");

@@ -123,7 +123,7 @@ void SimulatedTransceiver::Reset() {
             say("closing exchange; not answering");
             return;  // still armed: the repeated "R" finds no answer either
         }
-        // (An emulator that opens the line again without closing it looks the same.)
+        // (An emulator that starts over without closing the line looks the same.)
         say(options.silent ? "closing exchange (silent: no answer)" : "closing exchange answered");
         configured = false;
     } else {

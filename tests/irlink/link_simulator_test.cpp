@@ -1,0 +1,59 @@
+// The link against the simulated transceiver: both speak the same bytes, and the simulator
+// tells a reconnect (close, then open at once, as the program's Connect does) from a close.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "irlink/ir_link.h"
+#include "serial/serial_port.h"
+#include "tests/irlink/link_fixture.h"
+#include "tests/support/child_process.h"
+#include "window/tw.h"
+
+namespace {
+
+// The link's own waits pass on the driven clock; the simulator's answers are awaited in real
+// time (bounded), and the states with a time-out never see the driven clock move, so the
+// simulator's pace cannot make them time out.
+LinkState DriveUntilReady(IrLink& link) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (link.GetState() != LinkState::Ready && link.GetState() != LinkState::DeviceIoError &&
+           std::chrono::steady_clock::now() < deadline) {
+        const LinkState state = link.GetState();
+        if (state == LinkState::Handshake || state == LinkState::SelfTest) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        } else {
+            TwAdvanceDrivenClockMs(301);
+        }
+        ConsoleOf([&] { link.Update(); });
+    }
+    return link.GetState();
+}
+
+struct DrivenClock {
+    DrivenClock() { TwSetDrivenClock(1000000000); }
+    ~DrivenClock() { TwUseRealClock(); }
+};
+
+TEST(LinkWithSimulator, AReconnectIsABringUpEvenForADeviceThatIgnoresTheClose) {
+    ChildProcess simulator;
+    ASSERT_TRUE(simulator.Start({SIMULATOR_PATH, "--no-close-answer"}));
+    const size_t pathEnd = simulator.WaitForOutput("\n", 10000);
+    ASSERT_NE(pathEnd, std::string::npos);
+    SetPortCandidates({simulator.Output().substr(0, pathEnd - 1)});
+    DrivenClock clock;
+
+    IrLink link;
+    ConsoleOf([&] { ASSERT_TRUE(link.Open(1)); });
+    EXPECT_EQ(DriveUntilReady(link), LinkState::Ready) << simulator.Output();
+    EXPECT_TRUE(link.IsCodeDevice());
+
+    link.Close();
+    ConsoleOf([&] { ASSERT_TRUE(link.Open(1)); });
+    EXPECT_EQ(DriveUntilReady(link), LinkState::Ready) << simulator.Output();
+    EXPECT_EQ(simulator.Output().find("closing exchange"), std::string::npos) << simulator.Output();
+}
+
+}  // namespace
