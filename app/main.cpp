@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
 
     std::vector<std::string> devices;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+        if (std::strcmp(argv[i], "--help") == 0) {
             PrintUsage();
             return 0;
         }

@@ -1,8 +1,13 @@
 // The application's spine with no transceiver: the heartbeat, the quit rule and the redraw rule.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "app/keyboard_emulator_app.h"
+#include "keyboard/fm77av_keys.h"
 #include "serial/serial_port.h"
+#include "tests/support/pseudo_terminal.h"
+#include "tests/support/ready_link.h"
 #include "window/tw.h"
 #include "window/tw_headless.h"
 
@@ -64,7 +69,8 @@ TEST_F(Spine, QuietFramesDrawNothingAndAnExposureDrawsOnce) {
     app->MakePanel();
     app->RunFrame();  // the first frame draws the new panel
     EXPECT_FALSE(app->panel.needsRedraw);
-    TwCheckExposure();
+    // The window's first exposure came in a frame that drew anyway: it is still there.
+    EXPECT_EQ(TwCheckExposure(), 1);
     app->RunFrame();
     EXPECT_FALSE(app->panel.needsRedraw);
     EXPECT_EQ(TwCheckExposure(), 0);
@@ -73,6 +79,28 @@ TEST_F(Spine, QuietFramesDrawNothingAndAnExposureDrawsOnce) {
     app->RunFrame();  // consumes the exposure
     EXPECT_EQ(TwCheckExposure(), 0);
     testing::internal::GetCapturedStdout();
+}
+
+// Queued events go out 10 ms or more apart; a held key alone is repeated every 18 ms or more.
+TEST_F(Spine, PacingOfTheKeyScheduler) {
+    PseudoTerminal device;
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(BringLinkToReady(app->link, device, TestDevice::Pulse));
+    app->keyScheduler.Reset();
+    app->keyScheduler.Press(Fm77av::A);
+    app->keyScheduler.TypeKey(Fm77av::B, false, false, false);
+    std::vector<int> sendTimes;
+    for (int ms = 1; ms <= 80; ++ms) {
+        TwAdvanceDrivenClockMs(1);
+        app->RunTimedTasks();
+        device.Read(0, 0);
+        if (app->keyScheduler.MillisecondsSinceLastSend() == 0) {
+            sendTimes.push_back(ms);
+        }
+    }
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(sendTimes, (std::vector<int>{10, 20, 30, 48, 66}));
+    EXPECT_EQ(app->keyScheduler.PendingEventCount(), 0u);
 }
 
 }  // namespace

@@ -1,0 +1,265 @@
+// Finding the transceiver among the ports and ending in order, driven frame by frame with
+// pseudo-terminals standing in for the serial devices.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/keyboard_emulator_app.h"
+#include "serial/serial_port.h"
+#include "tests/support/pseudo_terminal.h"
+#include "window/tw.h"
+#include "window/tw_headless.h"
+
+namespace {
+
+class PortConnection : public testing::Test {
+  protected:
+    void SetUp() override {
+        TwHeadlessResetAll();
+        TwSetDrivenClock(1'000'000'000);
+        TwOpenWindow(0, 0, 640, 480, true);
+        app = std::make_unique<KeyboardEmulatorApp>();
+    }
+    void TearDown() override {
+        app.reset();
+        terminals.clear();
+        TwHeadlessResetAll();
+        TwUseRealClock();
+    }
+
+    // One character per candidate, numbered from 1: '-' a device that is not there, 'x' a
+    // device that never answers, 'd' a code device that answers.
+    void Candidates(const std::string& layout) {
+        std::vector<std::string> paths;
+        for (char kind : layout) {
+            if (kind == '-') {
+                terminals.push_back(nullptr);
+                paths.push_back("/dev/fm77av-no-such-device");
+            } else {
+                terminals.push_back(std::make_unique<PseudoTerminal>());
+                ASSERT_TRUE(terminals.back()->IsOpen());
+                paths.push_back(terminals.back()->SlavePath());
+            }
+        }
+        answering = layout;
+        SetPortCandidates(paths);
+    }
+    void Start() {
+        testing::internal::CaptureStdout();
+        app->StartConnection();
+        app->MakePanel();
+        testing::internal::GetCapturedStdout();
+    }
+
+    // Main-loop turns of `ms` milliseconds each, until `done` holds or `count` turns have run.
+    template <typename Done>
+    bool RunUntil(Done done, int count, int ms = 1) {
+        testing::internal::CaptureStdout();
+        bool reached = done();
+        for (int i = 0; i < count && !reached && !app->QuitRequested(); ++i) {
+            TwPollEvents();
+            app->RunFrame();
+            Answer();
+            NoteLines();
+            TwAdvanceDrivenClockMs(ms);
+            reached = done();
+        }
+        testing::internal::GetCapturedStdout();
+        return reached;
+    }
+    void Frames(int count) {
+        RunUntil([] { return false; }, count);
+    }
+    bool UntilState(LinkState state, int count = 5000) {
+        return RunUntil([&] { return app->link.GetState() == state; }, count);
+    }
+
+    // Plays the answering devices. What the link wrote is read from its traffic log (one "S"
+    // record per byte taken, after a "P" record naming the port), so each answer follows its
+    // command whatever the pseudo-terminal's own timing.
+    void Answer() {
+        const std::vector<uint8_t> log = app->link.GetTrafficLog();
+        for (; logRead + 1 < log.size(); logRead += 2) {
+            const uint8_t tag = log[logRead];
+            const uint8_t value = log[logRead + 1];
+            if (tag == 'P') {
+                openPort = value;
+                opened.push_back(value);
+            } else if (tag == 'D') {
+                openPort = -1;
+            } else if (tag == 'S' && openPort >= 1 && answering[openPort - 1] == 'd') {
+                const char* reply = value == 'R'   ? (answerClose || !Closing() ? "OK" : nullptr)
+                                    : value == 'V' ? "A277"
+                                    : value == 'S' ? "S77"
+                                                   : nullptr;
+                if (reply != nullptr) {
+                    ASSERT_TRUE(terminals[openPort - 1]->Write(reply));
+                }
+            }
+        }
+    }
+    // Each new text of the state and condition lines, with its colour.
+    void NoteLines() {
+        for (auto [label, lines] : {std::pair{app->statusLabel, &statusLines},
+                                    std::pair{app->conditionLabel, &conditionLines}}) {
+            const std::string line = label->label + " " + std::to_string(label->r) + "," +
+                                     std::to_string(label->g) + "," + std::to_string(label->b);
+            if (lines->empty() || lines->back() != line) {
+                lines->push_back(line);
+            }
+        }
+    }
+    bool Closing() const { return app->link.GetState() == LinkState::ClosingConnection; }
+
+    std::vector<bool> PortChecks() const {
+        std::vector<bool> checks;
+        for (const CheapGUI::CheckBox* button : app->portButtons) {
+            checks.push_back(button->IsChecked());
+        }
+        return checks;
+    }
+
+    std::unique_ptr<KeyboardEmulatorApp> app;
+    std::vector<std::unique_ptr<PseudoTerminal>> terminals;
+    std::string answering;
+    bool answerClose = true;
+    size_t logRead = 0;
+    int openPort = -1;
+    std::vector<int> opened;  // every port the link opened, in order
+    std::vector<std::string> statusLines;
+    std::vector<std::string> conditionLines;
+};
+
+TEST_F(PortConnection, ScanMovesDownToThePortThatAnswersAndStaysThere) {
+    Candidates("--x-d-x");
+    Start();
+    EXPECT_EQ(app->foundPorts, (std::vector<int>{3, 5, 7}));
+    EXPECT_EQ(app->currentPort, 7);
+    ASSERT_TRUE(UntilState(LinkState::Ready));
+    Frames(2000);
+    EXPECT_EQ(app->link.GetState(), LinkState::Ready);
+    EXPECT_EQ(opened, (std::vector<int>{7, 5}));
+    EXPECT_EQ(app->currentPort, 5);
+    EXPECT_FALSE(app->autoScan);
+    EXPECT_EQ(PortChecks(), (std::vector<bool>{false, true, false}));
+    // The device error on 7 and the connection to 5 fall in the same frame.
+    EXPECT_EQ(statusLines, (std::vector<std::string>{
+                               "Initializing 200,200,0",
+                               "Handshake 200,200,0",
+                               "Initializing 200,200,0",
+                               "Handshake 200,200,0",
+                               "Running Self Test 200,200,0",
+                               "Entering the Sampler Mode 200,200,0",
+                               "Final Configuration 200,200,0",
+                               "Ready 0,128,0",
+                           }));
+    EXPECT_EQ(conditionLines, (std::vector<std::string>{" 0,128,0"}));
+}
+
+TEST_F(PortConnection, WithoutADeviceEachPortIsTriedOnceFromTheHighestDown) {
+    Candidates("--x-x-x");
+    Start();
+    Frames(8000);
+    EXPECT_EQ(opened, (std::vector<int>{7, 5, 3}));
+    EXPECT_EQ(app->currentPort, 3);
+    EXPECT_FALSE(app->autoScan);
+    EXPECT_EQ(app->link.GetState(), LinkState::DeviceIoError);
+    EXPECT_EQ(statusLines.back(), "Device I/O Error 255,0,0");
+    EXPECT_EQ(conditionLines.back(), "CONDITION:INITIALIZATION TIME OUT 255,0,0");
+    EXPECT_EQ(PortChecks(), (std::vector<bool>{true, false, false}));
+}
+
+TEST_F(PortConnection, ASinglePortEndsTheScanAtItsDeviceError) {
+    Candidates("---x");
+    Start();
+    Frames(3000);
+    EXPECT_EQ(opened, (std::vector<int>{4}));
+    EXPECT_FALSE(app->autoScan);
+    EXPECT_EQ(app->link.GetState(), LinkState::DeviceIoError);
+    EXPECT_TRUE(app->portButtons.empty());
+    EXPECT_EQ(app->modeButtons[0]->y, 138);
+}
+
+// A port found at start that cannot be opened later (unplugged, or taken by another program)
+// moves the scan on, as a device error does.
+TEST_F(PortConnection, AFoundPortThatCannotBeOpenedMovesTheScanOn) {
+    Candidates("d-");
+    app->foundPorts = {1, 2};
+    app->currentPort = 2;
+    app->autoScan = true;
+    testing::internal::CaptureStdout();
+    app->Connect(2);
+    app->MakePanel();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(app->link.GetState(), LinkState::Disconnected);
+    EXPECT_EQ(app->translationMode, 4);
+
+    ASSERT_TRUE(UntilState(LinkState::Ready));
+    EXPECT_EQ(opened, (std::vector<int>{1}));
+    EXPECT_EQ(app->currentPort, 1);
+    EXPECT_EQ(app->translationMode, 1);
+    EXPECT_FALSE(app->autoScan);
+
+    // When it is the lowest port, scanning ends there.
+    app->foundPorts = {2};
+    app->currentPort = 2;
+    app->autoScan = true;
+    testing::internal::CaptureStdout();
+    app->Connect(2);
+    testing::internal::GetCapturedStdout();
+    Frames(2);
+    EXPECT_FALSE(app->autoScan);
+    EXPECT_EQ(app->link.GetState(), LinkState::Disconnected);
+    EXPECT_EQ(app->currentPort, 2);
+}
+
+// A quit request while the device is in use closes it first; the program ends on Closed.
+TEST_F(PortConnection, QuitInReadyEndsOnlyOnceTheDeviceHasClosed) {
+    Candidates("d");
+    Start();
+    ASSERT_TRUE(UntilState(LinkState::Ready));
+    app->RequestQuit();
+    EXPECT_EQ(app->link.GetState(), LinkState::ClosingConnection);
+    EXPECT_FALSE(app->QuitRequested());
+    Frames(1);
+    EXPECT_EQ(statusLines.back(), "Closing Connection 200,200,0");
+    app->RequestQuit();  // starts the exchange over, still no quit
+    EXPECT_EQ(app->link.GetState(), LinkState::ClosingConnection);
+    EXPECT_FALSE(app->QuitRequested());
+    EXPECT_TRUE(RunUntil([&] { return app->QuitRequested(); }, 2000));
+    EXPECT_EQ(app->link.GetState(), LinkState::Closed);
+    app->RefreshPanel();
+    EXPECT_EQ(app->statusLabel->label, "Closed");
+}
+
+TEST_F(PortConnection, ADeviceThatNeverAnswersTheCloseIsGivenUpOn) {
+    Candidates("d");
+    Start();
+    ASSERT_TRUE(UntilState(LinkState::Ready));
+    answerClose = false;
+    app->RequestQuit();
+    EXPECT_TRUE(RunUntil([&] { return app->QuitRequested(); }, 20000));
+    EXPECT_EQ(app->link.GetState(), LinkState::Closed);
+}
+
+// Unplugged while closing: the link ends in a device error and the next request ends at once.
+TEST_F(PortConnection, ADeviceLostWhileClosingLetsTheNextQuitEndAtOnce) {
+    Candidates("d");
+    Start();
+    ASSERT_TRUE(UntilState(LinkState::Ready));
+    answerClose = false;
+    app->RequestQuit();
+    Frames(1);
+    terminals[0]->CloseMaster();
+    ASSERT_TRUE(UntilState(LinkState::DeviceIoError, 2000));
+    Frames(10);
+    EXPECT_FALSE(app->QuitRequested());
+    EXPECT_EQ(conditionLines.back(), "CONDITION:PACKET_SEND_FAILURE 255,0,0");
+    app->RequestQuit();
+    EXPECT_TRUE(app->QuitRequested());
+}
+
+}  // namespace
