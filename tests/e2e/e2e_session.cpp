@@ -67,6 +67,17 @@ bool E2eSession::ClickAt(int x, int y) {
                     "click", "1"});
 }
 
+bool E2eSession::WaitForColourAt(int x, int y, uint32_t colour, int timeoutMs) {
+    for (int waited = 0; waited <= timeoutMs; waited += 20) {
+        Screenshot shot;
+        if (Capture(shot) && x < shot.width && y < shot.height && shot.At(x, y) == colour) {
+            return true;
+        }
+        usleep(20000);
+    }
+    return false;
+}
+
 bool E2eSession::Focus() {
     return Xdotool({"windowfocus", "--sync", std::to_string(window)});
 }

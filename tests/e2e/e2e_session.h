@@ -37,6 +37,9 @@ public:
     // Starts a code-device simulator and the program on it, and waits until the link is ready.
     SimulatedTransceiver* StartReady(const std::vector<std::string>& switches = {});
     bool Capture(Screenshot& shot) { return display.Capture(window, shot); }
+    // Waits until the window shows `colour` (0xRRGGBB) at (x, y): the program has caught up
+    // with a click.
+    bool WaitForColourAt(int x, int y, uint32_t colour, int timeoutMs = 5000);
 
     XvfbDisplay display;
     ChildProcess emulator;

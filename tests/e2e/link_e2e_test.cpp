@@ -45,8 +45,8 @@ TEST_P(BringUp, ReachesReadyAndClosesInOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothDeviceKinds, BringUp, testing::Values(false, true),
-                         [](const testing::TestParamInfo<bool>& info) {
-                             return info.param ? "PulseDevice" : "CodeDevice";
+                         [](const testing::TestParamInfo<bool>& param) {
+                             return param.param ? "PulseDevice" : "CodeDevice";
                          });
 
 TEST(PortScan, SettlesOnTheOnlyPortThatAnswers) {

@@ -32,8 +32,9 @@ TEST(Panel, DirectModeHoldsAKeyAsLongAsThePcKey) {
     SimulatedTransceiver* device = session.StartReady();
     ASSERT_NE(device, nullptr) << session.emulator.Output();
     ASSERT_TRUE(session.ClickAt(kDirect[0], kDirect[1]));
+    // The DIRECT box fills with blue once the click is taken.
+    ASSERT_TRUE(session.WaitForColourAt(262, 142, 0x0000FF));
     ASSERT_TRUE(session.Focus());
-    Settle();
     size_t mark = device->process.Output().size();
     ASSERT_TRUE(session.Xdotool({"keydown", "q", "sleep", "0.4", "keyup", "q"}));
     Settle();
@@ -49,6 +50,7 @@ TEST(Panel, RkanaComposesKanaAndPauseStopsLiveTyping) {
     SimulatedTransceiver* device = session.StartReady();
     ASSERT_NE(device, nullptr) << session.emulator.Output();
     ASSERT_TRUE(session.ClickAt(kRkana[0], kRkana[1]));
+    ASSERT_TRUE(session.WaitForColourAt(432, 142, 0x0000FF));
     ASSERT_TRUE(session.Focus());
     size_t mark = device->process.Output().size();
     ASSERT_TRUE(session.Xdotool({"type", "--delay", "40", "kya"}));
@@ -58,6 +60,7 @@ TEST(Panel, RkanaComposesKanaAndPauseStopsLiveTyping) {
                                         "release 7", "release LEFT_SHIFT"}));
 
     ASSERT_TRUE(session.ClickAt(kPause[0], kPause[1]));
+    ASSERT_TRUE(session.WaitForColourAt(12, 244, 0x0000FF));
     ASSERT_TRUE(session.Focus());
     mark = device->process.Output().size();
     ASSERT_TRUE(session.Xdotool({"type", "--delay", "40", "ka"}));

@@ -3,8 +3,6 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -20,16 +18,9 @@ struct XvfbDisplay::Connection {
 
 namespace {
 
-bool SocketExists(int number) {
-    struct stat info;
-    std::string path = "/tmp/.X11-unix/X" + std::to_string(number);
-    return stat(path.c_str(), &info) == 0;
-}
-
-bool LockExists(int number) {
-    std::string path = "/tmp/.X" + std::to_string(number) + "-lock";
-    return access(path.c_str(), F_OK) == 0;
-}
+// Windows come and go while a test looks at them (a dialog closes, the program ends): a request
+// on a window that just vanished is no reason to end the test process, as Xlib's default does.
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
 
 unsigned long FindByName(Display* display, Window root, const std::string& title) {
     Window rootReturn, parent;
@@ -52,21 +43,24 @@ unsigned long FindByName(Display* display, Window root, const std::string& title
 }  // namespace
 
 XvfbDisplay::XvfbDisplay() {
-    // A display number unlikely to collide with parallel test runs.
-    int number = 100 + static_cast<int>(getpid() % 800);
-    while (SocketExists(number) || LockExists(number)) ++number;
-    name = ":" + std::to_string(number);
-    if (!server.Start({"Xvfb", name, "-screen", "0", "1024x768x24", "-nolisten", "tcp"})) {
+    // Xvfb picks a free display number itself and writes it to its standard output, so tests
+    // running side by side never share a display.
+    if (!server.Start({"Xvfb", "-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten",
+                       "tcp"})) {
         return;
     }
-    for (int i = 0; i < 500 && server.Running(); ++i) {
-        if (SocketExists(number)) {
-            connection = std::make_unique<Connection>();
-            connection->display = XOpenDisplay(name.c_str());
-            if (connection->display) {
-                started = true;
-                return;
-            }
+    size_t end = server.WaitForOutput("\n", 20000);
+    if (end == std::string::npos) {
+        return;
+    }
+    name = ":" + server.Output().substr(0, end - 1);
+    XSetErrorHandler(IgnoreXError);
+    connection = std::make_unique<Connection>();
+    for (int i = 0; i < 250 && server.Running(); ++i) {
+        connection->display = XOpenDisplay(name.c_str());
+        if (connection->display) {
+            started = true;
+            return;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
