@@ -67,13 +67,22 @@ const PanelLine* FindLine(const PanelLine (&lines)[N], int32_t value) {
     return nullptr;
 }
 
-void Write(CheapGUI::Widget* widget, const PanelLine& line) {
-    widget->SetText(line.text);
-    widget->SetColor(line.colour.r, line.colour.g, line.colour.b, line.colour.a);
-}
-
 bool SameText(const CheapGUI::Widget* widget, const char* text) {
     return widget->label == text;
+}
+
+// Rewriting a line with what it already shows would only redraw the whole panel: on a code
+// device every key stroke moves the link through AwaitingConfirmation and back, and with a
+// software renderer those redraws cost more than a core and delay the strokes.
+void SetTextIfChanged(CheapGUI::Widget* widget, const char* text) {
+    if (!SameText(widget, text)) {
+        widget->SetText(text);
+    }
+}
+
+void Write(CheapGUI::Widget* widget, const PanelLine& line) {
+    SetTextIfChanged(widget, line.text);
+    widget->SetColor(line.colour.r, line.colour.g, line.colour.b, line.colour.a);
 }
 
 // The clicked control's action, compared in the order of the action table.
@@ -283,8 +292,8 @@ void KeyboardEmulatorApp::RefreshPanel() {
         if (!readyAlready && line != nullptr) {
             Write(statusLabel, *line);
         }
-        deviceVersionLabel->SetText(link.GetVersion().c_str());
-        samplerVersionLabel->SetText(link.GetSamplerVersion().c_str());
+        SetTextIfChanged(deviceVersionLabel, link.GetVersion().c_str());
+        SetTextIfChanged(samplerVersionLabel, link.GetSamplerVersion().c_str());
     }
     shownState = state;
 

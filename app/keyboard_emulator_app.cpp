@@ -58,15 +58,10 @@ void KeyboardEmulatorApp::RunTimedTasks() {
         TypingStep();
     }
 
-    int64_t ms = keyScheduler.MillisecondsSinceLastSend();
-    if (keyScheduler.PendingEventCount() != 0) {
-        if (ms >= 10) {
-            keyScheduler.SendNext(link);
-        }
-    } else if (keyScheduler.HasHeldKeys()) {
-        if (ms >= 18) {
-            keyScheduler.SendNext(link);
-        }
+    // Queued events leave 10 ms or more apart; held keys repeat every 18 ms or more.
+    int64_t due = NextSendTime();
+    if (due != 0 && TwNow() >= due) {
+        keyScheduler.SendNext(link);
     }
 
     link.Update();
@@ -77,6 +72,16 @@ void KeyboardEmulatorApp::RunTimedTasks() {
         std::printf(".\n");
         std::fflush(stdout);
     }
+}
+
+int64_t KeyboardEmulatorApp::NextSendTime() const {
+    if (keyScheduler.PendingEventCount() != 0) {
+        return keyScheduler.LastSendTime() + 10 * kTwTicksPerMs;
+    }
+    if (keyScheduler.HasHeldKeys()) {
+        return keyScheduler.LastSendTime() + 18 * kTwTicksPerMs;
+    }
+    return 0;
 }
 
 void KeyboardEmulatorApp::RunFrame() {

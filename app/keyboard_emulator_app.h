@@ -25,6 +25,8 @@ public:
     static bool OnCloseWindow(void* context);
     void Supervise();
     void RunTimedTasks();
+    // When the pacing lets the key scheduler's next event go, or 0 when none waits.
+    int64_t NextSendTime() const;
     // One turn of the main loop, after the events were pumped: input, supervision, refresh and
     // the redraw when needed (the caller pumps and sleeps).
     void RunFrame();

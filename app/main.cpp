@@ -1,6 +1,7 @@
 // Entry point: open the window, find the transceiver, build the panel and run the main loop.
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -96,7 +97,17 @@ int main(int argc, char** argv) {
                 app.quit = true;
             }
         }
-        TwSleep(1);
+        // A 1 ms turn, cut short when the key scheduler's next event falls due sooner, so
+        // events leave when due instead of on the turn after. The 0.3 ms on top keeps the
+        // gaps at least 10 (or 18) ms as the transceiver sees them, whatever jitter the line
+        // adds to one event and not the next.
+        int64_t now = TwNow();
+        int64_t wake = now + kTwTicksPerMs;
+        int64_t due = app.NextSendTime();
+        if (due != 0 && due + 3 * kTwTicksPerMs / 10 > now) {
+            wake = std::min(wake, due + 3 * kTwTicksPerMs / 10);
+        }
+        TwSleepUntil(wake);
     }
     return 0;
 }

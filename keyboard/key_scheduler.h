@@ -25,6 +25,7 @@ public:
     void TypeKey(Fm77avKey code, bool shift, bool ctrl, bool graph);
     void SendNext(IrLink& link);
     int64_t MillisecondsSinceLastSend() const;
+    int64_t LastSendTime() const { return lastSendTime; }
     size_t PendingEventCount() const { return queue.size(); }
     bool HasHeldKeys() const { return !heldKeys.empty(); }
 

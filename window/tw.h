@@ -26,6 +26,8 @@ void TwPollEvents();
 int TwCheckExposure();
 void TwGetWindowSize(int& width, int& height);
 void TwSleep(int milliseconds);
+// Sleeps until the program clock reads `ticks` (real time; at once when that has passed).
+void TwSleepUntil(int64_t ticks);
 void TwSwapBuffers();
 
 // ---- Input events ---------------------------------------------------------------------------

@@ -1,4 +1,6 @@
 // The program's one clock, with the driven clock that tests set, and sleeping.
+#include <sys/prctl.h>
+
 #include <cerrno>
 #include <ctime>
 
@@ -13,6 +15,20 @@ int64_t RealNow() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<int64_t>(now.tv_sec) * 10000000 + now.tv_nsec / 100;
+}
+
+// The kernel may let a sleep run 50 us long to merge wake-ups; the main loop's pacing of key
+// events wants its sleeps to end on time.
+void TightenTimerSlackOnce() {
+    static const bool done = prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL) == 0 || true;
+    (void)done;
+}
+
+void SleepTicks(int64_t ticks) {
+    TightenTimerSlackOnce();
+    timespec left{static_cast<time_t>(ticks / 10000000), static_cast<long>(ticks % 10000000) * 100};
+    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
 }
 
 }  // namespace
@@ -44,7 +60,12 @@ void TwSleep(int milliseconds) {
     if (milliseconds <= 0) {
         return;
     }
-    timespec left{milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1000000L};
-    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+    SleepTicks(static_cast<int64_t>(milliseconds) * kTwTicksPerMs);
+}
+
+void TwSleepUntil(int64_t ticks) {
+    int64_t left = ticks - TwNow();
+    if (left > 0) {
+        SleepTicks(left);
     }
 }

@@ -598,6 +598,20 @@ TEST_F(ControlPanelReady, StateLineStaysReadyWhileAKeyIsConfirmed) {
     EXPECT_EQ(app->statusLabel->label, "Ready");
 }
 
+TEST_F(ControlPanelReady, AConfirmedKeyStrokeRedrawsNothing) {
+    app->panel.needsRedraw = false;
+    app->TypeKeyFromPanel(Fm77av::A, false, false, false);
+    app->keyScheduler.SendNext(app->link);
+    ASSERT_EQ(app->link.GetState(), LinkState::AwaitingConfirmation);
+    app->RefreshPanel();
+    device.Write("C");
+    app->link.Update();
+    ASSERT_EQ(app->link.GetState(), LinkState::Ready);
+    app->RefreshPanel();
+    EXPECT_FALSE(app->panel.needsRedraw);
+    EXPECT_EQ(app->statusLabel->label, "Ready");
+}
+
 class ControlPanelPulseDevice : public ControlPanelReady {
   protected:
     TestDevice Kind() const override { return TestDevice::Pulse; }

@@ -6,12 +6,14 @@ set -eu
 ROOT="$(cd "$(dirname "$0")/../.." && pwd)"
 BUILD="${1:-$ROOT/build}"
 SECONDS_TO_MEASURE="${2:-10}"
-display=":$((200 + $$ % 500))"
-
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+emulator=""; loop=""
+numberfile="$(mktemp)"
+# Xvfb picks a free display and writes its number to the file.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$numberfile" >/dev/null 2>&1 &
 xvfb=$!
-trap 'kill $xvfb $emulator $loop 2>/dev/null || true' EXIT
-sleep 1
+trap 'kill $emulator $loop 2>/dev/null; wait $emulator $loop 2>/dev/null; kill $xvfb 2>/dev/null; rm -f "$numberfile"' EXIT
+for _ in $(seq 100); do [ -s "$numberfile" ] && break; sleep 0.1; done
+display=":$(head -n1 "$numberfile")"
 
 # Nanoseconds on a CPU, summed over the process's threads (SDL may start some).
 cpu_ticks() { cat /proc/"$1"/task/*/schedstat | awk '{sum += $1} END {printf "%d", sum}'; }

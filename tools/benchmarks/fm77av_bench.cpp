@@ -1,0 +1,72 @@
+// fm77av-bench: runs the real program under its own Xvfb display against the simulated
+// transceiver and prints start-up time, key latency, pacing and typing time against their
+// budgets. Exit status 0 when every budget held, 1 when one did not, 2 when a run failed.
+//   fm77av-bench [startup] [latency] [typing] [--code | --pulse] [--runs N] [--samples N]
+//                [--emulator PROGRAM]   (default: the fm77av-keyboard of this build)
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tools/benchmarks/benchmarks.h"
+
+int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    bool startup = false, latency = false, typing = false;
+    std::vector<bool> kinds = {false, true};  // code device, pulse device
+    int runs = 5, samples = 300;
+    std::string emulator;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "startup") {
+            startup = true;
+        } else if (argument == "latency") {
+            latency = true;
+        } else if (argument == "typing") {
+            typing = true;
+        } else if (argument == "--code") {
+            kinds = {false};
+        } else if (argument == "--pulse") {
+            kinds = {true};
+        } else if (argument == "--runs" && i + 1 < argc) {
+            runs = std::max(1, std::atoi(argv[++i]));
+        } else if (argument == "--emulator" && i + 1 < argc) {
+            emulator = argv[++i];
+        } else if (argument == "--samples" && i + 1 < argc) {
+            samples = std::max(10, std::atoi(argv[++i]));
+        } else {
+            std::fprintf(stderr,
+                         "Usage: fm77av-bench [startup] [latency] [typing] [--code | --pulse]"
+                         " [--runs N] [--samples N] [--emulator PROGRAM]\n");
+            return 2;
+        }
+    }
+    if (!startup && !latency && !typing) {
+        startup = latency = typing = true;
+    }
+
+    BenchDisplay display;
+    if (!emulator.empty()) {
+        display.emulatorPath = emulator;
+    }
+    if (!display.Start()) {
+        std::fprintf(stderr, "fm77av-bench: no Xvfb display with the XTest extension\n");
+        return 2;
+    }
+    bool met = true;
+    for (bool pulse : kinds) {
+        if (startup) {
+            met = BenchStartup(display, pulse, runs) && met;
+        }
+        if (latency) {
+            met = BenchLatencyAndPacing(display, pulse, samples) && met;
+        }
+        if (typing) {
+            met = BenchTyping(display, pulse) && met;
+        }
+    }
+    std::printf("\n%s\n", met ? "every budget held" : "a budget was missed (or a run failed)");
+    return met ? 0 : 1;
+}

@@ -1,0 +1,97 @@
+// PASTE of a 500-character text without line ends, with the simulator answering at once. The
+// rules allow one character per step of 50 ms, its events 10 ms apart, so from the first key
+// event to the last the ideal is 50 ms per character after the first, plus the gaps within the
+// last character (10 ms for an unshifted one, 30 for a shifted one).
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "keyboard/character_table_data.h"
+#include "tools/benchmarks/bench_report.h"
+#include "tools/benchmarks/benchmarks.h"
+
+namespace {
+
+constexpr int kTextLength = 500;
+constexpr double kStepMs = 50;
+constexpr double kEventGapMs = 10;
+constexpr int kPasteButton[2] = {496, 290};
+
+std::string BenchText() {
+    const std::string phrase = "10 PRINT \"Hello, World!\"; A=1+2*3/4-5: GOTO (20) ";
+    std::string text;
+    while (text.size() < kTextLength) {
+        text += phrase;
+    }
+    text.resize(kTextLength);
+    return text;
+}
+
+// The events one character types: press and release, with shift around them when needed.
+int EventsFor(char character) {
+    for (const CharacterStroke& row : kCharacterTable) {
+        if (row.character == static_cast<uint8_t>(character)) {
+            return row.shift != 0 ? 4 : 2;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+bool BenchTyping(BenchDisplay& display, bool pulseDevice) {
+    const std::string text = BenchText();
+    std::printf("\ntyping by PASTE, %s device, %d characters\n", pulseDevice ? "pulse" : "code",
+                kTextLength);
+    std::vector<size_t> firstEvent;  // index of each character's first event
+    size_t expected = 0;
+    for (char character : text) {
+        firstEvent.push_back(expected);
+        expected += static_cast<size_t>(EventsFor(character));
+    }
+    const double ideal = kStepMs * (kTextLength - 1) + kEventGapMs * (EventsFor(text.back()) - 1);
+
+    BenchRun run(display, pulseDevice);
+    if (!run.Start() || !run.WaitReady(20000)) {
+        std::printf("  failed: %s\n", run.failure.c_str());
+        return false;
+    }
+    // xclip serves one request for the clipboard, then ends.
+    ChildProcess clipboard;
+    if (!clipboard.Start(
+            {"sh", "-c", "printf '%s' \"$1\" | xclip -selection clipboard -loops 1", "sh", text},
+            {display.server.EnvEntry()})) {
+        std::printf("  failed: xclip did not start\n");
+        return false;
+    }
+    SleepMs(300);
+    const size_t before = run.KeyEvents().size();
+    if (!run.ClickAt(kPasteButton[0], kPasteButton[1])) {
+        std::printf("  failed: the window has gone\n");
+        return false;
+    }
+    if (!run.WaitForKeyEvents(before + expected, static_cast<int>(ideal) * 2 + 10000)) {
+        std::printf("  %zu of %zu key events arrived\n", run.KeyEvents().size() - before, expected);
+        return false;
+    }
+    const std::vector<TimedLine> events = run.KeyEvents();
+    const double actual = events[before + expected - 1].ms - events[before].ms;
+
+    std::vector<double> steps, withinCharacter;
+    for (size_t c = 0; c < firstEvent.size(); ++c) {
+        const size_t first = before + firstEvent[c];
+        if (c > 0) {
+            steps.push_back(events[first].ms - events[before + firstEvent[c - 1]].ms);
+        }
+        const size_t end =
+            c + 1 < firstEvent.size() ? before + firstEvent[c + 1] : before + expected;
+        for (size_t i = first + 1; i < end; ++i) {
+            withinCharacter.push_back(events[i].ms - events[i - 1].ms);
+        }
+    }
+    PrintSummary("step (first events)", Summarize(steps));
+    PrintSummary("gaps within a character", Summarize(withinCharacter));
+    std::printf("  first to last key event %.1f ms, ideal %.1f ms (%zu events)\n", actual, ideal,
+                expected);
+    return Verdict("typing time / ideal", actual / ideal, true, 1.03, "");
+}
