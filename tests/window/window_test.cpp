@@ -96,6 +96,11 @@ TEST_F(WindowTest, SleepOfZeroOrLessReturnsAndAPositiveSleepWaits) {
     const int64_t before = TwNow();
     TwSleep(2);
     EXPECT_GE(TwNow() - before, 2 * kTwTicksPerMs);
+    // A wake-up time already past returns at once; a future one is waited for.
+    TwSleepUntil(before);
+    const int64_t start = TwNow();
+    TwSleepUntil(start + 3 * kTwTicksPerMs);
+    EXPECT_GE(TwNow() - start, 3 * kTwTicksPerMs);
 }
 
 TEST_F(WindowTest, DrivenClockHoldsUntilAdvancedAndRealClockMovesOn) {
