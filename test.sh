@@ -10,7 +10,7 @@ install_missing_packages || { echo "Could not install the packages needed." >&2;
 jobs="$(nproc)"
 status=0
 
-build_tree build || exit 1
+build_tree build -DFM77AV_TESTS=ON || exit 1
 (cd "$ROOT/build" && ctest --output-on-failure -j "$jobs") || status=1
 
 build_tree build-sanitize -DFM77AV_SANITIZE=ON || exit 1

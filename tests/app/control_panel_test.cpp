@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/keyboard_emulator_app.h"
+#include "tests/app/headless_session.h"
 #include "keyboard/fm77av_keys.h"
 #include "serial/serial_port.h"
 #include "tests/support/ready_link.h"
@@ -35,9 +36,7 @@ std::string ReadFile(const fs::path& path) {
 class ControlPanel : public testing::Test {
   protected:
     void SetUp() override {
-        TwHeadlessResetAll();
-        TwSetDrivenClock(1'000'000'000);
-        TwOpenWindow(0, 0, 640, 480, true);
+        StartHeadlessSession();
         SetPortCandidates({"/dev/fm77av-no-such-device-1", "/dev/fm77av-no-such-device-2",
                            "/dev/fm77av-no-such-device-3"});
         previousDirectory = fs::current_path();
@@ -54,8 +53,7 @@ class ControlPanel : public testing::Test {
         app.reset();
         fs::current_path(previousDirectory);
         fs::remove_all(root);
-        TwHeadlessResetAll();
-        TwUseRealClock();
+        EndHeadlessSession();
     }
 
     void Build(std::vector<int> ports, int current) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/keyboard_emulator_app.h"
+#include "tests/app/headless_session.h"
 #include "keyboard/fm77av_keys.h"
 #include "serial/serial_port.h"
 #include "window/tw.h"
@@ -44,17 +45,14 @@ inline std::vector<InputStep> Chars(const std::string& text) {
 class KeyboardAppTest : public testing::Test {
   protected:
     void SetUp() override {
-        TwHeadlessResetAll();
-        TwSetDrivenClock(1'000'000'000);
-        TwOpenWindow(0, 0, 640, 480, true);
+        StartHeadlessSession();
         SetPortCandidates({"/dev/fm77av-no-such-device"});
         app = std::make_unique<KeyboardEmulatorApp>();
         app->MakePanel();
     }
     void TearDown() override {
         app.reset();
-        TwHeadlessResetAll();
-        TwUseRealClock();
+        EndHeadlessSession();
     }
 
     // The keyboard part of a frame: the panel's input handling, which ends in the translation.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/keyboard_emulator_app.h"
+#include "tests/app/headless_session.h"
 #include "serial/serial_port.h"
 #include "tests/support/pseudo_terminal.h"
 #include "window/tw.h"
@@ -18,16 +19,13 @@ namespace {
 class PortConnection : public testing::Test {
   protected:
     void SetUp() override {
-        TwHeadlessResetAll();
-        TwSetDrivenClock(1'000'000'000);
-        TwOpenWindow(0, 0, 640, 480, true);
+        StartHeadlessSession();
         app = std::make_unique<KeyboardEmulatorApp>();
     }
     void TearDown() override {
         app.reset();
         terminals.clear();
-        TwHeadlessResetAll();
-        TwUseRealClock();
+        EndHeadlessSession();
     }
 
     // One character per candidate, numbered from 1: '-' a device that is not there, 'x' a

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/keyboard_emulator_app.h"
+#include "tests/app/headless_session.h"
 #include "keyboard/fm77av_keys.h"
 #include "serial/serial_port.h"
 #include "tests/support/pseudo_terminal.h"
@@ -16,13 +17,11 @@ namespace {
 class Spine : public testing::Test {
 protected:
     void SetUp() override {
-        TwHeadlessResetAll();
-        TwSetDrivenClock(1'000'000'000);
-        TwOpenWindow(0, 0, 640, 480, true);
+        StartHeadlessSession();
         SetPortCandidates({"/dev/fm77av-no-such-device"});
         app = std::make_unique<KeyboardEmulatorApp>();
     }
-    void TearDown() override { TwUseRealClock(); }
+    void TearDown() override { EndHeadlessSession(); }
 
     std::string HeartbeatsWithin(int64_t ms) {
         testing::internal::CaptureStdout();
