@@ -103,9 +103,11 @@ int main(int argc, char** argv) {
         // adds to one event and not the next.
         int64_t now = TwNow();
         int64_t wake = now + kTwTicksPerMs;
-        int64_t due = app.NextSendTime();
-        if (due != 0 && due + 3 * kTwTicksPerMs / 10 > now) {
-            wake = std::min(wake, due + 3 * kTwTicksPerMs / 10);
+        if (int64_t due = app.NextSendTime(); due != 0) {
+            int64_t sendAt = due + 3 * kTwTicksPerMs / 10;
+            if (sendAt > now) {
+                wake = std::min(wake, sendAt);
+            }
         }
         TwSleepUntil(wake);
     }
