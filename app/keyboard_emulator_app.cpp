@@ -7,9 +7,13 @@
 
 #include "window/tw.h"
 
-KeyboardEmulatorApp::KeyboardEmulatorApp() { ResetEmulation(); }
+KeyboardEmulatorApp::KeyboardEmulatorApp() {
+    ResetEmulation();
+}
 
-KeyboardEmulatorApp::~KeyboardEmulatorApp() { link.Close(); }
+KeyboardEmulatorApp::~KeyboardEmulatorApp() {
+    link.Close();
+}
 
 void KeyboardEmulatorApp::ResetEmulation() {
     translationMode = 1;

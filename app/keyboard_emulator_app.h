@@ -13,7 +13,7 @@
 #include "keyboard/key_scheduler.h"
 
 class KeyboardEmulatorApp {
-public:
+  public:
     KeyboardEmulatorApp();
     ~KeyboardEmulatorApp();
     KeyboardEmulatorApp(const KeyboardEmulatorApp&) = delete;

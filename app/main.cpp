@@ -17,7 +17,9 @@ namespace {
 
 volatile std::sig_atomic_t interruptCount = 0;
 
-void OnInterrupt(int) { interruptCount = interruptCount + 1; }
+void OnInterrupt(int) {
+    interruptCount = interruptCount + 1;
+}
 
 void PrintUsage() {
     std::printf(

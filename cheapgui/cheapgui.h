@@ -11,7 +11,7 @@ namespace CheapGUI {
 class Panel;
 
 class Widget {
-public:
+  public:
     virtual ~Widget() = default;
     virtual void Draw() {}
     virtual void OnClick() {}
@@ -27,32 +27,32 @@ public:
     Panel* owner = nullptr;
     bool hidden = false;
 
-protected:
+  protected:
     // Raster position of the label's first glyph (lower-left corner).
     int LabelY() const;
     int CenteredLabelX() const;
 };
 
 class Text : public Widget {
-public:
+  public:
     void Draw() override;
     int LabelX() const { return x + 8; }
     using Widget::LabelY;
 };
 
 class Button : public Widget {
-public:
+  public:
     using Widget::CenteredLabelX;
     using Widget::LabelY;
 };
 
 class PushButton : public Button {
-public:
+  public:
     void Draw() override;
 };
 
 class CheckBox : public Button {
-public:
+  public:
     void Draw() override;
     void OnClick() override;
     void SetChecked(bool on);
@@ -63,7 +63,7 @@ public:
 };
 
 class Panel {
-public:
+  public:
     Text* AddText(int x, int y, int width, int height, const char* label);
     PushButton* AddPushButton(int x, int y, int width, int height, const char* label);
     CheckBox* AddCheckBox(int x, int y, int width, int height, const char* label);
@@ -76,7 +76,7 @@ public:
 
     bool needsRedraw = false;
 
-private:
+  private:
     Widget* lastClicked = nullptr;
     std::vector<std::shared_ptr<Widget>> widgets;
 };

@@ -6,7 +6,7 @@
 #include "keyboard/fm77av_keys.h"
 
 class DirectKeyMap {
-public:
+  public:
     DirectKeyMap();
     Fm77avKey Get(int twKey) const;
     void SetArrowsToCursorKeys();
@@ -14,7 +14,7 @@ public:
     void ClearArrows();
     void SetZxcSpaces(bool on);
 
-private:
+  private:
     std::array<Fm77avKey, 111> map{};
 };
 

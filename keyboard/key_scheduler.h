@@ -16,7 +16,7 @@ struct KeyEvent {
 };
 
 class KeyScheduler {
-public:
+  public:
     KeyScheduler();
     void Reset();
     void Press(Fm77avKey code);
@@ -32,7 +32,7 @@ public:
     const std::deque<KeyEvent>& QueuedEvents() const { return queue; }
     const std::vector<Fm77avKey>& HeldKeys() const { return heldKeys; }
 
-private:
+  private:
     int64_t lastSendTime = 0;
     std::deque<KeyEvent> queue;
     std::vector<Fm77avKey> heldKeys;

@@ -17,7 +17,7 @@ std::string PortDevicePath(int portNumber);
 std::vector<int> EnumerateComPorts();
 
 class SerialPort {
-public:
+  public:
     SerialPort();
     ~SerialPort();
     SerialPort(const SerialPort&) = delete;
@@ -32,7 +32,7 @@ public:
     void Flush();
     int PortNumber() const { return portNumber; }
 
-private:
+  private:
     struct Handle;
     std::unique_ptr<Handle> handle;
     int32_t portNumber = -1;

@@ -1,13 +1,13 @@
 // The SDL2 backend: the window with its OpenGL context, the event pump that turns SDL events
 // into the core's TwInput* calls, and the desktop services. The only file that includes SDL.
+#include <GL/gl.h>
+#include <SDL.h>
+#include <SDL_syswm.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-
-#include <GL/gl.h>
-#include <SDL.h>
-#include <SDL_syswm.h>
 
 #include "window/tw_file_chooser.h"
 #include "window/tw_internal.h"
@@ -121,8 +121,9 @@ int Pressed(Uint32 buttons, Uint32 mask) {
 }
 
 void ReportMouse(int kind, int x, int y) {
-    TwInputMouse(kind, Pressed(buttonsHeld, SDL_BUTTON_LMASK), Pressed(buttonsHeld, SDL_BUTTON_MMASK),
-                 Pressed(buttonsHeld, SDL_BUTTON_RMASK), x, y);
+    TwInputMouse(kind, Pressed(buttonsHeld, SDL_BUTTON_LMASK),
+                 Pressed(buttonsHeld, SDL_BUTTON_MMASK), Pressed(buttonsHeld, SDL_BUTTON_RMASK), x,
+                 y);
 }
 
 void ReportMouseButton(const SDL_MouseButtonEvent& event) {

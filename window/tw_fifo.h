@@ -5,7 +5,7 @@
 
 template <typename T, int Capacity>
 class TwFifo {
-public:
+  public:
     // False, and nothing stored, when the queue is full.
     bool Push(const T& item) {
         if (count == Capacity) {
@@ -36,7 +36,7 @@ public:
         count = 0;
     }
 
-private:
+  private:
     std::array<T, Capacity> items{};
     int first = 0;
     int count = 0;

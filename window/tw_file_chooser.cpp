@@ -1,16 +1,16 @@
 // The file chooser as a child process: zenity or kdialog, started with fork and execvp.
 #include "window/tw_file_chooser.h"
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
-
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -76,9 +76,8 @@ void CloseInheritedFiles(int openMax) {
 
 std::string TwRunFileChooser(const char* title, const char* startDirectory,
                              unsigned long x11Window) {
-    const std::vector<std::string> command =
-        ChooserCommand(title != nullptr ? title : "",
-                       startDirectory != nullptr ? startDirectory : "", x11Window);
+    const std::vector<std::string> command = ChooserCommand(
+        title != nullptr ? title : "", startDirectory != nullptr ? startDirectory : "", x11Window);
     if (command.empty()) {
         printf("No file chooser found: install zenity (sudo apt-get install zenity).\n");
         fflush(stdout);

@@ -169,8 +169,9 @@ void TwInputMouse(int twMouseEvent, int left, int middle, int right, int x, int 
         return;
     }
     // Positions travel as the Windows message packs them: 16 bits each, unsigned.
-    const QueuedMouseEvent event{twMouseEvent, left,   middle,          right,
-                                 x & 0xFFFF,   y & 0xFFFF, Held(TWKEY_SHIFT), Held(TWKEY_CTRL)};
+    const QueuedMouseEvent event{
+        twMouseEvent,    left, middle, right, x & 0xFFFF, y & 0xFFFF, Held(TWKEY_SHIFT),
+        Held(TWKEY_CTRL)};
     QueuedMouseEvent* newest = input.mouse.Newest();
     if (event.kind == TWMOUSE_MOVE && newest != nullptr && newest->kind == TWMOUSE_MOVE &&
         newest->left == event.left && newest->middle == event.middle &&

@@ -2,6 +2,7 @@
 // as the US key at that place, whatever the layout.
 #pragma once
 
+// clang-format off
 enum TwKey {
     TWKEY_NULL = 0,
     TWKEY_SPACE = 1,
@@ -66,6 +67,7 @@ enum TwKey {
     TWKEY_RIGHT_ALT = 110,
     TWKEY_NUM_KEYS = 111
 };
+// clang-format on
 
 enum TwMouseEvent {
     TWMOUSE_NONE = 0,

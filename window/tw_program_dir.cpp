@@ -1,8 +1,8 @@
 // Making the program's own directory the working directory.
+#include <unistd.h>
+
 #include <climits>
 #include <cstring>
-
-#include <unistd.h>
 
 #include "window/tw.h"
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "app/keyboard_emulator_app.h"
-#include "tests/app/headless_session.h"
 #include "serial/serial_port.h"
+#include "tests/app/headless_session.h"
 #include "tests/support/pseudo_terminal.h"
 #include "window/tw.h"
 #include "window/tw_headless.h"

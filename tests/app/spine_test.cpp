@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "app/keyboard_emulator_app.h"
-#include "tests/app/headless_session.h"
 #include "keyboard/fm77av_keys.h"
 #include "serial/serial_port.h"
+#include "tests/app/headless_session.h"
 #include "tests/support/pseudo_terminal.h"
 #include "tests/support/ready_link.h"
 #include "window/tw.h"
@@ -15,7 +15,7 @@
 namespace {
 
 class Spine : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         StartHeadlessSession();
         SetPortCandidates({"/dev/fm77av-no-such-device"});

@@ -31,7 +31,8 @@ std::vector<std::pair<std::string, int64_t>> TimedEvents(SimulatedTransceiver& d
 }  // namespace
 
 TEST(AutoType, PasteTypesTheClipboardWithThePauseAfterEachLine) {
-    if (!ProgramAvailable("xclip")) GTEST_SKIP() << "xclip is not installed";
+    if (!ProgramAvailable("xclip"))
+        GTEST_SKIP() << "xclip is not installed";
     E2eSession session;
     REQUIRE_DISPLAY(session);
     SimulatedTransceiver* device = session.StartReady();
@@ -39,8 +40,9 @@ TEST(AutoType, PasteTypesTheClipboardWithThePauseAfterEachLine) {
 
     // xclip stays in the background to serve the selection.
     ChildProcess clipboard;
-    ASSERT_TRUE(clipboard.Start({"sh", "-c", "printf 'AB\\r\\nC' | xclip -selection clipboard -loops 1"},
-                                {session.display.EnvEntry()}));
+    ASSERT_TRUE(
+        clipboard.Start({"sh", "-c", "printf 'AB\\r\\nC' | xclip -selection clipboard -loops 1"},
+                        {session.display.EnvEntry()}));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     size_t mark = device->process.Output().size();
     ASSERT_TRUE(session.ClickAt(kPaste[0], kPaste[1]));
@@ -48,18 +50,19 @@ TEST(AutoType, PasteTypesTheClipboardWithThePauseAfterEachLine) {
     auto timed = TimedEvents(*device, mark, 14, 10000);
     std::vector<std::string> names;
     for (auto& [name, at] : timed) names.push_back(name);
-    EXPECT_EQ(names, (std::vector<std::string>{
-                         "press LEFT_SHIFT", "press A", "release A", "release LEFT_SHIFT",
-                         "press LEFT_SHIFT", "press B", "release B", "release LEFT_SHIFT",
-                         "press RETURN", "release RETURN",
-                         "press LEFT_SHIFT", "press C", "release C", "release LEFT_SHIFT"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"press LEFT_SHIFT", "press A", "release A",
+                                               "release LEFT_SHIFT", "press LEFT_SHIFT", "press B",
+                                               "release B", "release LEFT_SHIFT", "press RETURN",
+                                               "release RETURN", "press LEFT_SHIFT", "press C",
+                                               "release C", "release LEFT_SHIFT"}));
     ASSERT_EQ(timed.size(), 14u);
     // After RETURN the next step waits the line delay of 500 ms on top of the 50 ms step.
     EXPECT_GE(timed[10].second - timed[9].second, 500);
 }
 
 TEST(AutoType, AutoTypeTypesTheFileChosenInTheDialog) {
-    if (!ProgramAvailable("zenity")) GTEST_SKIP() << "zenity is not installed";
+    if (!ProgramAvailable("zenity"))
+        GTEST_SKIP() << "zenity is not installed";
     E2eSession session;
     REQUIRE_DISPLAY(session);
     SimulatedTransceiver* device = session.StartReady();
@@ -85,7 +88,8 @@ TEST(AutoType, AutoTypeTypesTheFileChosenInTheDialog) {
         if (session.Capture(shot)) {
             for (int y = 104; y < 136 && !sawAutoTyping; ++y)
                 for (int x = 8; x < 408; ++x)
-                    if (shot.At(x, y) == 0x00FF00) sawAutoTyping = true;
+                    if (shot.At(x, y) == 0x00FF00)
+                        sawAutoTyping = true;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
@@ -96,9 +100,8 @@ TEST(AutoType, AutoTypeTypesTheFileChosenInTheDialog) {
     for (auto& [name, at] : timed) names.push_back(name);
     EXPECT_EQ(names, (std::vector<std::string>{
                          "press NUM_1", "release NUM_1", "press NUM_0", "release NUM_0",
-                         "press MID_SPACE", "release MID_SPACE",
-                         "press LEFT_SHIFT", "press SLASH", "release SLASH", "release LEFT_SHIFT",
-                         "press NUM_1", "release NUM_1",
+                         "press MID_SPACE", "release MID_SPACE", "press LEFT_SHIFT", "press SLASH",
+                         "release SLASH", "release LEFT_SHIFT", "press NUM_1", "release NUM_1",
                          // A line feed alone ends a line too.
                          "press RETURN", "release RETURN"}));
 }

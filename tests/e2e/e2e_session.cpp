@@ -28,9 +28,11 @@ SimulatedTransceiver* E2eSession::StartTransceiver(const std::vector<std::string
     auto transceiver = std::make_unique<SimulatedTransceiver>();
     std::vector<std::string> argv = {SIMULATOR_PATH};
     argv.insert(argv.end(), switches.begin(), switches.end());
-    if (!transceiver->process.Start(argv)) return nullptr;
+    if (!transceiver->process.Start(argv))
+        return nullptr;
     size_t end = transceiver->process.WaitForOutput("\n", 10000);
-    if (end == std::string::npos) return nullptr;
+    if (end == std::string::npos)
+        return nullptr;
     transceiver->path = transceiver->process.Output().substr(0, end - 1);
     transceivers.push_back(std::move(transceiver));
     return transceivers.back().get();
@@ -39,7 +41,8 @@ SimulatedTransceiver* E2eSession::StartTransceiver(const std::vector<std::string
 bool E2eSession::StartEmulator(const std::vector<std::string>& devices) {
     std::vector<std::string> argv = {scratch + "/fm77av-keyboard"};
     argv.insert(argv.end(), devices.begin(), devices.end());
-    if (!emulator.Start(argv, {display.EnvEntry()}, scratch)) return false;
+    if (!emulator.Start(argv, {display.EnvEntry()}, scratch))
+        return false;
     window = display.FindWindow("Main Window", 20000);
     return window != 0;
 }
@@ -50,7 +53,8 @@ size_t E2eSession::WaitForConsole(const std::string& text, int timeoutMs, size_t
 
 int E2eSession::ExitStatusWithin(int timeoutMs) {
     int status = -1;
-    if (!emulator.WaitForExit(timeoutMs, status)) return -1;
+    if (!emulator.WaitForExit(timeoutMs, status))
+        return -1;
     return status;
 }
 
@@ -62,7 +66,8 @@ bool E2eSession::Xdotool(const std::vector<std::string>& arguments) {
 
 bool E2eSession::ClickAt(int x, int y) {
     WindowGeometry geometry;
-    if (!display.GetGeometry(window, geometry)) return false;
+    if (!display.GetGeometry(window, geometry))
+        return false;
     return Xdotool({"mousemove", std::to_string(geometry.x + x), std::to_string(geometry.y + y),
                     "click", "1"});
 }
@@ -84,9 +89,12 @@ bool E2eSession::Focus() {
 
 SimulatedTransceiver* E2eSession::StartReady(const std::vector<std::string>& switches) {
     SimulatedTransceiver* device = StartTransceiver(switches);
-    if (!device || !StartEmulator({device->path})) return nullptr;
-    if (WaitForConsole("Raw Sampling Mode\n", 15000) == std::string::npos) return nullptr;
-    if (!Focus()) return nullptr;
+    if (!device || !StartEmulator({device->path}))
+        return nullptr;
+    if (WaitForConsole("Raw Sampling Mode\n", 15000) == std::string::npos)
+        return nullptr;
+    if (!Focus())
+        return nullptr;
     return device;
 }
 
@@ -95,11 +103,14 @@ std::vector<std::string> KeyEvents(const std::string& transceiverOutput) {
     size_t start = 0;
     while (start < transceiverOutput.size()) {
         size_t end = transceiverOutput.find('\n', start);
-        if (end == std::string::npos) break;
+        if (end == std::string::npos)
+            break;
         std::string line = transceiverOutput.substr(start, end - start);
         size_t at = line.find("press ");
-        if (at == std::string::npos) at = line.find("release ");
-        if (at != std::string::npos) events.push_back(line.substr(at));
+        if (at == std::string::npos)
+            at = line.find("release ");
+        if (at != std::string::npos)
+            events.push_back(line.substr(at));
         start = end + 1;
     }
     return events;

@@ -17,7 +17,7 @@ struct SimulatedTransceiver {
 };
 
 class E2eSession {
-public:
+  public:
     E2eSession();
     ~E2eSession();
 
@@ -52,8 +52,8 @@ public:
 std::vector<std::string> KeyEvents(const std::string& transceiverOutput);
 
 // Skips the test when the display tools are missing (they are installed by the set-up script).
-#define REQUIRE_DISPLAY(session)                                   \
-    do {                                                           \
-        if (!(session).display.Started())                          \
-            GTEST_SKIP() << "Xvfb could not be started";           \
+#define REQUIRE_DISPLAY(session)                         \
+    do {                                                 \
+        if (!(session).display.Started())                \
+            GTEST_SKIP() << "Xvfb could not be started"; \
     } while (0)

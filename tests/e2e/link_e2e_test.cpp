@@ -8,8 +8,9 @@ void ExpectInOrder(const std::string& console, const std::vector<std::string>& l
     size_t at = 0;
     for (const std::string& line : lines) {
         size_t found = console.find(line, at);
-        ASSERT_NE(found, std::string::npos) << "missing after offset " << at << ": " << line
-                                            << "\nconsole:\n" << console;
+        ASSERT_NE(found, std::string::npos)
+            << "missing after offset " << at << ": " << line << "\nconsole:\n"
+            << console;
         at = found + line.size();
     }
 }
@@ -22,18 +23,23 @@ TEST_P(BringUp, ReachesReadyAndClosesInOrder) {
     bool pulse = GetParam();
     E2eSession session;
     REQUIRE_DISPLAY(session);
-    SimulatedTransceiver* device = session.StartTransceiver(pulse ? std::vector<std::string>{"--pulse"}
-                                                                  : std::vector<std::string>{});
+    SimulatedTransceiver* device = session.StartTransceiver(
+        pulse ? std::vector<std::string>{"--pulse"} : std::vector<std::string>{});
     ASSERT_NE(device, nullptr);
     ASSERT_TRUE(session.StartEmulator({device->path}));
     ASSERT_NE(session.WaitForConsole("Raw Sampling Mode\n"), std::string::npos)
         << session.emulator.Output();
 
-    std::vector<std::string> expected = {
-        "Testing " + device->path + "\n", "Found Port 1.\n", "Default Bits/Byte=",
-        "Default Baud Rate=", "Speed set to 380000 bits-per-second.\n", "Flushed ",
-        "Sent 5 bytes\n", "Sent 1 bytes\n"};
-    if (pulse) expected.push_back("Danger! '$' detected!  Not going to send it!\n");
+    std::vector<std::string> expected = {"Testing " + device->path + "\n",
+                                         "Found Port 1.\n",
+                                         "Default Bits/Byte=",
+                                         "Default Baud Rate=",
+                                         "Speed set to 380000 bits-per-second.\n",
+                                         "Flushed ",
+                                         "Sent 5 bytes\n",
+                                         "Sent 1 bytes\n"};
+    if (pulse)
+        expected.push_back("Danger! '$' detected!  Not going to send it!\n");
     expected.push_back("Raw Sampling Mode\n");
     ExpectInOrder(session.emulator.Output(), expected);
 

@@ -16,13 +16,17 @@ constexpr int kKana[2] = {208, 222};
 constexpr int kPause[2] = {64, 256};
 constexpr int kSaveLog[2] = {228, 426};
 
-void Settle() { std::this_thread::sleep_for(std::chrono::milliseconds(300)); }
+void Settle() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+}
 
 std::vector<std::string> EventsAfter(SimulatedTransceiver& device, size_t mark) {
     return KeyEvents(device.process.Output().substr(mark));
 }
 
-bool IsWhite(uint32_t pixel) { return pixel == 0xFFFFFF; }
+bool IsWhite(uint32_t pixel) {
+    return pixel == 0xFFFFFF;
+}
 
 }  // namespace
 
@@ -79,8 +83,8 @@ TEST(Panel, CapsAndKanaButtonsSendOneStrokeEach) {
     Settle();
     ASSERT_TRUE(session.ClickAt(kKana[0], kKana[1]));
     Settle();
-    EXPECT_EQ(EventsAfter(*device, mark),
-              (std::vector<std::string>{"press CAPS", "release CAPS", "press KANA", "release KANA"}));
+    EXPECT_EQ(EventsAfter(*device, mark), (std::vector<std::string>{"press CAPS", "release CAPS",
+                                                                    "press KANA", "release KANA"}));
 }
 
 TEST(Panel, PortRowSwitchesPorts) {
@@ -121,8 +125,10 @@ TEST(Panel, SavedTrafficLogHoldsWhatTheTransceiverSawAndSent) {
     for (size_t i = 0; i < log.size(); i += 2) {
         char hex[4];
         std::snprintf(hex, sizeof hex, "%02X", log[i + 1]);
-        if (log[i] == 'S') sent += hex;
-        if (log[i] == 'R') received += hex;
+        if (log[i] == 'S')
+            sent += hex;
+        if (log[i] == 'R')
+            received += hex;
     }
     std::string deviceReceived, deviceSent;
     const std::string& trace = device->process.Output();

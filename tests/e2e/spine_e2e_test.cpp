@@ -10,8 +10,10 @@ namespace {
 
 int CountHeartbeats(const std::string& console) {
     int count = 0;
-    for (size_t at = console.find(".\n"); at != std::string::npos; at = console.find(".\n", at + 2)) {
-        if (at == 0 || console[at - 1] == '\n') ++count;
+    for (size_t at = console.find(".\n"); at != std::string::npos;
+         at = console.find(".\n", at + 2)) {
+        if (at == 0 || console[at - 1] == '\n')
+            ++count;
     }
     return count;
 }

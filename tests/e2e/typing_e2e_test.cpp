@@ -21,7 +21,8 @@ std::vector<std::string> WaitForEvents(SimulatedTransceiver& device, size_t coun
     std::vector<std::string> events;
     for (int waited = 0; waited < timeoutMs; waited += 50) {
         events = KeyEvents(device.process.Output());
-        if (events.size() >= count) break;
+        if (events.size() >= count)
+            break;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return events;

@@ -49,8 +49,10 @@ ChildProcess::~ChildProcess() {
         int status = 0;
         waitpid(pid, &status, 0);
     }
-    if (outFd >= 0) close(outFd);
-    if (errFd >= 0) close(errFd);
+    if (outFd >= 0)
+        close(outFd);
+    if (errFd >= 0)
+        close(errFd);
 }
 
 bool ChildProcess::Start(const std::vector<std::string>& argv,
@@ -58,7 +60,8 @@ bool ChildProcess::Start(const std::vector<std::string>& argv,
                          const std::string& workingDirectory) {
     int outPipe[2];
     int errPipe[2];
-    if (pipe(outPipe) != 0) return false;
+    if (pipe(outPipe) != 0)
+        return false;
     if (pipe(errPipe) != 0) {
         close(outPipe[0]);
         close(outPipe[1]);
@@ -76,7 +79,8 @@ bool ChildProcess::Start(const std::vector<std::string>& argv,
         close(errPipe[0]);
         close(errPipe[1]);
         int devNull = open("/dev/null", O_RDONLY);
-        if (devNull >= 0) dup2(devNull, 0);
+        if (devNull >= 0)
+            dup2(devNull, 0);
         setpgid(0, 0);
         for (const std::string& entry : extraEnvironment) {
             putenv(strdup(entry.c_str()));
@@ -158,19 +162,22 @@ bool ChildProcess::Running() {
 }
 
 void ChildProcess::Signal(int signalNumber) {
-    if (pid > 0 && !exited) kill(pid, signalNumber);
+    if (pid > 0 && !exited)
+        kill(pid, signalNumber);
 }
 
 int RunCommand(const std::vector<std::string>& argv, int timeoutMs, std::string* output,
                const std::vector<std::string>& extraEnvironment) {
     ChildProcess child;
-    if (!child.Start(argv, extraEnvironment)) return -1;
+    if (!child.Start(argv, extraEnvironment))
+        return -1;
     int status = -1;
     if (!child.WaitForExit(timeoutMs, status)) {
         child.Signal(SIGKILL);
         return -1;
     }
-    if (output) *output = child.Output();
+    if (output)
+        *output = child.Output();
     return status;
 }
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 class ChildProcess {
-public:
+  public:
     ChildProcess() = default;
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
@@ -30,7 +30,7 @@ public:
     void Signal(int signalNumber);
     pid_t Pid() const { return pid; }
 
-private:
+  private:
     void Collect(int waitMs);
 
     pid_t pid = -1;

@@ -12,7 +12,8 @@
 struct XvfbDisplay::Connection {
     Display* display = nullptr;
     ~Connection() {
-        if (display) XCloseDisplay(display);
+        if (display)
+            XCloseDisplay(display);
     }
 };
 
@@ -20,23 +21,29 @@ namespace {
 
 // Windows come and go while a test looks at them (a dialog closes, the program ends): a request
 // on a window that just vanished is no reason to end the test process, as Xlib's default does.
-int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+int IgnoreXError(Display*, XErrorEvent*) {
+    return 0;
+}
 
 unsigned long FindByName(Display* display, Window root, const std::string& title) {
     Window rootReturn, parent;
     Window* children = nullptr;
     unsigned int count = 0;
-    if (!XQueryTree(display, root, &rootReturn, &parent, &children, &count)) return 0;
+    if (!XQueryTree(display, root, &rootReturn, &parent, &children, &count))
+        return 0;
     unsigned long found = 0;
     for (unsigned int i = 0; i < count && !found; ++i) {
         char* windowName = nullptr;
         if (XFetchName(display, children[i], &windowName) && windowName) {
-            if (title == windowName) found = children[i];
+            if (title == windowName)
+                found = children[i];
             XFree(windowName);
         }
-        if (!found) found = FindByName(display, children[i], title);
+        if (!found)
+            found = FindByName(display, children[i], title);
     }
-    if (children) XFree(children);
+    if (children)
+        XFree(children);
     return found;
 }
 
@@ -45,8 +52,8 @@ unsigned long FindByName(Display* display, Window root, const std::string& title
 XvfbDisplay::XvfbDisplay() {
     // Xvfb picks a free display number itself and writes it to its standard output, so tests
     // running side by side never share a display.
-    if (!server.Start({"Xvfb", "-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten",
-                       "tcp"})) {
+    if (!server.Start(
+            {"Xvfb", "-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"})) {
         return;
     }
     size_t end = server.WaitForOutput("\n", 20000);
@@ -74,11 +81,13 @@ XvfbDisplay::~XvfbDisplay() {
 }
 
 unsigned long XvfbDisplay::FindWindow(const std::string& title, int timeoutMs) {
-    if (!started) return 0;
+    if (!started)
+        return 0;
     Display* display = connection->display;
     for (int waited = 0; waited <= timeoutMs; waited += 20) {
         unsigned long window = FindByName(display, DefaultRootWindow(display), title);
-        if (window) return window;
+        if (window)
+            return window;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return 0;
@@ -87,7 +96,8 @@ unsigned long XvfbDisplay::FindWindow(const std::string& title, int timeoutMs) {
 bool XvfbDisplay::GetGeometry(unsigned long window, WindowGeometry& geometry) {
     Display* display = connection->display;
     XWindowAttributes attributes;
-    if (!XGetWindowAttributes(display, window, &attributes)) return false;
+    if (!XGetWindowAttributes(display, window, &attributes))
+        return false;
     Window child;
     int rootX = 0, rootY = 0;
     XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &rootX, &rootY,
@@ -114,10 +124,12 @@ bool XvfbDisplay::RequestClose(unsigned long window) {
 bool XvfbDisplay::Capture(unsigned long window, Screenshot& shot) {
     Display* display = connection->display;
     XWindowAttributes attributes;
-    if (!XGetWindowAttributes(display, window, &attributes)) return false;
+    if (!XGetWindowAttributes(display, window, &attributes))
+        return false;
     XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
                               static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
-    if (!image) return false;
+    if (!image)
+        return false;
     shot.width = attributes.width;
     shot.height = attributes.height;
     shot.pixels.resize(static_cast<size_t>(shot.width) * shot.height);
@@ -133,7 +145,8 @@ bool XvfbDisplay::Capture(unsigned long window, Screenshot& shot) {
 
 bool Screenshot::SavePpm(const std::string& path) const {
     FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
+    if (!file)
+        return false;
     std::fprintf(file, "P6\n%d %d\n255\n", width, height);
     for (uint32_t pixel : pixels) {
         unsigned char rgb[3] = {static_cast<unsigned char>(pixel >> 16),

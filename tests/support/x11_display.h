@@ -22,11 +22,11 @@ struct Screenshot {
 };
 
 class XvfbDisplay {
-public:
+  public:
     XvfbDisplay();
     ~XvfbDisplay();
     bool Started() const { return started; }
-    const std::string& Name() const { return name; }   // ":93"
+    const std::string& Name() const { return name; }  // ":93"
     std::string EnvEntry() const { return "DISPLAY=" + name; }
 
     // The id of the top-level window titled `title`, waiting up to timeoutMs; 0 if none.
@@ -36,7 +36,7 @@ public:
     bool RequestClose(unsigned long window);
     bool Capture(unsigned long window, Screenshot& shot);
 
-private:
+  private:
     struct Connection;
     ChildProcess server;
     std::string name;

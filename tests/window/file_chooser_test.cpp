@@ -1,6 +1,8 @@
 // The file chooser as a child process, with stand-in zenity and kdialog scripts on PATH that
 // record their arguments and give a scripted answer.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -8,15 +10,12 @@
 #include <string>
 #include <vector>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "window/tw_file_chooser.h"
 
 namespace {
 
 class FileChooserTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char pattern[] = "/tmp/tw_chooser_XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);

@@ -15,7 +15,7 @@ constexpr int kScancodePrintScreen = 0x46;
 constexpr int kScancodeKeypadEnter = 0x58;
 
 class InputTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         TwHeadlessResetAll();
         TwOpenWindow(0, 0, 640, 480, true);
@@ -140,9 +140,15 @@ TEST_F(InputTest, KeysAndTextMakeTheCharactersWindowsWould) {
          {}},
         {"F10 is a key", {{Step::kDown, TWKEY_F10}}, {TWKEY_F10}, {}},
         {"Alt leaves the system's keys to the system",
-         {{Step::kDown, TWKEY_ALT}, {Step::kDown, TWKEY_SPACE}, {Step::kDown, TWKEY_TAB},
-          {Step::kDown, TWKEY_LEFT}, {Step::kDown, TWKEY_BS}, {Step::kDown, TWKEY_SHIFT},
-          {Step::kDown, TWKEY_F1}, {Step::kDown, TWKEY_LBRACKET}, {Step::kDown, TWKEY_TEN5}},
+         {{Step::kDown, TWKEY_ALT},
+          {Step::kDown, TWKEY_SPACE},
+          {Step::kDown, TWKEY_TAB},
+          {Step::kDown, TWKEY_LEFT},
+          {Step::kDown, TWKEY_BS},
+          {Step::kDown, TWKEY_SHIFT},
+          {Step::kDown, TWKEY_F1},
+          {Step::kDown, TWKEY_LBRACKET},
+          {Step::kDown, TWKEY_TEN5}},
          {TWKEY_ALT, TWKEY_F1, TWKEY_LBRACKET, TWKEY_TEN5},
          {}},
         {"Ctrl pressed while Alt is held is an ordinary key, and so are the ones after",
@@ -185,7 +191,10 @@ TEST_F(InputTest, CommittedTextGivesOneCodePerCharacter) {
     TwHeadlessTypeText("\xF0\x9F\x98\x80");
     EXPECT_EQ(DrainChars(), (std::vector<int>{0x1F600}));
     // Broken sequences are skipped, the characters around them kept.
-    TwHeadlessTypeText("a\xFF" "b\xE3\x81" "c\xE3");
+    TwHeadlessTypeText(
+        "a\xFF"
+        "b\xE3\x81"
+        "c\xE3");
     EXPECT_EQ(DrainChars(), (std::vector<int>{'a', 'b', 'c'}));
 }
 
@@ -289,12 +298,9 @@ TEST_F(InputTest, WheelDistanceQueuesRoundedUpNotches) {
         std::vector<int> keys;
     };
     const Case cases[] = {
-        {120, {TWKEY_WHEELUP}},
-        {240, {TWKEY_WHEELUP, TWKEY_WHEELUP}},
-        {30, {TWKEY_WHEELUP}},
-        {-360, {TWKEY_WHEELDOWN, TWKEY_WHEELDOWN, TWKEY_WHEELDOWN}},
-        {-1, {TWKEY_WHEELDOWN}},
-        {0, {}},
+        {120, {TWKEY_WHEELUP}},  {240, {TWKEY_WHEELUP, TWKEY_WHEELUP}},
+        {30, {TWKEY_WHEELUP}},   {-360, {TWKEY_WHEELDOWN, TWKEY_WHEELDOWN, TWKEY_WHEELDOWN}},
+        {-1, {TWKEY_WHEELDOWN}}, {0, {}},
     };
     for (const Case& c : cases) {
         TwHeadlessWheel(c.distance);

@@ -76,14 +76,14 @@ TEST(KeyMapTest, FurtherCodesReportAKeyButAreNotItsCode) {
 }
 
 TEST(KeyMapTest, UnmappedAndOutOfRange) {
-    for (const int scancode : {0, 0x46 /* Print Screen */, 0x64 /* ISO left of Z */,
-                               0x65 /* context menu */, 0x87 /* JIS Ro */, 0xE3 /* Windows */,
-                               256, -1, 100000}) {
+    for (const int scancode :
+         {0, 0x46 /* Print Screen */, 0x64 /* ISO left of Z */, 0x65 /* context menu */,
+          0x87 /* JIS Ro */, 0xE3 /* Windows */, 256, -1, 100000}) {
         EXPECT_EQ(TwKeyMapFromScancode(scancode), TWKEY_NULL) << scancode;
     }
-    for (const int key : {int{TWKEY_NULL}, int{TWKEY_PRINTSCRN}, int{TWKEY_TENENTER},
-                          int{TWKEY_WHEELUP}, int{TWKEY_WHEELDOWN}, int{TWKEY_CONTEXT},
-                          int{TWKEY_NUM_KEYS}, -1}) {
+    for (const int key :
+         {int{TWKEY_NULL}, int{TWKEY_PRINTSCRN}, int{TWKEY_TENENTER}, int{TWKEY_WHEELUP},
+          int{TWKEY_WHEELDOWN}, int{TWKEY_CONTEXT}, int{TWKEY_NUM_KEYS}, -1}) {
         EXPECT_EQ(TwKeyMapToScancode(key), 0) << key;
     }
 }

@@ -1,10 +1,9 @@
 // The SDL backend in a real process: without a display it fails with the framework's fatal
 // error; on an Xvfb display it opens the window with a working immediate-mode GL context.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
-
-#include <unistd.h>
 
 #include "tests/support/child_process.h"
 #include "tests/support/x11_display.h"
@@ -27,8 +26,7 @@ TEST(SdlBackendTest, NoDisplayIsTheWindowErrorNotACrash) {
         int status = -1;
         ASSERT_TRUE(probe.WaitForExit(kTimeoutMs, status));
         EXPECT_EQ(status, 1);
-        EXPECT_NE(probe.ErrorOutput().find("Error! Could not open a window.\n"),
-                  std::string::npos)
+        EXPECT_NE(probe.ErrorOutput().find("Error! Could not open a window.\n"), std::string::npos)
             << probe.ErrorOutput();
         EXPECT_EQ(probe.Output(), "");
     }

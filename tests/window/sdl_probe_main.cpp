@@ -1,8 +1,8 @@
 // A small program on the SDL backend for the backend tests: opens the window, reports what it
 // got and draws with immediate-mode OpenGL, then ends.
-#include <cstdio>
-
 #include <GL/gl.h>
+
+#include <cstdio>
 
 #include "tests/window/link_probe.h"
 #include "window/tw.h"

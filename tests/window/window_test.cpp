@@ -1,11 +1,10 @@
 // The window rules above the backend, the clock and the process helpers, through the headless
 // backend. Rules that end the process run in a child (death tests).
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <climits>
 #include <string>
-
-#include <unistd.h>
 
 #include "window/tw.h"
 #include "window/tw_headless.h"
@@ -13,7 +12,7 @@
 namespace {
 
 class WindowTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { TwHeadlessResetAll(); }
     void TearDown() override { TwHeadlessResetAll(); }
 };
