@@ -1,14 +1,12 @@
 // The control panel: its layout, what each control does, and how its texts and buttons follow
 // the link and the options.
-#include <algorithm>
-#include <cstdio>
-#include <filesystem>
-#include <string>
-#include <system_error>
+#include "app/control_panel.h"
 
-#include "app/keyboard_emulator_app.h"
-#include "keyboard/fm77av_keys.h"
-#include "keyboard/typing_sources.h"
+#include <GL/gl.h>
+
+#include <cstdio>
+#include <string>
+
 #include "window/tw.h"
 
 namespace {
@@ -16,7 +14,6 @@ namespace {
 constexpr int kRowHeight = 32;
 constexpr const char* kTitle = "FM77AV Keyboard Emulator";
 constexpr const char* kPausedTitle = "FM77AV Keyboard Emulator (PAUSED)";
-constexpr const char* kLogFileName = "comlog.bin";
 
 struct Colour {
     int r, g, b, a;
@@ -32,29 +29,36 @@ struct PanelLine {
     const char* text;
     Colour colour;
 };
+
+constexpr int32_t Value(LinkState state) {
+    return static_cast<int32_t>(state);
+}
+constexpr int32_t Value(LinkCondition condition) {
+    return static_cast<int32_t>(condition);
+}
 // States missing here (AwaitingConfirmation, the unused 7, unknown values) leave the status
 // line as it is.
 constexpr PanelLine kStateLines[] = {
-    {0, "Disconnected", kProgress},
-    {1, "Initializing", kProgress},
-    {2, "Handshake", kProgress},
-    {3, "Running Self Test", kProgress},
-    {4, "Entering the Sampler Mode", kProgress},
-    {5, "Final Configuration", kProgress},
-    {6, "Ready", kGood},
-    {8, "Ready", kGood},
-    {10, "Closing Connection", kProgress},
-    {11, "Closed", kProgress},
-    {12, "Device I/O Error", kBad},
+    {Value(LinkState::Disconnected), "Disconnected", kProgress},
+    {Value(LinkState::Initializing), "Initializing", kProgress},
+    {Value(LinkState::Handshake), "Handshake", kProgress},
+    {Value(LinkState::SelfTest), "Running Self Test", kProgress},
+    {Value(LinkState::EnteringSamplerMode), "Entering the Sampler Mode", kProgress},
+    {Value(LinkState::FinalConfiguration), "Final Configuration", kProgress},
+    {Value(LinkState::Ready), "Ready", kGood},
+    {Value(LinkState::TransmittingPulses), "Ready", kGood},
+    {Value(LinkState::ClosingConnection), "Closing Connection", kProgress},
+    {Value(LinkState::Closed), "Closed", kProgress},
+    {Value(LinkState::DeviceIoError), "Device I/O Error", kBad},
 };
 // The condition line while automatic typing runs, whatever the condition.
-constexpr PanelLine kTypingLine = {0, "AUTO TYPING...", kTyping};
+constexpr PanelLine kTypingLine = {Value(LinkCondition::Ok), "AUTO TYPING...", kTyping};
 // What the condition line shows for each link condition, while no automatic typing runs.
 constexpr PanelLine kConditionLines[] = {
-    {0, "", kGood},
-    {1, "CONDITION:INITIALIZATION TIME OUT", kBad},
-    {2, "CONDITION:PACKET_SEND_FAILURE", kBad},
-    {3, "CONDITION:IR-DEVICE NOT FOUND", kBad},
+    {Value(LinkCondition::Ok), "", kGood},
+    {Value(LinkCondition::InitializationTimeOut), "CONDITION:INITIALIZATION TIME OUT", kBad},
+    {Value(LinkCondition::PacketSendFailure), "CONDITION:PACKET_SEND_FAILURE", kBad},
+    {Value(LinkCondition::IrDeviceNotFound), "CONDITION:IR-DEVICE NOT FOUND", kBad},
 };
 
 template <size_t N>
@@ -85,92 +89,19 @@ void Write(CheapGUI::Widget* widget, const PanelLine& line) {
     widget->SetColor(line.colour.r, line.colour.g, line.colour.b, line.colour.a);
 }
 
-// The clicked control's action, compared in the order of the action table.
-void PerformClickedAction(KeyboardEmulatorApp& app) {
-    CheapGUI::Widget* clicked = app.panel.LastClicked();
-    if (clicked == nullptr) {
-        return;
+void SetChecked(CheapGUI::CheckBox* box, bool on) {
+    if (box != nullptr) {
+        box->SetChecked(on);
     }
-    const bool ready = app.link.GetState() == LinkState::Ready;
-    if (clicked == app.exitButton) {
-        app.RequestQuit();
-    } else if (clicked == app.secretMessageButton) {
-        app.TypeSecretMessage();
-    } else if (clicked == app.capsButton) {
-        app.TypeKeyFromPanel(Fm77av::CAPS, false, false, false);
-    } else if (clicked == app.kanaButton) {
-        app.TypeKeyFromPanel(Fm77av::KANA, false, false, false);
-    } else if (clicked == app.pauseBox) {
-        app.paused = app.pauseBox->IsChecked();
-        app.titleLabel->SetText(app.paused ? kPausedTitle : kTitle);
-    } else if (clicked == app.autoTypeButton) {
-        if (ready) {
-            app.StartTypingFile(ChooseFileToType().c_str(), 0);
-            // The release that ends the click may reach us after the file dialog closes.
-            app.ignoreNextRelease = true;
-        }
-    } else if (clicked == app.autoTypeBasicButton) {
-        if (ready) {
-            app.StartTypingFile(ChooseFileToType().c_str(), 500);
-            app.ignoreNextRelease = true;
-        }
-    } else if (clicked == app.pasteButton) {
-        if (ready) {
-            app.StartTypingText(ReadClipboardText(), 500);
-            app.ignoreNextRelease = true;
-        }
-    } else if (clicked == app.autoStopBox) {
-        app.autoStop = app.autoStopBox->IsChecked();
-    } else if (clicked == app.autoFireBox) {
-        app.autoFire = app.autoFireBox->IsChecked();
-    } else if (app.modeButtons.size() == 3 && clicked == app.modeButtons[0]) {
-        app.translationMode = 1;
-    } else if (app.modeButtons.size() == 3 && clicked == app.modeButtons[1]) {
-        app.translationMode = 2;
-    } else if (app.modeButtons.size() == 3 && clicked == app.modeButtons[2]) {
-        app.translationMode = 3;
-    } else if (app.portButtons.size() == app.foundPorts.size() && !app.portButtons.empty() &&
-               std::find(app.portButtons.begin(), app.portButtons.end(), clicked) !=
-                   app.portButtons.end()) {
-        app.ChoosePort();
-    } else if (clicked == app.lmrSpaceBox) {
-        app.directKeyMap.SetZxcSpaces(app.lmrSpaceBox->IsChecked());
-    } else if (clicked == app.arrowBox) {
-        app.directKeyMap.SetArrowsToCursorKeys();
-        app.eightWayArrows = false;
-    } else if (clicked == app.numPad2468Box) {
-        app.directKeyMap.SetArrowsToNumPad2468();
-        app.eightWayArrows = false;
-    } else if (clicked == app.numPad12346789Box) {
-        app.directKeyMap.ClearArrows();
-        app.eightWayArrows = true;
-    } else if (clicked == app.saveLogButton) {
-        app.SaveTrafficLog();
-    }
-}
-
-enum class SaveResult { Saved, CannotOpen, WriteError };
-
-SaveResult WriteLogFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        return SaveResult::CannotOpen;
-    }
-    size_t written = bytes.empty() ? 0 : std::fwrite(bytes.data(), 1, bytes.size(), file);
-    // A short write can surface only when the buffer is flushed at close.
-    bool closed = std::fclose(file) == 0;
-    return written == bytes.size() && closed ? SaveResult::Saved : SaveResult::WriteError;
-}
-
-std::string FullPath(const std::string& path) {
-    std::error_code error;
-    std::filesystem::path absolute = std::filesystem::absolute(path, error);
-    return error ? path : absolute.lexically_normal().string();
 }
 
 }  // namespace
 
-void KeyboardEmulatorApp::MakePanel() {
+void ControlPanel::AddAction(CheapGUI::Widget* widget, PanelCommand command) {
+    actions.emplace_back(widget, command);
+}
+
+void ControlPanel::Build(const std::vector<int>& foundPorts, int currentPort) {
     const bool portRow = foundPorts.size() >= 2;
     const int m = portRow ? 172 : 138;
     const int h = kRowHeight;
@@ -184,38 +115,42 @@ void KeyboardEmulatorApp::MakePanel() {
     portButtons.clear();
     if (portRow) {
         panel.AddText(8, 138, 64, h, "PORT:");
+        std::vector<CheapGUI::CheckBox*> group;
         for (size_t i = 0; i < foundPorts.size(); ++i) {
             char number[16];
             std::snprintf(number, sizeof number, "%d", foundPorts[i]);
             CheapGUI::CheckBox* button =
                 panel.AddCheckBox(96 + 40 * static_cast<int>(i), 138, 32, h, number);
             button->SetChecked(foundPorts[i] == currentPort);
-            portButtons.push_back(button);
+            portButtons.emplace_back(button, foundPorts[i]);
+            group.push_back(button);
         }
-        panel.MakeRadioGroup(portButtons);
+        panel.MakeRadioGroup(group);
     }
 
     modeButtons.clear();
-    modeButtons.push_back(panel.AddCheckBox(8, m, 240, h, "TRANSLATION"));
-    modeButtons[0]->SetChecked(true);
-    modeButtons.push_back(panel.AddCheckBox(258, m, 160, h, "DIRECT"));
-    modeButtons.push_back(panel.AddCheckBox(428, m, 140, h, "RKANA"));
-    panel.MakeRadioGroup(modeButtons);
+    modeButtons.emplace_back(panel.AddCheckBox(8, m, 240, h, "TRANSLATION"),
+                             TranslationMode::Translation);
+    modeButtons[0].first->SetChecked(true);
+    modeButtons.emplace_back(panel.AddCheckBox(258, m, 160, h, "DIRECT"), TranslationMode::Direct);
+    modeButtons.emplace_back(panel.AddCheckBox(428, m, 140, h, "RKANA"), TranslationMode::Rkana);
+    panel.MakeRadioGroup({modeButtons[0].first, modeButtons[1].first, modeButtons[2].first});
 
-    exitButton = panel.AddPushButton(8, m + 34, 300, h, "EXIT(Shift+ESC)");
-    secretMessageButton = panel.AddPushButton(328, m + 34, 300, h, "77AV SECRET MSG");
-    capsButton = panel.AddPushButton(8, m + 68, 128, h, "CAPS");
-    kanaButton = panel.AddPushButton(144, m + 68, 128, h, "KANA");
+    CheapGUI::PushButton* exitButton = panel.AddPushButton(8, m + 34, 300, h, "EXIT(Shift+ESC)");
+    CheapGUI::PushButton* secretMessageButton =
+        panel.AddPushButton(328, m + 34, 300, h, "77AV SECRET MSG");
+    CheapGUI::PushButton* capsButton = panel.AddPushButton(8, m + 68, 128, h, "CAPS");
+    CheapGUI::PushButton* kanaButton = panel.AddPushButton(144, m + 68, 128, h, "KANA");
     romajiLabel = panel.AddText(580, m + 68, 72, h, "");
 
     pauseBox = panel.AddCheckBox(8, m + 102, 112, h, "PAUSE");
-    pauseBox->SetChecked(paused);
     autoStopBox = panel.AddCheckBox(128, m + 102, 150, h, "AUTO-STOP");
     autoFireBox = panel.AddCheckBox(286, m + 102, 150, h, "AUTO-FIRE");
 
-    autoTypeButton = panel.AddPushButton(8, m + 136, 150, h, "AUTO-TYPE");
-    autoTypeBasicButton = panel.AddPushButton(176, m + 136, 260, h, "AUTO-TYPE(BASIC)");
-    pasteButton = panel.AddPushButton(440, m + 136, 112, h, "PASTE");
+    CheapGUI::PushButton* autoTypeButton = panel.AddPushButton(8, m + 136, 150, h, "AUTO-TYPE");
+    CheapGUI::PushButton* autoTypeBasicButton =
+        panel.AddPushButton(176, m + 136, 260, h, "AUTO-TYPE(BASIC)");
+    CheapGUI::PushButton* pasteButton = panel.AddPushButton(440, m + 136, 112, h, "PASTE");
 
     directOnlyWidgets.clear();
     directOnlyWidgets.push_back(panel.AddText(8, m + 170, 112, h, "ZXC:"));
@@ -236,58 +171,108 @@ void KeyboardEmulatorApp::MakePanel() {
 
     // Moved up from below the version texts so that it stays inside the 640 x 480 window
     // with the port row too.
-    saveLogButton = panel.AddPushButton(8, m + 272, 440, h, "Save COM Log for Debugging");
+    CheapGUI::PushButton* saveLogButton =
+        panel.AddPushButton(8, m + 272, 440, h, "Save COM Log for Debugging");
+
+    actions.clear();
+    AddAction(exitButton, {PanelAction::Exit});
+    AddAction(secretMessageButton, {PanelAction::SecretMessage});
+    AddAction(capsButton, {PanelAction::Caps});
+    AddAction(kanaButton, {PanelAction::Kana});
+    AddAction(pauseBox, {PanelAction::Pause});
+    AddAction(autoTypeButton, {PanelAction::AutoType});
+    AddAction(autoTypeBasicButton, {PanelAction::AutoTypeBasic});
+    AddAction(pasteButton, {PanelAction::Paste});
+    AddAction(autoStopBox, {PanelAction::AutoStop});
+    AddAction(autoFireBox, {PanelAction::AutoFire});
+    for (const auto& [button, mode] : modeButtons) {
+        PanelCommand command{PanelAction::Mode};
+        command.mode = mode;
+        AddAction(button, command);
+    }
+    for (const auto& [button, port] : portButtons) {
+        PanelCommand command{PanelAction::Port};
+        command.port = port;
+        AddAction(button, command);
+    }
+    AddAction(lmrSpaceBox, {PanelAction::LmrSpace});
+    const std::pair<CheapGUI::CheckBox*, ArrowChoice> arrowBoxes[] = {
+        {arrowBox, ArrowChoice::CursorKeys},
+        {numPad2468Box, ArrowChoice::NumPad2468},
+        {numPad12346789Box, ArrowChoice::NumPad12346789},
+    };
+    for (const auto& [box, choice] : arrowBoxes) {
+        PanelCommand command{PanelAction::Arrows};
+        command.arrows = choice;
+        AddAction(box, command);
+    }
+    AddAction(saveLogButton, {PanelAction::SaveLog});
 
     panel.needsRedraw = true;
 }
 
-void KeyboardEmulatorApp::ProcessUserInput() {
-    int key = TwReadKey();
-    if (key == TWKEY_ESC && (TwIsKeyDown(TWKEY_SHIFT) || TwIsKeyDown(TWKEY_CTRL))) {
-        RequestQuit();
-    }
-
-    int left = 0, middle = 0, right = 0, x = 0, y = 0;
-    int event = TwReadMouseEvent(left, middle, right, x, y);
-    if (event == TWMOUSE_LBUTTONUP) {
+PanelCommand ControlPanel::OnMouse(int twMouseEvent, int x, int y) {
+    if (twMouseEvent == TWMOUSE_LBUTTONUP) {
         if (ignoreNextRelease) {
             ignoreNextRelease = false;
         } else {
             panel.OnMouseClick(x, y);
         }
-    } else if (event == TWMOUSE_LBUTTONDOWN) {
+    } else if (twMouseEvent == TWMOUSE_LBUTTONDOWN) {
         ignoreNextRelease = false;
     }
 
-    PerformClickedAction(*this);
+    const CheapGUI::Widget* clicked = panel.LastClicked();
     panel.ClearLastClicked();
-
-    // An input method or a non-Latin layout can deliver code points above one byte; the FM77AV
-    // has no key for them, so they type nothing.
-    int character = TwReadChar();
-    OnCharacter(character >= 0 && character <= 255 ? static_cast<uint8_t>(character) : 0);
-
-    OnKey(key, TwIsKeyDown(TWKEY_SHIFT) != 0, TwIsKeyDown(TWKEY_CTRL) != 0, false);
-    UpdateKeyStates();
+    if (clicked == nullptr) {
+        return {};
+    }
+    for (const auto& [widget, command] : actions) {
+        if (widget == clicked) {
+            PanelCommand result = command;
+            if (const auto* box = dynamic_cast<const CheapGUI::CheckBox*>(widget)) {
+                result.checked = box->IsChecked();
+            }
+            if (result.action == PanelAction::Pause) {
+                ShowPaused(result.checked);
+            }
+            return result;
+        }
+    }
+    return {};
 }
 
-void KeyboardEmulatorApp::RefreshPanel() {
-    if (statusLabel == nullptr) {
-        return;  // no panel built yet
-    }
+void ControlPanel::ShowPaused(bool paused) {
+    titleLabel->SetText(paused ? kPausedTitle : kTitle);
+}
 
-    std::string romaji = GetRomajiText();
+void ControlPanel::ShowStatus(const char* text) {
+    if (statusLabel != nullptr) {
+        statusLabel->SetText(text);
+    }
+}
+
+void ControlPanel::Refresh(const PanelSources& sources) {
+    if (!Built()) {
+        return;
+    }
+    const IrLink& link = sources.link;
+
+    std::string romaji = sources.translator.RomajiText();
     if (romaji != shownRomaji) {
         romajiLabel->SetText(romaji.c_str());
     }
     shownRomaji = romaji;
 
-    const int32_t state = static_cast<int32_t>(link.GetState());
+    const int32_t state = Value(link.GetState());
     if (state != shownState) {
         // Ready, TransmittingPulses and AwaitingConfirmation all read "Ready": moving between
         // them leaves the line (and a save message on it) alone.
-        const bool readyAlready =
-            (state == 6 || state == 8) && (shownState == 6 || shownState == 8);
+        const auto readsReady = [](int32_t value) {
+            return value == Value(LinkState::Ready) ||
+                   value == Value(LinkState::TransmittingPulses);
+        };
+        const bool readyAlready = readsReady(state) && readsReady(shownState);
         const PanelLine* line = FindLine(kStateLines, state);
         if (!readyAlready && line != nullptr) {
             Write(statusLabel, *line);
@@ -297,8 +282,8 @@ void KeyboardEmulatorApp::RefreshPanel() {
     }
     shownState = state;
 
-    const int32_t condition = static_cast<int32_t>(link.GetCondition());
-    const bool typing = IsTyping();
+    const int32_t condition = Value(link.GetCondition());
+    const bool typing = sources.typer.IsTyping();
     if (condition != shownCondition || typing != shownAutoTyping) {
         const PanelLine* line = typing ? &kTypingLine : FindLine(kConditionLines, condition);
         if (line != nullptr) {
@@ -308,78 +293,69 @@ void KeyboardEmulatorApp::RefreshPanel() {
     shownCondition = condition;
     shownAutoTyping = typing;
 
-    if (translationMode != shownMode) {
-        for (CheapGUI::CheckBox* button : modeButtons) {
-            button->SetChecked(false);
-        }
-        if (translationMode >= 1 && translationMode <= static_cast<int32_t>(modeButtons.size())) {
-            modeButtons[translationMode - 1]->SetChecked(true);
+    const TranslationMode mode = sources.translator.Mode();
+    if (static_cast<int32_t>(mode) != shownMode) {
+        for (const auto& [button, buttonMode] : modeButtons) {
+            button->SetChecked(buttonMode == mode);
         }
     }
-    shownMode = translationMode;
+    shownMode = static_cast<int32_t>(mode);
 
-    if (currentPort != shownPort && portButtons.size() == foundPorts.size() &&
-        !portButtons.empty()) {
-        for (size_t i = 0; i < portButtons.size(); ++i) {
-            portButtons[i]->SetChecked(foundPorts[i] == currentPort);
+    const int currentPort = sources.scanner.CurrentPort();
+    if (currentPort != shownPort) {
+        for (const auto& [button, port] : portButtons) {
+            button->SetChecked(port == currentPort);
         }
     }
     shownPort = currentPort;
 
-    if (translationMode == 2 && lmrSpaceBox->hidden) {
+    const bool direct = mode == TranslationMode::Direct;
+    if (direct == lmrSpaceBox->hidden) {
         for (CheapGUI::Widget* widget : directOnlyWidgets) {
-            widget->Show();
-        }
-    } else if (translationMode != 2 && !lmrSpaceBox->hidden) {
-        for (CheapGUI::Widget* widget : directOnlyWidgets) {
-            widget->Hide();
-        }
-    }
-}
-
-// The log goes to the program's directory (the working directory); an installed copy's
-// directory is usually not writable, and then it goes where the program was started.
-void KeyboardEmulatorApp::SaveTrafficLog() {
-    const std::vector<uint8_t> bytes = link.GetTrafficLog();
-
-    std::string path = kLogFileName;
-    SaveResult result = WriteLogFile(path, bytes);
-    if (result == SaveResult::CannotOpen) {
-        std::printf("Cannot create %s\n", FullPath(path).c_str());
-        std::string fallback = startupDirectory + "/" + kLogFileName;
-        if (!startupDirectory.empty() && FullPath(fallback) != FullPath(path)) {
-            path = fallback;
-            result = WriteLogFile(path, bytes);
-            if (result == SaveResult::CannotOpen) {
-                std::printf("Cannot create %s\n", FullPath(path).c_str());
+            if (direct) {
+                widget->Show();
+            } else {
+                widget->Hide();
             }
         }
     }
-    if (result == SaveResult::Saved) {
-        std::printf("Saved traffic log to %s\n", FullPath(path).c_str());
-    } else if (result == SaveResult::WriteError) {
-        std::printf("Could not write the whole traffic log to %s\n", FullPath(path).c_str());
-    }
-    std::fflush(stdout);
-
-    if (statusLabel != nullptr) {
-        statusLabel->SetText(result == SaveResult::Saved        ? "Saved comlog.bin"
-                             : result == SaveResult::CannotOpen ? "Cannot open log file."
-                                                                : "File write error.");
-    }
 }
 
-void KeyboardEmulatorApp::ResetPanelChoices() {
+void ControlPanel::ForgetShown() {
+    shownPort = -1;
+    shownMode = 0;
+    shownState = kNothingShown;
+    shownCondition = kNothingShown;
+    shownAutoTyping = false;
+    shownRomaji.clear();
+}
+
+void ControlPanel::ResetChoices() {
     for (CheapGUI::CheckBox* box :
          {pauseBox, autoStopBox, autoFireBox, lmrSpaceBox, numPad2468Box, numPad12346789Box}) {
-        if (box != nullptr) {
-            box->SetChecked(false);
-        }
+        SetChecked(box, false);
     }
-    if (arrowBox != nullptr) {
-        arrowBox->SetChecked(true);
-    }
+    SetChecked(arrowBox, true);
     if (titleLabel != nullptr && !SameText(titleLabel, kTitle)) {
         titleLabel->SetText(kTitle);
     }
+}
+
+void ControlPanel::Draw() {
+    int width = 0;
+    int height = 0;
+    TwGetWindowSize(width, height);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glViewport(0, 0, width, height);
+    panel.Draw();
+    TwSwapBuffers();
+}
+
+const CheapGUI::Widget* ControlPanel::Find(const std::string& label) const {
+    for (const auto& widget : panel.Widgets()) {
+        if (widget->label == label) {
+            return widget.get();
+        }
+    }
+    return nullptr;
 }

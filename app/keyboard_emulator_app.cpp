@@ -1,13 +1,27 @@
-// The application's spine: construction, the quit rule and the per-frame supervision.
+// The application's spine: construction, the quit rule, one frame's input and supervision.
 #include "app/keyboard_emulator_app.h"
 
-#include <GL/gl.h>
-
 #include <cstdio>
+#include <utility>
+#include <vector>
 
+#include "app/desktop_text.h"
+#include "app/traffic_log_file.h"
+#include "keyboard/typing_sources.h"
 #include "window/tw.h"
 
-KeyboardEmulatorApp::KeyboardEmulatorApp() {
+namespace {
+
+constexpr int32_t kBasicLineDelayMs = 500;
+constexpr int64_t kHeartbeatMs = 1000;
+
+}  // namespace
+
+KeyboardEmulatorApp::KeyboardEmulatorApp(std::string startedIn)
+    : startupDirectory(std::move(startedIn)),
+      scanner(
+          link, [this] { ResetEmulation(); },
+          [this] { translator.SetMode(TranslationMode::None); }) {
     ResetEmulation();
 }
 
@@ -15,21 +29,17 @@ KeyboardEmulatorApp::~KeyboardEmulatorApp() {
     link.Close();
 }
 
+void KeyboardEmulatorApp::Start() {
+    quit = false;
+    scanner.Start();
+    panel.ForgetShown();
+    panel.Build(scanner.FoundPorts(), scanner.CurrentPort());
+}
+
 void KeyboardEmulatorApp::ResetEmulation() {
-    translationMode = 1;
-    autoStop = false;
-    autoFire = false;
-    eightWayArrows = false;
-    paused = false;
+    translator.Reset();
     heartbeatTime = TwNow();
-    breakHeld = false;
-    romajiLength = 0;
-    romajiBuffer[0] = 0;
-    previousKeyStates.fill(false);
-    // Every choice of the panel starts over with the connection, the key map's arrow and ZXC
-    // entries included, so that what the panel shows is what the emulation does.
-    directKeyMap = DirectKeyMap();
-    ResetPanelChoices();
+    panel.ResetChoices();
     keyScheduler.Reset();
     link.Reset();
 }
@@ -49,61 +59,137 @@ bool KeyboardEmulatorApp::OnCloseWindow(void* context) {
     return false;
 }
 
+void KeyboardEmulatorApp::RunFrame() {
+    ProcessUserInput();
+    Supervise();
+    RefreshPanel();
+    // The exposure flag is consulted (and so reset) only when the panel itself has nothing new.
+    if (panel.NeedsRedraw() || TwCheckExposure()) {
+        panel.Draw();
+    }
+}
+
+void KeyboardEmulatorApp::ProcessUserInput() {
+    const TwKeyPress key = TwReadKeyPress();
+    if (key.key == TWKEY_ESC && (key.shift || key.ctrl)) {
+        RequestQuit();
+    }
+
+    int left = 0, middle = 0, right = 0, x = 0, y = 0;
+    const int event = TwReadMouseEvent(left, middle, right, x, y);
+    Perform(panel.OnMouse(event, x, y));
+
+    // An input method or a non-Latin layout can deliver code points above one byte; the FM77AV
+    // has no key for them, so they type nothing.
+    const int character = TwReadChar();
+    translator.OnCharacter(character >= 0 && character <= 255 ? static_cast<uint8_t>(character)
+                                                              : 0);
+
+    translator.OnKey(key.key, KeyModifiers{key.shift, key.ctrl, key.alt});
+    PcKeyStates keys{};
+    for (int k = 1; k < TWKEY_NUM_KEYS; ++k) {
+        keys[k] = TwIsKeyDown(k) != 0;
+    }
+    translator.UpdateKeyStates(keys);
+}
+
+void KeyboardEmulatorApp::Perform(const PanelCommand& command) {
+    const bool ready = link.GetState() == LinkState::Ready;
+    switch (command.action) {
+        case PanelAction::None:
+            break;
+        case PanelAction::Exit:
+            RequestQuit();
+            break;
+        case PanelAction::SecretMessage:
+            translator.TypeSecretMessage();
+            break;
+        case PanelAction::Caps:
+            translator.TypeKeyFromPanel(Fm77av::CAPS, false, false, false);
+            break;
+        case PanelAction::Kana:
+            translator.TypeKeyFromPanel(Fm77av::KANA, false, false, false);
+            break;
+        case PanelAction::Pause:
+            translator.SetPaused(command.checked);
+            break;
+        case PanelAction::AutoType:
+        case PanelAction::AutoTypeBasic:
+            if (ready) {
+                StartTypingFile(ChooseFileToType(), command.action == PanelAction::AutoTypeBasic
+                                                        ? kBasicLineDelayMs
+                                                        : 0);
+                // The release that ends the click may reach us after the file dialog closes.
+                panel.IgnoreNextRelease();
+            }
+            break;
+        case PanelAction::Paste:
+            if (ready) {
+                typer.Start(ReadClipboardText(), kBasicLineDelayMs);
+                panel.IgnoreNextRelease();
+            }
+            break;
+        case PanelAction::AutoStop:
+            translator.SetAutoStop(command.checked);
+            break;
+        case PanelAction::AutoFire:
+            translator.SetAutoFire(command.checked);
+            break;
+        case PanelAction::Mode:
+            translator.SetMode(command.mode);
+            break;
+        case PanelAction::Port:
+            scanner.ChoosePort(command.port);
+            break;
+        case PanelAction::LmrSpace:
+            translator.SetZxcSpaces(command.checked);
+            break;
+        case PanelAction::Arrows:
+            translator.SetArrowChoice(command.arrows);
+            break;
+        case PanelAction::SaveLog:
+            SaveTrafficLog();
+            break;
+    }
+}
+
+void KeyboardEmulatorApp::StartTypingFile(const std::string& path, int32_t lineDelayMs) {
+    std::vector<uint8_t> bytes;
+    // A cancelled dialog gives no path; it ends any typing in progress all the same.
+    if (path.empty() || !ReadFileToType(path.c_str(), bytes)) {
+        typer.Stop();
+        return;
+    }
+    typer.Start(std::move(bytes), lineDelayMs);
+}
+
+void KeyboardEmulatorApp::SaveTrafficLog() {
+    panel.ShowStatus(::SaveTrafficLog(link.GetTrafficLog(), startupDirectory));
+}
+
 void KeyboardEmulatorApp::Supervise() {
     RunTimedTasks();
-    ScanNextPort();
+    scanner.ScanNextPort();
     if (link.GetState() == LinkState::Closed) {
         quit = true;
     }
 }
 
 void KeyboardEmulatorApp::RunTimedTasks() {
-    if (IsTyping()) {
-        TypingStep();
+    if (typer.IsTyping()) {
+        typer.Step();
     }
-
-    // Queued events leave 10 ms or more apart; held keys repeat every 18 ms or more.
-    int64_t due = NextSendTime();
-    if (due != 0 && TwNow() >= due) {
-        keyScheduler.SendNext(link);
-    }
-
+    keyScheduler.SendWhenDue(link);
     link.Update();
 
-    int64_t now = TwNow();
-    if ((now - heartbeatTime) / kTwTicksPerMs > 1000) {
+    const int64_t now = TwNow();
+    if ((now - heartbeatTime) / kTwTicksPerMs > kHeartbeatMs) {
         heartbeatTime = now;
         std::printf(".\n");
         std::fflush(stdout);
     }
 }
 
-int64_t KeyboardEmulatorApp::NextSendTime() const {
-    if (keyScheduler.PendingEventCount() != 0) {
-        return keyScheduler.LastSendTime() + 10 * kTwTicksPerMs;
-    }
-    if (keyScheduler.HasHeldKeys()) {
-        return keyScheduler.LastSendTime() + 18 * kTwTicksPerMs;
-    }
-    return 0;
-}
-
-void KeyboardEmulatorApp::RunFrame() {
-    ProcessUserInput();
-    Supervise();
-    RefreshPanel();
-    // The exposure flag is consulted (and so reset) only when the panel itself has nothing new.
-    if (panel.needsRedraw || TwCheckExposure()) {
-        DrawPanel();
-    }
-}
-
-void KeyboardEmulatorApp::DrawPanel() {
-    int width = 0;
-    int height = 0;
-    TwGetWindowSize(width, height);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glViewport(0, 0, width, height);
-    panel.Draw();
-    TwSwapBuffers();
+void KeyboardEmulatorApp::RefreshPanel() {
+    panel.Refresh({link, translator, typer, scanner});
 }

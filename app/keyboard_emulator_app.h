@@ -1,134 +1,74 @@
-// The application object: owns the link, the keyboard emulation state and the control panel,
-// and runs one frame of the program at a time.
+// The application: wires the link, the key scheduler, the keyboard translation, automatic
+// typing, the port scan and the control panel together, and runs one frame of the program at a
+// time.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
-#include <vector>
 
-#include "cheapgui/cheapgui.h"
+#include "app/control_panel.h"
+#include "app/port_scanner.h"
 #include "irlink/ir_link.h"
-#include "keyboard/direct_key_map.h"
+#include "keyboard/auto_typer.h"
 #include "keyboard/key_scheduler.h"
+#include "keyboard/keyboard_translator.h"
 
 class KeyboardEmulatorApp {
   public:
-    KeyboardEmulatorApp();
+    // `startupDirectory`: where the program was started (before it moved to its own
+    // directory); the traffic log goes there when the program's directory is not writable.
+    explicit KeyboardEmulatorApp(std::string startupDirectory = "");
     ~KeyboardEmulatorApp();
     KeyboardEmulatorApp(const KeyboardEmulatorApp&) = delete;
     KeyboardEmulatorApp& operator=(const KeyboardEmulatorApp&) = delete;
 
-    // Spine.
-    void ResetEmulation();
-    void RequestQuit();
-    static bool OnCloseWindow(void* context);
-    void Supervise();
-    void RunTimedTasks();
-    // When the pacing lets the key scheduler's next event go, or 0 when none waits.
-    int64_t NextSendTime() const;
+    // Finds the transceiver and builds the panel.
+    void Start();
     // One turn of the main loop, after the events were pumped: input, supervision, refresh and
     // the redraw when needed (the caller pumps and sleeps).
     void RunFrame();
+
+    // The quit rule: with the link Ready or closing, the transceiver is closed in order first.
+    void RequestQuit();
+    // Ends the program after this frame, whatever the link does.
+    void QuitNow() { quit = true; }
     bool QuitRequested() const { return quit; }
+    static bool OnCloseWindow(void* context);
 
-    // Port discovery and connection.
-    void StartConnection();
-    void Connect(int port);
-    void ScanNextPort();
-    void ChoosePort();
+    // When the key scheduler's next event falls due, or 0 when none waits.
+    int64_t NextSendTime() const { return keyScheduler.NextDueTime(); }
 
-    // Control panel.
-    void MakePanel();
+    // The parts, for the entry point and for tests.
+    IrLink& Link() { return link; }
+    KeyScheduler& Scheduler() { return keyScheduler; }
+    KeyboardTranslator& Translator() { return translator; }
+    AutoTyper& Typer() { return typer; }
+    PortScanner& Scanner() { return scanner; }
+    ControlPanel& Panel() { return panel; }
+
+    // The steps of a frame, in their order; supervision starts with the timed tasks (a typing
+    // step, the paced send, the link's update, the heartbeat).
     void ProcessUserInput();
+    void Supervise();
+    void RunTimedTasks();
     void RefreshPanel();
+
+    // Starts typing the file at `path` (an empty path, as from a cancelled chooser, stops any
+    // typing); refused files are said on the console and type nothing.
+    void StartTypingFile(const std::string& path, int32_t lineDelayMs);
     void SaveTrafficLog();
-    void DrawPanel();
-    // Brings the option boxes, the title, the arrow choice and the L-M-R SPACE box back in line
-    // with the emulation state after ResetEmulation (which resets all of them together).
-    void ResetPanelChoices();
 
-    // Keyboard translation.
-    void OnKey(int key, bool shift, bool ctrl, bool graph);
-    void UpdateKeyStates();
-    void TypeSecretMessage();
-    void TypeKeyFromPanel(Fm77avKey code, bool shift, bool ctrl, bool graph);
+  private:
+    void ResetEmulation();
+    void Perform(const PanelCommand& command);
 
-    // Character input and romaji.
-    void OnCharacter(uint8_t ch);
-    std::string GetRomajiText() const;
-
-    // Automatic typing.
-    void StartTypingFile(const char* path, int32_t lineDelay);
-    void StartTypingText(const std::vector<uint8_t>& bytes, int32_t lineDelay);
-    void StopTyping();
-    bool IsTyping() const;
-    void TypingStep();
-
-    // Emulation state (constructed in this order).
-    int32_t translationMode = 1;
-    bool paused = false;
-    IrLink link;
-    DirectKeyMap directKeyMap;
-    std::array<bool, 101> previousKeyStates{};
-    int32_t romajiLength = 0;
-    char romajiBuffer[4] = {};
-    bool autoStop = false;
-    bool autoFire = false;
-    bool eightWayArrows = false;
-    KeyScheduler keyScheduler;
-    int64_t heartbeatTime = 0;
-    bool breakHeld = false;
-    std::vector<uint8_t> typingText;
-    int64_t typingPosition = 0;
-    int64_t lineDelayMs = 0;
-    int64_t lastTypingStepTime = 0;
-
-    // Shell state.
-    CheapGUI::Panel panel;
-    std::vector<int> foundPorts;
-    int32_t currentPort = -1;
-    bool autoScan = false;
-    // The last Connect could not open its port: the scan moves on from such a port as it does
-    // from one whose device failed, instead of stalling on "Disconnected".
-    bool connectFailed = false;
-
-    CheapGUI::Text* titleLabel = nullptr;
-    CheapGUI::Text* statusLabel = nullptr;
-    CheapGUI::Text* conditionLabel = nullptr;
-    CheapGUI::Text* romajiLabel = nullptr;
-    CheapGUI::Text* deviceVersionLabel = nullptr;
-    CheapGUI::Text* samplerVersionLabel = nullptr;
-    std::vector<CheapGUI::CheckBox*> portButtons;
-    std::vector<CheapGUI::CheckBox*> modeButtons;
-    CheapGUI::PushButton* exitButton = nullptr;
-    CheapGUI::PushButton* secretMessageButton = nullptr;
-    CheapGUI::PushButton* capsButton = nullptr;
-    CheapGUI::PushButton* kanaButton = nullptr;
-    CheapGUI::CheckBox* pauseBox = nullptr;
-    CheapGUI::CheckBox* autoStopBox = nullptr;
-    CheapGUI::CheckBox* autoFireBox = nullptr;
-    CheapGUI::PushButton* autoTypeButton = nullptr;
-    CheapGUI::PushButton* autoTypeBasicButton = nullptr;
-    CheapGUI::PushButton* pasteButton = nullptr;
-    CheapGUI::CheckBox* lmrSpaceBox = nullptr;
-    CheapGUI::CheckBox* arrowBox = nullptr;
-    CheapGUI::CheckBox* numPad2468Box = nullptr;
-    CheapGUI::CheckBox* numPad12346789Box = nullptr;
-    CheapGUI::PushButton* saveLogButton = nullptr;
-    std::vector<CheapGUI::Widget*> directOnlyWidgets;
-
-    int32_t shownState = 2147483647;
-    int32_t shownCondition = 2147483647;
-    bool shownAutoTyping = false;
-    int32_t shownMode = 0;
-    int32_t shownPort = -1;
-    std::string shownRomaji;
-
-    bool quit = false;
-    bool ignoreNextRelease = false;
-
-    // The working directory the program was started in (before it moved to its own directory):
-    // the traffic log goes there when the program's directory is not writable.
     std::string startupDirectory;
+    IrLink link;
+    KeyScheduler keyScheduler;
+    KeyboardTranslator translator{keyScheduler};
+    AutoTyper typer{keyScheduler};
+    PortScanner scanner;
+    ControlPanel panel;
+    int64_t heartbeatTime = 0;
+    bool quit = false;
 };

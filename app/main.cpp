@@ -76,10 +76,8 @@ int main(int argc, char** argv) {
     TwChangeToProgramDir();
     SetPortCandidates(devices);
 
-    KeyboardEmulatorApp app;
-    app.startupDirectory = startupDirectory;
-    app.StartConnection();
-    app.MakePanel();
+    KeyboardEmulatorApp app(startupDirectory);
+    app.Start();
     TwSetCloseWindowHandler(KeyboardEmulatorApp::OnCloseWindow, &app);
 
     // Ctrl+C in the console asks to quit like the window's close button does (the device is
@@ -96,7 +94,7 @@ int main(int argc, char** argv) {
             if (interruptsSeen == 1) {
                 app.RequestQuit();
             } else {
-                app.quit = true;
+                app.QuitNow();
             }
         }
         // A 1 ms turn, cut short when the key scheduler's next event falls due sooner, so

@@ -1,7 +1,7 @@
 #include "keyboard/direct_key_map.h"
 
 #include "keyboard/direct_key_map_table.h"
-#include "window/tw_keys.h"
+#include "keycodes/tw_keys.h"
 
 DirectKeyMap::DirectKeyMap() {
     map.fill(Fm77av::NULL_KEY);

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "keyboard/fm77av_keys.h"
+#include "keycodes/tw_keys.h"
 
 class DirectKeyMap {
   public:
@@ -15,7 +16,7 @@ class DirectKeyMap {
     void SetZxcSpaces(bool on);
 
   private:
-    std::array<Fm77avKey, 111> map{};
+    std::array<Fm77avKey, TWKEY_NUM_KEYS> map{};
 };
 
 // The fixed one-stroke keys of TRANSLATION and RKANA modes: the FM77AV key, or 0.

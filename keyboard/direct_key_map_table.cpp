@@ -2,7 +2,7 @@
 // one-stroke keys of TRANSLATION and RKANA modes. Keys not listed reach nothing.
 #include "keyboard/direct_key_map_table.h"
 
-#include "window/tw_keys.h"
+#include "keycodes/tw_keys.h"
 
 // clang-format off
 using namespace Fm77av;

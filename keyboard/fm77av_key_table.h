@@ -9,5 +9,5 @@ struct Fm77avKeyRow {
     const char* pressPattern;  // 30 characters; empty for NULL
 };
 
-constexpr int kFm77avKeyRowCount = 101;
+constexpr int kFm77avKeyRowCount = Fm77av::LAST_KEY + 1;  // NULL and the 100 keys
 extern const Fm77avKeyRow kFm77avKeyTable[kFm77avKeyRowCount];

@@ -7,6 +7,9 @@
 
 namespace {
 
+constexpr int64_t kQueuedEventGapMs = 10;
+constexpr int64_t kHeldKeyRepeatMs = 18;
+
 // The modifiers pressed with a key, always taken in this order.
 struct Modifier {
     Fm77avKey code;
@@ -110,6 +113,23 @@ void KeyScheduler::SendNext(IrLink& link) {
     }
     // A code without a pattern still uses up its send slot.
     lastSendTime = TwNow();
+}
+
+int64_t KeyScheduler::NextDueTime() const {
+    if (!queue.empty()) {
+        return lastSendTime + kQueuedEventGapMs * kTwTicksPerMs;
+    }
+    if (!heldKeys.empty()) {
+        return lastSendTime + kHeldKeyRepeatMs * kTwTicksPerMs;
+    }
+    return 0;
+}
+
+void KeyScheduler::SendWhenDue(IrLink& link) {
+    const int64_t due = NextDueTime();
+    if (due != 0 && TwNow() >= due) {
+        SendNext(link);
+    }
 }
 
 int64_t KeyScheduler::MillisecondsSinceLastSend() const {

@@ -24,6 +24,11 @@ class KeyScheduler {
     void QueueKeyEvent(bool press, Fm77avKey code, bool shift, bool ctrl, bool graph);
     void TypeKey(Fm77avKey code, bool shift, bool ctrl, bool graph);
     void SendNext(IrLink& link);
+    // The pacing: queued events leave 10 ms or more apart, and a held key repeats every 18 ms or
+    // more. When the next event may go, or 0 when none waits.
+    int64_t NextDueTime() const;
+    // Hands the next event to the link when the pacing lets it go.
+    void SendWhenDue(IrLink& link);
     int64_t MillisecondsSinceLastSend() const;
     int64_t LastSendTime() const { return lastSendTime; }
     size_t PendingEventCount() const { return queue.size(); }

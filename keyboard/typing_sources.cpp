@@ -1,15 +1,12 @@
 #include "keyboard/typing_sources.h"
 
 #include <fcntl.h>
-#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-
-#include "window/tw.h"
 
 namespace {
 
@@ -136,18 +133,6 @@ bool ReadFileToType(const char* path, std::vector<uint8_t>& bytes) {
     return ok;
 }
 
-std::string ChooseFileToType() {
-    char directory[PATH_MAX] = {};
-    const bool known = getcwd(directory, sizeof directory) != nullptr;
-    const std::string path = TwChooseFile("Select File", known ? directory : ".");
-    // Files named without a path (the traffic log) keep going where they went before.
-    if (known && chdir(directory) != 0) {
-        std::printf("Cannot return to the directory %s: %s\n", directory, std::strerror(errno));
-        std::fflush(stdout);
-    }
-    return path;
-}
-
 std::vector<uint8_t> ReduceClipboardText(const std::string& utf8) {
     std::vector<uint8_t> bytes;
     bytes.reserve(utf8.size() + 1);
@@ -176,8 +161,4 @@ std::vector<uint8_t> ReduceClipboardText(const std::string& utf8) {
     }
     bytes.push_back(0);
     return bytes;
-}
-
-std::vector<uint8_t> ReadClipboardText() {
-    return ReduceClipboardText(TwGetClipboardText());
 }

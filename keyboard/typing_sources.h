@@ -1,4 +1,4 @@
-// Where automatically typed text comes from: a file chosen by the user, or the clipboard.
+// Automatically typed text as bytes: a file read whole, or the clipboard's text reduced.
 #pragma once
 
 #include <cstdint>
@@ -11,10 +11,6 @@ constexpr uint64_t kMaxTypingFileBytes = 16 * 1024 * 1024;
 // Reads a regular file whole into `bytes`. Refuses (with a console line) anything that is not a
 // regular file, cannot be read, or is larger than kMaxTypingFileBytes; never blocks on a FIFO.
 bool ReadFileToType(const char* path, std::vector<uint8_t>& bytes);
-// The file chooser titled "Select File", started in the working directory; the working
-// directory is as it was afterwards. A full path, or an empty text when cancelled.
-std::string ChooseFileToType();
 // Clipboard text as bytes: 1..127 kept, every other character a blank (one per UTF-16 unit,
 // so two for a character outside the BMP), followed by one zero byte.
 std::vector<uint8_t> ReduceClipboardText(const std::string& utf8);
-std::vector<uint8_t> ReadClipboardText();

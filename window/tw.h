@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "tw_keys.h"
+#include "keycodes/tw_keys.h"
 
 // ---- Clock ---------------------------------------------------------------------------------
 // The one clock of the whole program: signed 64-bit counts of 100-ns ticks, monotonic.
@@ -31,6 +31,15 @@ void TwSleepUntil(int64_t ticks);
 void TwSwapBuffers();
 
 // ---- Input events ---------------------------------------------------------------------------
+// A queued key press with the modifiers that were held when it happened.
+struct TwKeyPress {
+    int key;  // TWKEY_NULL when the queue was empty
+    bool shift;
+    bool ctrl;
+    bool alt;
+};
+TwKeyPress TwReadKeyPress();
+// The same press without its modifiers.
 int TwReadKey();
 int TwReadChar();
 int TwIsKeyDown(int key);

@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "keycodes/tw_keys.h"
 #include "window/tw_file_chooser.h"
 #include "window/tw_internal.h"
-#include "window/tw_keys.h"
 
 // The core's key map is written over USB HID usages; SDL scancodes are those numbers.
 static_assert(SDL_SCANCODE_A == 0x04 && SDL_SCANCODE_LEFTBRACKET == 0x2F);

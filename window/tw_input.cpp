@@ -27,7 +27,7 @@ struct QueuedMouseEvent {
 };
 
 struct InputState {
-    TwFifo<int, kQueueLength> keys;
+    TwFifo<TwKeyPress, kQueueLength> keys;
     TwFifo<int, kQueueLength> chars;
     TwFifo<QueuedMouseEvent, kQueueLength> mouse;
     std::array<bool, kScancodeCount> scancodeDown{};
@@ -57,6 +57,12 @@ void CountHeld(int scancode, int delta) {
 // queue. The right Alt is taken as AltGr, which types characters, with or without Ctrl.
 bool AltMenuHeld() {
     return Held(TWKEY_LEFT_ALT) && !Held(TWKEY_RIGHT_ALT);
+}
+
+// A press keeps the modifiers held at the moment it happened: by the time a frame reads it, a
+// quick chord may have let them go already.
+bool QueueKey(int key) {
+    return input.keys.Push(TwKeyPress{key, Held(TWKEY_SHIFT), Held(TWKEY_CTRL), Held(TWKEY_ALT)});
 }
 
 bool CtrlWithoutAltGr() {
@@ -114,7 +120,7 @@ void TwInputKeyDown(int scancode, int layoutLetter) {
         }
         return;
     }
-    input.keys.Push(queued);
+    QueueKey(queued);
     if (const int code = ControlCodeOf(key, layoutLetter); code != 0) {
         input.chars.Push(code);
     }
@@ -188,7 +194,7 @@ void TwInputWheel(int distance) {
     const int key = distance > 0 ? TWKEY_WHEELUP : TWKEY_WHEELDOWN;
     const int64_t magnitude = distance > 0 ? distance : -static_cast<int64_t>(distance);
     for (int64_t notches = (magnitude + kWheelNotch - 1) / kWheelNotch; notches > 0; --notches) {
-        if (!input.keys.Push(key)) {
+        if (!QueueKey(key)) {
             return;
         }
     }
@@ -198,9 +204,14 @@ void TwResetInputState() {
     input = InputState{};
 }
 
+TwKeyPress TwReadKeyPress() {
+    TwKeyPress press{TWKEY_NULL, false, false, false};
+    input.keys.Pop(press);
+    return press;
+}
+
 int TwReadKey() {
-    int key = TWKEY_NULL;
-    return input.keys.Pop(key) ? key : TWKEY_NULL;
+    return TwReadKeyPress().key;
 }
 
 int TwReadChar() {

@@ -1,9 +1,9 @@
 // TwKeyMap: both lookups, built once from the rows of tw_key_table.cpp.
 #include <array>
 
+#include "keycodes/tw_keys.h"
 #include "window/tw_key_table.h"
 #include "window/tw_keymap.h"
-#include "window/tw_keys.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // (Print Screen, the Windows keys, the ISO key left of Z, the JIS Ro key ...) give no key.
 #include "window/tw_key_table.h"
 
-#include "window/tw_keys.h"
+#include "keycodes/tw_keys.h"
 
 namespace {
 

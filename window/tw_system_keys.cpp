@@ -2,7 +2,7 @@
 // stands for. Windows keeps 0xDF, 0xE1 and 0xE2 too, which have no TwKey.
 #include "window/tw_system_keys.h"
 
-#include "window/tw_keys.h"
+#include "keycodes/tw_keys.h"
 
 namespace {
 

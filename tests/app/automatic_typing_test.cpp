@@ -30,7 +30,7 @@ class AutomaticTyping : public KeyboardAppTest {
     // The queued events of one step as one stroke.
     std::string StrokeText() const {
         std::string text;
-        for (const KeyEvent& event : app->keyScheduler.QueuedEvents()) {
+        for (const KeyEvent& event : app->Scheduler().QueuedEvents()) {
             if (event.press && event.code == LEFT_SHIFT) {
                 text += "shift ";
             } else if (event.press) {
@@ -48,15 +48,15 @@ class AutomaticTyping : public KeyboardAppTest {
         stoppedAtMs = -1;
         for (int64_t ms = 1; ms <= limitMs; ++ms) {
             TwAdvanceDrivenClockMs(1);
-            if (!app->IsTyping()) {
+            if (!app->Typer().IsTyping()) {
                 break;
             }
-            app->TypingStep();
-            if (app->keyScheduler.PendingEventCount() != 0) {
+            app->Typer().Step();
+            if (app->Scheduler().PendingEventCount() != 0) {
                 typed.push_back({StrokeText(), (TwNow() - start) / kTwTicksPerMs});
-                app->keyScheduler.Reset();
+                app->Scheduler().Reset();
             }
-            if (!app->IsTyping()) {
+            if (!app->Typer().IsTyping()) {
                 stoppedAtMs = (TwNow() - start) / kTwTicksPerMs;
             }
         }
@@ -135,58 +135,59 @@ TEST_F(AutomaticTyping, StepsByTheRules) {
     };
     // clang-format on
     for (const Case& c : cases) {
-        app->StartTypingText(Bytes(c.text), c.lineDelay);
+        app->Typer().Start(Bytes(c.text), c.lineDelay);
         EXPECT_EQ(TypeAll(), c.typed) << c.name;
         EXPECT_EQ(stoppedAtMs, c.stoppedAtMs) << c.name;
     }
 }
 
 TEST_F(AutomaticTyping, ClipboardTextEndsInTwoZeroBytes) {
-    app->StartTypingText(ReduceClipboardText("ab"), 500);
-    EXPECT_EQ(app->typingText, (std::vector<uint8_t>{'a', 'b', 0, 0}));
+    app->Typer().Start(ReduceClipboardText("ab"), 500);
+    EXPECT_EQ(ReduceClipboardText("ab"), (std::vector<uint8_t>{'a', 'b', 0}));
+    EXPECT_EQ(app->Typer().Length(), 4) << "the typer's own closing zero after the text's";
     EXPECT_EQ(TypeAll(), (std::vector<Typed>{{"A", 50}, {"B", 100}}));
     EXPECT_EQ(stoppedAtMs, 200);
 }
 
 TEST_F(AutomaticTyping, WaitsForAnEmptyQueueAndPrintsEachCharacter) {
-    app->StartTypingText(Bytes("ab"), 0);
+    app->Typer().Start(Bytes("ab"), 0);
     testing::internal::CaptureStdout();
     TwAdvanceDrivenClockMs(50);
-    app->TypingStep();
-    ASSERT_EQ(app->keyScheduler.PendingEventCount(), 2u);
+    app->Typer().Step();
+    ASSERT_EQ(app->Scheduler().PendingEventCount(), 2u);
     // While the link holds the queue back, steps pass without typing.
     for (int i = 0; i < 150; ++i) {
         TwAdvanceDrivenClockMs(1);
-        app->TypingStep();
+        app->Typer().Step();
     }
-    EXPECT_EQ(app->keyScheduler.PendingEventCount(), 2u);
+    EXPECT_EQ(app->Scheduler().PendingEventCount(), 2u);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Translateing: a\n");
     TwAdvanceDrivenClockMs(10);  // 210 ms: the queue drains; the last step was at 200 ms
-    app->keyScheduler.Reset();
+    app->Scheduler().Reset();
     EXPECT_EQ(TypeAll(), (std::vector<Typed>{{"B", 40}}));
     EXPECT_EQ(console, "Translateing: b\n");
 }
 
 TEST_F(AutomaticTyping, AStartWhileTypingBeginsAgain) {
-    app->StartTypingText(Bytes("abc"), 0);
+    app->Typer().Start(Bytes("abc"), 0);
     EXPECT_EQ(TypeAll(60), (std::vector<Typed>{{"A", 50}}));
-    app->StartTypingText(Bytes("xy"), 0);
-    EXPECT_EQ(app->typingPosition, 0);
+    app->Typer().Start(Bytes("xy"), 0);
+    EXPECT_EQ(app->Typer().Position(), 0);
     EXPECT_EQ(TypeAll(), (std::vector<Typed>{{"X", 50}, {"Y", 100}}));
 }
 
 TEST_F(AutomaticTyping, ACancelledDialogOrARefusedFileStopsTyping) {
-    for (const char* path : {static_cast<const char*>(nullptr), "", "/"}) {
-        app->StartTypingText(Bytes("abc"), 500);
-        ASSERT_TRUE(app->IsTyping());
+    for (const char* path : {"", "/"}) {
+        app->Typer().Start(Bytes("abc"), 500);
+        ASSERT_TRUE(app->Typer().IsTyping());
         TwAdvanceDrivenClockMs(7);
         testing::internal::CaptureStdout();
         app->StartTypingFile(path, 500);
         testing::internal::GetCapturedStdout();
-        EXPECT_FALSE(app->IsTyping()) << (path ? path : "(null)");
-        EXPECT_TRUE(app->typingText.empty());
-        EXPECT_EQ(app->lineDelayMs, 0);
-        EXPECT_EQ(app->lastTypingStepTime, TwNow());
+        EXPECT_FALSE(app->Typer().IsTyping()) << path;
+        EXPECT_EQ(app->Typer().Length(), 0) << path;
+        EXPECT_EQ(app->Typer().Position(), 0) << path;
+        EXPECT_EQ(app->Typer().LineDelayMs(), 0) << path;
     }
 }
 
@@ -195,7 +196,7 @@ TEST_F(AutomaticTyping, TypesAFileWithLinuxLineEnds) {
     ASSERT_NE(mkdtemp(directory), nullptr);
     const std::string path = std::string(directory) + "/listing.bas";
     std::ofstream(path, std::ios::binary) << "1\n2";
-    app->StartTypingFile(path.c_str(), 500);
+    app->StartTypingFile(path, 500);
     EXPECT_EQ(TypeAll(), (std::vector<Typed>{{"NUM_1", 50}, {"RETURN", 100}, {"NUM_2", 650}}));
     std::remove(path.c_str());
     rmdir(directory);

@@ -46,8 +46,7 @@ class ControlPanel : public testing::Test {
         fs::create_directory(root / "program");
         fs::create_directory(root / "started");
         fs::current_path(root / "program");
-        app = std::make_unique<KeyboardEmulatorApp>();
-        app->startupDirectory = (root / "started").string();
+        app = std::make_unique<KeyboardEmulatorApp>((root / "started").string());
     }
     void TearDown() override {
         app.reset();
@@ -56,16 +55,53 @@ class ControlPanel : public testing::Test {
         EndHeadlessSession();
     }
 
-    void Build(std::vector<int> ports, int current) {
-        app->foundPorts = std::move(ports);
-        app->currentPort = current;
-        app->MakePanel();
+    void Build(const std::vector<int>& ports, int current) { app->Panel().Build(ports, current); }
+    // Ports 1, 2 and 3 found on pseudo-terminals and the highest connected, as at start.
+    void StartOnThreePorts() {
+        for (auto& terminal : terminals) {
+            terminal = std::make_unique<PseudoTerminal>();
+            ASSERT_TRUE(terminal->IsOpen());
+        }
+        SetPortCandidates(
+            {terminals[0]->SlavePath(), terminals[1]->SlavePath(), terminals[2]->SlavePath()});
+        testing::internal::CaptureStdout();
+        app->Start();
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(app->Scanner().FoundPorts(), (std::vector<int>{1, 2, 3}));
+        ASSERT_EQ(app->Scanner().CurrentPort(), 3);
+    }
+    // From now on `port` cannot be opened (unplugged, or taken by another program).
+    void MakeUnopenable(int port) {
+        std::vector<std::string> paths;
+        for (int i = 1; i <= 3; ++i) {
+            paths.push_back(i == port ? "/dev/fm77av-no-such-device"
+                                      : terminals[i - 1]->SlavePath());
+        }
+        SetPortCandidates(paths);
+    }
+    const Widget* Find(const std::string& label) const {
+        const Widget* widget = app->Panel().Find(label);
+        EXPECT_NE(widget, nullptr) << label;
+        return widget;
+    }
+    const CheckBox* Box(const std::string& label) const {
+        const auto* box = dynamic_cast<const CheckBox*>(Find(label));
+        EXPECT_NE(box, nullptr) << label;
+        return box;
+    }
+    std::vector<bool> Checks(const std::vector<std::string>& labels) const {
+        std::vector<bool> checks;
+        for (const std::string& label : labels) {
+            const CheckBox* box = Box(label);
+            checks.push_back(box != nullptr && box->IsChecked());
+        }
+        return checks;
     }
     // The panel as the first frame shows it.
     void BuildAndRefresh() {
         Build({1}, 1);
         app->RefreshPanel();
-        app->panel.needsRedraw = false;
+        app->Panel().ClearRedraw();
     }
     void Mouse(int kind, int x, int y) {
         TwHeadlessMouse(kind, x, y);
@@ -73,13 +109,15 @@ class ControlPanel : public testing::Test {
         app->ProcessUserInput();
     }
     // A left-button release at the widget's centre, then the frame's refresh.
+    void Click(const std::string& label) { Click(Find(label)); }
     void Click(const Widget* widget) {
+        ASSERT_NE(widget, nullptr);
         Mouse(TWMOUSE_LBUTTONUP, widget->x + widget->width / 2, widget->y + widget->height / 2);
         app->RefreshPanel();
     }
     std::vector<int> Events() const {
         std::vector<int> events;
-        for (const KeyEvent& event : app->keyScheduler.QueuedEvents()) {
+        for (const KeyEvent& event : app->Scheduler().QueuedEvents()) {
             events.push_back(event.press ? event.code : -event.code);
         }
         return events;
@@ -88,12 +126,13 @@ class ControlPanel : public testing::Test {
         testing::internal::CaptureStdout();
         app->SaveTrafficLog();
         console = testing::internal::GetCapturedStdout();
-        return app->statusLabel->label;
+        return app->Panel().StatusLine().label;
     }
 
     fs::path previousDirectory;
     fs::path root;
     std::string console;
+    std::unique_ptr<PseudoTerminal> terminals[3];
     std::unique_ptr<KeyboardEmulatorApp> app;
 };
 
@@ -148,11 +187,11 @@ std::vector<WidgetRow> ExpectedLayout(const std::vector<int>& ports) {
     return rows;
 }
 
-WidgetRow::Kind KindOf(Widget* widget) {
-    if (dynamic_cast<CheckBox*>(widget) != nullptr) {
+WidgetRow::Kind KindOf(const Widget* widget) {
+    if (dynamic_cast<const CheckBox*>(widget) != nullptr) {
         return WidgetRow::Box;
     }
-    if (dynamic_cast<CheapGUI::PushButton*>(widget) != nullptr) {
+    if (dynamic_cast<const CheapGUI::PushButton*>(widget) != nullptr) {
         return WidgetRow::Push;
     }
     return WidgetRow::Text;
@@ -164,12 +203,12 @@ TEST_F(ControlPanel, LayoutWithOneAndWithThreePorts) {
         TearDown();
         SetUp();
         Build(ports, ports.back());
-        EXPECT_TRUE(app->panel.needsRedraw);
+        EXPECT_TRUE(app->Panel().NeedsRedraw());
         const std::vector<WidgetRow> expected = ExpectedLayout(ports);
-        const auto& widgets = app->panel.Widgets();
+        const auto& widgets = app->Panel().Widgets().Widgets();
         ASSERT_EQ(widgets.size(), expected.size()) << ports.size() << " ports";
         for (size_t i = 0; i < expected.size(); ++i) {
-            Widget* widget = widgets[i].get();
+            const Widget* widget = widgets[i].get();
             EXPECT_EQ(KindOf(widget), expected[i].kind) << expected[i].label;
             EXPECT_EQ(widget->label, expected[i].label) << i;
             EXPECT_EQ(widget->x, expected[i].x) << expected[i].label;
@@ -178,174 +217,171 @@ TEST_F(ControlPanel, LayoutWithOneAndWithThreePorts) {
             EXPECT_EQ(widget->height, 32) << expected[i].label;
         }
         // The save button stays inside the 640 x 480 window.
-        EXPECT_LE(app->saveLogButton->y + app->saveLogButton->height, 480);
-        EXPECT_EQ(app->portButtons.size(), ports.size() >= 2 ? ports.size() : 0u);
+        const Widget* saveLogButton = Find("Save COM Log for Debugging");
+        ASSERT_NE(saveLogButton, nullptr);
+        EXPECT_LE(saveLogButton->y + saveLogButton->height, 480);
+        for (int port : ports) {
+            EXPECT_EQ(app->Panel().Find(std::to_string(port)) != nullptr, ports.size() >= 2)
+                << "port " << port;
+        }
     }
 }
 
 TEST_F(ControlPanel, HandlesNameTheirWidgets) {
     Build({3, 5, 7}, 5);
-    const std::vector<std::pair<Widget*, const char*>> handles = {
-        {app->titleLabel, "FM77AV Keyboard Emulator"},
-        {app->statusLabel, "STATUS"},
-        {app->conditionLabel, "CONDITION:OK"},
-        {app->portButtons[1], "5"},
-        {app->modeButtons[0], "TRANSLATION"},
-        {app->modeButtons[1], "DIRECT"},
-        {app->modeButtons[2], "RKANA"},
-        {app->exitButton, "EXIT(Shift+ESC)"},
-        {app->secretMessageButton, "77AV SECRET MSG"},
-        {app->capsButton, "CAPS"},
-        {app->kanaButton, "KANA"},
-        {app->pauseBox, "PAUSE"},
-        {app->autoStopBox, "AUTO-STOP"},
-        {app->autoFireBox, "AUTO-FIRE"},
-        {app->autoTypeButton, "AUTO-TYPE"},
-        {app->autoTypeBasicButton, "AUTO-TYPE(BASIC)"},
-        {app->pasteButton, "PASTE"},
-        {app->lmrSpaceBox, "L-M-R SPACE"},
-        {app->arrowBox, "ARROW"},
-        {app->numPad2468Box, "2468"},
-        {app->numPad12346789Box, "12346789"},
-        {app->saveLogButton, "Save COM Log for Debugging"},
+    const std::vector<std::pair<const Widget*, const char*>> lines = {
+        {&app->Panel().TitleLine(), "FM77AV Keyboard Emulator"},
+        {&app->Panel().StatusLine(), "STATUS"},
+        {&app->Panel().ConditionLine(), "CONDITION:OK"},
     };
-    for (const auto& [widget, label] : handles) {
+    for (const auto& [widget, label] : lines) {
+        EXPECT_EQ(widget->label, label);
+    }
+    for (const char* label :
+         {"5", "TRANSLATION", "DIRECT", "RKANA", "EXIT(Shift+ESC)", "77AV SECRET MSG", "CAPS",
+          "KANA", "PAUSE", "AUTO-STOP", "AUTO-FIRE", "AUTO-TYPE", "AUTO-TYPE(BASIC)", "PASTE",
+          "L-M-R SPACE", "ARROW", "2468", "12346789", "Save COM Log for Debugging"}) {
+        const Widget* widget = Find(label);
         ASSERT_NE(widget, nullptr) << label;
         EXPECT_EQ(widget->label, label);
     }
-    EXPECT_EQ(app->romajiLabel->x, 580);
-    EXPECT_EQ(app->deviceVersionLabel->x, 8);
-    EXPECT_EQ(app->samplerVersionLabel->x, 88);
+    EXPECT_EQ(app->Panel().RomajiLine().x, 580);
+    EXPECT_EQ(app->Panel().DeviceVersionLine().x, 8);
+    EXPECT_EQ(app->Panel().SamplerVersionLine().x, 88);
+
+    // The widgets only DIRECT mode shows: exactly these are hidden outside it.
+    app->RefreshPanel();
     const std::vector<std::string> directOnly = {
         "ZXC:", "L-M-R SPACE", "ARROW:", "ARROW", "2468", "12346789"};
-    ASSERT_EQ(app->directOnlyWidgets.size(), directOnly.size());
-    for (size_t i = 0; i < directOnly.size(); ++i) {
-        EXPECT_EQ(app->directOnlyWidgets[i]->label, directOnly[i]);
+    std::vector<std::string> hidden;
+    for (const auto& widget : app->Panel().Widgets().Widgets()) {
+        if (widget->hidden) {
+            hidden.push_back(widget->label);
+        }
     }
+    EXPECT_EQ(hidden, directOnly);
 }
 
 TEST_F(ControlPanel, InitialChecksAndRadioGroups) {
-    app->paused = true;
     Build({3, 5, 7}, 5);
-    auto checked = [](const std::vector<CheckBox*>& boxes) {
-        std::vector<bool> states;
-        for (CheckBox* box : boxes) {
-            states.push_back(box->IsChecked());
-        }
-        return states;
+    EXPECT_EQ(Checks({"3", "5", "7"}), (std::vector<bool>{false, true, false}));
+    EXPECT_EQ(Checks({"TRANSLATION", "DIRECT", "RKANA"}), (std::vector<bool>{true, false, false}));
+    EXPECT_EQ(Checks({"ARROW", "2468", "12346789"}), (std::vector<bool>{true, false, false}));
+    EXPECT_EQ(Checks({"PAUSE", "AUTO-STOP", "AUTO-FIRE", "L-M-R SPACE"}),
+              (std::vector<bool>{false, false, false, false}));
+    EXPECT_FALSE(app->Translator().Paused());
+    auto group = [this](const std::string& label) {
+        const CheckBox* box = Box(label);
+        return box != nullptr ? std::vector<const CheckBox*>(box->group.begin(), box->group.end())
+                              : std::vector<const CheckBox*>{};
     };
-    EXPECT_EQ(checked(app->portButtons), (std::vector<bool>{false, true, false}));
-    EXPECT_EQ(checked(app->modeButtons), (std::vector<bool>{true, false, false}));
-    EXPECT_EQ(checked({app->arrowBox, app->numPad2468Box, app->numPad12346789Box}),
-              (std::vector<bool>{true, false, false}));
-    EXPECT_EQ(checked({app->pauseBox, app->autoStopBox, app->autoFireBox, app->lmrSpaceBox}),
-              (std::vector<bool>{true, false, false, false}));
-    EXPECT_EQ(app->portButtons[0]->group, app->portButtons);
-    EXPECT_EQ(app->modeButtons[2]->group, app->modeButtons);
-    EXPECT_EQ(app->numPad2468Box->group.size(), 3u);
-    EXPECT_TRUE(app->pauseBox->group.empty());
-    EXPECT_TRUE(app->lmrSpaceBox->group.empty());
-    EXPECT_EQ(app->conditionLabel->g, 128);
+    EXPECT_EQ(group("3"), (std::vector<const CheckBox*>{Box("3"), Box("5"), Box("7")}));
+    EXPECT_EQ(group("RKANA"),
+              (std::vector<const CheckBox*>{Box("TRANSLATION"), Box("DIRECT"), Box("RKANA")}));
+    EXPECT_EQ(group("2468"),
+              (std::vector<const CheckBox*>{Box("ARROW"), Box("2468"), Box("12346789")}));
+    EXPECT_TRUE(group("PAUSE").empty());
+    EXPECT_TRUE(group("L-M-R SPACE").empty());
+    EXPECT_EQ(app->Panel().ConditionLine().g, 128);
 }
 
 TEST_F(ControlPanel, DirectOnlyWidgetsFollowTheMode) {
     BuildAndRefresh();
     auto shown = [this] {
         std::vector<bool> states;
-        for (Widget* widget : app->directOnlyWidgets) {
-            states.push_back(!widget->hidden);
+        for (const char* label : {"ZXC:", "L-M-R SPACE", "ARROW:", "ARROW", "2468", "12346789"}) {
+            const Widget* widget = Find(label);
+            states.push_back(widget != nullptr && !widget->hidden);
         }
         return states;
     };
     const std::vector<bool> all(6, true), none(6, false);
     EXPECT_EQ(shown(), none) << "the first refresh hides them";
-    Click(app->modeButtons[1]);
-    EXPECT_EQ(app->translationMode, 2);
+    Click("DIRECT");
+    EXPECT_EQ(app->Translator().Mode(), TranslationMode::Direct);
     EXPECT_EQ(shown(), all);
-    Click(app->modeButtons[2]);
-    EXPECT_EQ(app->translationMode, 3);
+    Click("RKANA");
+    EXPECT_EQ(app->Translator().Mode(), TranslationMode::Rkana);
     EXPECT_EQ(shown(), none);
-    Click(app->modeButtons[1]);
-    Click(app->modeButtons[0]);
-    EXPECT_EQ(app->translationMode, 1);
+    Click("DIRECT");
+    Click("TRANSLATION");
+    EXPECT_EQ(app->Translator().Mode(), TranslationMode::Translation);
     EXPECT_EQ(shown(), none);
 
     // A failed connection: no mode lit, no direct options.
-    Click(app->modeButtons[1]);
-    app->translationMode = 4;
+    Click("DIRECT");
+    app->Translator().SetMode(TranslationMode::None);
     app->RefreshPanel();
     EXPECT_EQ(shown(), none);
-    for (CheckBox* button : app->modeButtons) {
-        EXPECT_FALSE(button->IsChecked()) << button->label;
-    }
+    EXPECT_EQ(Checks({"TRANSLATION", "DIRECT", "RKANA"}), (std::vector<bool>{false, false, false}));
 }
 
 TEST_F(ControlPanel, ClickingTheCheckedModeAgainDrawsNothing) {
     BuildAndRefresh();
-    Click(app->modeButtons[0]);
-    EXPECT_EQ(app->translationMode, 1);
-    EXPECT_FALSE(app->panel.needsRedraw);
+    Click("TRANSLATION");
+    EXPECT_EQ(app->Translator().Mode(), TranslationMode::Translation);
+    EXPECT_FALSE(app->Panel().NeedsRedraw());
 }
 
 TEST_F(ControlPanel, KeyButtonsAndPause) {
     BuildAndRefresh();
-    Click(app->capsButton);
+    Click("CAPS");
     EXPECT_EQ(Events(), (std::vector<int>{Fm77av::CAPS, -Fm77av::CAPS}));
-    app->keyScheduler.Reset();
-    Click(app->kanaButton);
+    app->Scheduler().Reset();
+    Click("KANA");
     EXPECT_EQ(Events(), (std::vector<int>{Fm77av::KANA, -Fm77av::KANA}));
-    app->keyScheduler.Reset();
-    Click(app->secretMessageButton);
-    EXPECT_GT(app->keyScheduler.PendingEventCount(), 0u);
-    app->keyScheduler.Reset();
+    app->Scheduler().Reset();
+    Click("77AV SECRET MSG");
+    EXPECT_GT(app->Scheduler().PendingEventCount(), 0u);
+    app->Scheduler().Reset();
 
-    Click(app->pauseBox);
-    EXPECT_TRUE(app->paused);
-    EXPECT_EQ(app->titleLabel->label, "FM77AV Keyboard Emulator (PAUSED)");
-    Click(app->capsButton);
-    Click(app->kanaButton);
-    Click(app->secretMessageButton);
-    EXPECT_EQ(app->keyScheduler.PendingEventCount(), 0u) << "paused";
-    Click(app->pauseBox);
-    EXPECT_FALSE(app->paused);
-    EXPECT_EQ(app->titleLabel->label, "FM77AV Keyboard Emulator");
+    Click("PAUSE");
+    EXPECT_TRUE(app->Translator().Paused());
+    EXPECT_EQ(app->Panel().TitleLine().label, "FM77AV Keyboard Emulator (PAUSED)");
+    Click("CAPS");
+    Click("KANA");
+    Click("77AV SECRET MSG");
+    EXPECT_EQ(app->Scheduler().PendingEventCount(), 0u) << "paused";
+    Click("PAUSE");
+    EXPECT_FALSE(app->Translator().Paused());
+    EXPECT_EQ(app->Panel().TitleLine().label, "FM77AV Keyboard Emulator");
 }
 
 TEST_F(ControlPanel, OptionBoxesSetTheFlags) {
     BuildAndRefresh();
-    Click(app->autoStopBox);
-    Click(app->autoFireBox);
-    EXPECT_TRUE(app->autoStop);
-    EXPECT_TRUE(app->autoFire);
-    Click(app->autoStopBox);
-    EXPECT_FALSE(app->autoStop);
-    EXPECT_TRUE(app->autoFire);
+    Click("AUTO-STOP");
+    Click("AUTO-FIRE");
+    EXPECT_TRUE(app->Translator().AutoStop());
+    EXPECT_TRUE(app->Translator().AutoFire());
+    Click("AUTO-STOP");
+    EXPECT_FALSE(app->Translator().AutoStop());
+    EXPECT_TRUE(app->Translator().AutoFire());
 }
 
 TEST_F(ControlPanel, DirectKeyOptionsChangeTheKeyMap) {
     BuildAndRefresh();
-    Click(app->modeButtons[1]);
+    Click("DIRECT");
     const DirectKeyMap initial;
-    auto zxc = [this] {
-        return std::vector<int>{app->directKeyMap.Get(TWKEY_Z), app->directKeyMap.Get(TWKEY_X),
-                                app->directKeyMap.Get(TWKEY_C)};
+    const DirectKeyMap& keyMap = app->Translator().KeyMap();
+    auto zxc = [&keyMap] {
+        return std::vector<int>{keyMap.Get(TWKEY_Z), keyMap.Get(TWKEY_X), keyMap.Get(TWKEY_C)};
     };
-    Click(app->lmrSpaceBox);
+    Click("L-M-R SPACE");
     EXPECT_EQ(zxc(),
               (std::vector<int>{Fm77av::LEFT_SPACE, Fm77av::MID_SPACE, Fm77av::RIGHT_SPACE}));
-    Click(app->lmrSpaceBox);
+    Click("L-M-R SPACE");
     EXPECT_EQ(zxc(), (std::vector<int>{Fm77av::Z, Fm77av::X, Fm77av::C}));
 
-    Click(app->numPad2468Box);
-    EXPECT_EQ(app->directKeyMap.Get(TWKEY_UP), Fm77av::NUM_8);
-    EXPECT_FALSE(app->eightWayArrows);
-    Click(app->numPad12346789Box);
-    EXPECT_EQ(app->directKeyMap.Get(TWKEY_UP), 0);
-    EXPECT_TRUE(app->eightWayArrows);
-    EXPECT_FALSE(app->numPad2468Box->IsChecked());
-    Click(app->arrowBox);
-    EXPECT_EQ(app->directKeyMap.Get(TWKEY_UP), initial.Get(TWKEY_UP));
-    EXPECT_FALSE(app->eightWayArrows);
+    Click("2468");
+    EXPECT_EQ(keyMap.Get(TWKEY_UP), Fm77av::NUM_8);
+    EXPECT_EQ(app->Translator().Arrows(), ArrowChoice::NumPad2468);
+    Click("12346789");
+    EXPECT_EQ(keyMap.Get(TWKEY_UP), 0);
+    EXPECT_EQ(app->Translator().Arrows(), ArrowChoice::NumPad12346789);
+    EXPECT_EQ(Checks({"2468"}), (std::vector<bool>{false}));
+    Click("ARROW");
+    EXPECT_EQ(keyMap.Get(TWKEY_UP), initial.Get(TWKEY_UP));
+    EXPECT_EQ(app->Translator().Arrows(), ArrowChoice::CursorKeys);
 }
 
 TEST_F(ControlPanel, TypingButtonsDoNothingUnlessTheLinkIsReady) {
@@ -353,12 +389,13 @@ TEST_F(ControlPanel, TypingButtonsDoNothingUnlessTheLinkIsReady) {
     std::ofstream(root / "program" / "text.txt") << "AB";
     TwHeadlessSetChosenFile((root / "program" / "text.txt").string());
     TwHeadlessSetClipboardText("AB");
-    for (Widget* button :
-         {static_cast<Widget*>(app->autoTypeButton), static_cast<Widget*>(app->autoTypeBasicButton),
-          static_cast<Widget*>(app->pasteButton)}) {
+    for (const char* button : {"AUTO-TYPE", "AUTO-TYPE(BASIC)", "PASTE"}) {
         Click(button);
-        EXPECT_FALSE(app->IsTyping()) << button->label;
-        EXPECT_FALSE(app->ignoreNextRelease) << button->label;
+        EXPECT_FALSE(app->Typer().IsTyping()) << button;
+        // No release is set aside: the next one is a click.
+        Click("CAPS");
+        EXPECT_EQ(Events(), (std::vector<int>{Fm77av::CAPS, -Fm77av::CAPS})) << button;
+        app->Scheduler().Reset();
     }
 }
 
@@ -366,12 +403,14 @@ TEST_F(ControlPanel, ExitAndShiftOrCtrlEscapeQuit) {
     struct Case {
         const char* name;
         int modifier;  // TWKEY_NULL for ESC alone
+        bool letGo;    // both keys come up before a frame reads the presses
         bool quits;
     };
     const Case cases[] = {
-        {"ESC alone", TWKEY_NULL, false},
-        {"Shift+ESC", TWKEY_LEFT_SHIFT, true},
-        {"Ctrl+ESC", TWKEY_RIGHT_CTRL, true},
+        {"ESC alone", TWKEY_NULL, false, false},
+        {"Shift+ESC", TWKEY_LEFT_SHIFT, false, true},
+        {"Ctrl+ESC", TWKEY_RIGHT_CTRL, false, true},
+        {"a quick Shift+ESC", TWKEY_LEFT_SHIFT, true, true},
     };
     for (const Case& c : cases) {
         TearDown();
@@ -381,31 +420,36 @@ TEST_F(ControlPanel, ExitAndShiftOrCtrlEscapeQuit) {
             TwHeadlessKeyDown(c.modifier);
         }
         TwHeadlessKeyDown(TWKEY_ESC);
+        if (c.letGo) {
+            TwHeadlessKeyUp(TWKEY_ESC);
+            TwHeadlessKeyUp(c.modifier);
+        }
         for (int frame = 0; frame < 3; ++frame) {
             TwPollEvents();
             app->ProcessUserInput();
         }
         EXPECT_EQ(app->QuitRequested(), c.quits) << c.name;
     }
-    Click(app->exitButton);
+    Click("EXIT(Shift+ESC)");
     EXPECT_TRUE(app->QuitRequested()) << "EXIT button";
 }
 
 TEST_F(ControlPanel, ReleaseAfterATypingButtonIsIgnoredUnlessAPressComesFirst) {
     BuildAndRefresh();
-    const int x = app->capsButton->x + 10;
-    const int y = app->capsButton->y + 10;
-    app->ignoreNextRelease = true;
+    const Widget* caps = Find("CAPS");
+    ASSERT_NE(caps, nullptr);
+    const int x = caps->x + 10;
+    const int y = caps->y + 10;
+    app->Panel().IgnoreNextRelease();
     Mouse(TWMOUSE_LBUTTONUP, x, y);
-    EXPECT_EQ(app->keyScheduler.PendingEventCount(), 0u);
-    EXPECT_FALSE(app->ignoreNextRelease);
+    EXPECT_EQ(app->Scheduler().PendingEventCount(), 0u);
+    // Only the one release was set aside.
     Mouse(TWMOUSE_LBUTTONUP, x, y);
     EXPECT_EQ(Events(), (std::vector<int>{Fm77av::CAPS, -Fm77av::CAPS}));
 
-    app->keyScheduler.Reset();
-    app->ignoreNextRelease = true;
+    app->Scheduler().Reset();
+    app->Panel().IgnoreNextRelease();
     Mouse(TWMOUSE_LBUTTONDOWN, x, y);
-    EXPECT_FALSE(app->ignoreNextRelease);
     Mouse(TWMOUSE_LBUTTONUP, x, y);
     EXPECT_EQ(Events(), (std::vector<int>{Fm77av::CAPS, -Fm77av::CAPS}));
 }
@@ -417,94 +461,104 @@ TEST_F(ControlPanel, CharactersBeyondOneByteTypeNothing) {
         TwHeadlessTypeChar(codePoint);
         TwPollEvents();
         app->ProcessUserInput();
-        EXPECT_EQ(app->keyScheduler.PendingEventCount(), 0u) << codePoint;
+        EXPECT_EQ(app->Scheduler().PendingEventCount(), 0u) << codePoint;
     }
     TwHeadlessTypeChar('B');
     TwPollEvents();
     app->ProcessUserInput();
-    EXPECT_GT(app->keyScheduler.PendingEventCount(), 0u);
+    EXPECT_GT(app->Scheduler().PendingEventCount(), 0u);
 }
 
 TEST_F(ControlPanel, AQuietFrameDrawsNothing) {
     Build({1}, 1);
     app->RefreshPanel();
-    EXPECT_EQ(app->statusLabel->label, "Disconnected");
-    EXPECT_EQ(app->statusLabel->r, 200);
-    EXPECT_EQ(app->conditionLabel->label, "");
-    app->panel.needsRedraw = false;
+    EXPECT_EQ(app->Panel().StatusLine().label, "Disconnected");
+    EXPECT_EQ(app->Panel().StatusLine().r, 200);
+    EXPECT_EQ(app->Panel().ConditionLine().label, "");
+    app->Panel().ClearRedraw();
     app->RefreshPanel();
-    EXPECT_FALSE(app->panel.needsRedraw);
+    EXPECT_FALSE(app->Panel().NeedsRedraw());
 }
 
 TEST_F(ControlPanel, AutoTypingReplacesTheConditionLine) {
     BuildAndRefresh();
-    app->StartTypingText({'A', 'B'}, 500);
+    const Widget& condition = app->Panel().ConditionLine();
+    app->Typer().Start({'A', 'B'}, 500);
     app->RefreshPanel();
-    EXPECT_EQ(app->conditionLabel->label, "AUTO TYPING...");
-    EXPECT_EQ((std::vector<int>{app->conditionLabel->r, app->conditionLabel->g,
-                                app->conditionLabel->b, app->conditionLabel->a}),
+    EXPECT_EQ(condition.label, "AUTO TYPING...");
+    EXPECT_EQ((std::vector<int>{condition.r, condition.g, condition.b, condition.a}),
               (std::vector<int>{0, 255, 0, 255}));
-    app->StopTyping();
+    app->Typer().Stop();
     app->RefreshPanel();
-    EXPECT_EQ(app->conditionLabel->label, "");
-    EXPECT_EQ(app->conditionLabel->g, 128);
+    EXPECT_EQ(condition.label, "");
+    EXPECT_EQ(condition.g, 128);
 }
 
 TEST_F(ControlPanel, DeviceNotFoundShowsInRed) {
     BuildAndRefresh();
-    app->link.ReportDeviceNotFound();
+    app->Link().ReportDeviceNotFound();
     app->RefreshPanel();
-    EXPECT_EQ(app->statusLabel->label, "Device I/O Error");
-    EXPECT_EQ(app->conditionLabel->label, "CONDITION:IR-DEVICE NOT FOUND");
-    EXPECT_EQ((std::vector<int>{app->statusLabel->r, app->statusLabel->g, app->conditionLabel->r,
-                                app->conditionLabel->g}),
+    const Widget& status = app->Panel().StatusLine();
+    const Widget& condition = app->Panel().ConditionLine();
+    EXPECT_EQ(status.label, "Device I/O Error");
+    EXPECT_EQ(condition.label, "CONDITION:IR-DEVICE NOT FOUND");
+    EXPECT_EQ((std::vector<int>{status.r, status.g, condition.r, condition.g}),
               (std::vector<int>{255, 0, 255, 0}));
 }
 
 // A port click connects anew, and every choice on the panel starts over with the connection.
 TEST_F(ControlPanel, PortButtonConnectsAndResetsThePanelChoices) {
-    Build({1, 2, 3}, 3);
+    StartOnThreePorts();
+    MakeUnopenable(1);
     app->RefreshPanel();
-    Click(app->modeButtons[1]);
-    for (Widget* option :
-         {static_cast<Widget*>(app->pauseBox), static_cast<Widget*>(app->autoStopBox),
-          static_cast<Widget*>(app->autoFireBox), static_cast<Widget*>(app->lmrSpaceBox),
-          static_cast<Widget*>(app->numPad12346789Box)}) {
+    Click("DIRECT");
+    for (const char* option : {"PAUSE", "AUTO-STOP", "AUTO-FIRE", "L-M-R SPACE", "12346789"}) {
         Click(option);
     }
-    ASSERT_TRUE(app->paused && app->autoStop && app->autoFire && app->eightWayArrows);
+    const KeyboardTranslator& translator = app->Translator();
+    ASSERT_TRUE(translator.Paused() && translator.AutoStop() && translator.AutoFire() &&
+                translator.Arrows() == ArrowChoice::NumPad12346789);
 
     testing::internal::CaptureStdout();
-    Click(app->portButtons[0]);
+    Click("1");
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(app->currentPort, 1);
-    EXPECT_FALSE(app->autoScan);
-    EXPECT_TRUE(app->portButtons[0]->IsChecked());
-    EXPECT_FALSE(app->portButtons[2]->IsChecked());
-    EXPECT_FALSE(app->paused || app->autoStop || app->autoFire || app->eightWayArrows);
-    for (CheckBox* box : {app->pauseBox, app->autoStopBox, app->autoFireBox, app->lmrSpaceBox,
-                          app->numPad2468Box, app->numPad12346789Box}) {
-        EXPECT_FALSE(box->IsChecked()) << box->label;
+    EXPECT_EQ(app->Scanner().CurrentPort(), 1);
+    EXPECT_FALSE(app->Scanner().Scanning());
+    EXPECT_EQ(Checks({"1", "3"}), (std::vector<bool>{true, false}));
+    EXPECT_FALSE(translator.Paused() || translator.AutoStop() || translator.AutoFire() ||
+                 translator.Arrows() != ArrowChoice::CursorKeys);
+    for (const char* box : {"PAUSE", "AUTO-STOP", "AUTO-FIRE", "L-M-R SPACE", "2468", "12346789"}) {
+        EXPECT_EQ(Checks({box}), (std::vector<bool>{false})) << box;
     }
-    EXPECT_TRUE(app->arrowBox->IsChecked());
-    EXPECT_EQ(app->titleLabel->label, "FM77AV Keyboard Emulator");
+    EXPECT_EQ(Checks({"ARROW"}), (std::vector<bool>{true}));
+    EXPECT_EQ(app->Panel().TitleLine().label, "FM77AV Keyboard Emulator");
     const DirectKeyMap initial;
-    EXPECT_EQ(app->directKeyMap.Get(TWKEY_UP), initial.Get(TWKEY_UP));
-    EXPECT_EQ(app->directKeyMap.Get(TWKEY_Z), initial.Get(TWKEY_Z));
+    EXPECT_EQ(translator.KeyMap().Get(TWKEY_UP), initial.Get(TWKEY_UP));
+    EXPECT_EQ(translator.KeyMap().Get(TWKEY_Z), initial.Get(TWKEY_Z));
     // The port could not be opened: no mode lit, and the direct options go with DIRECT.
-    EXPECT_EQ(app->translationMode, 4);
-    EXPECT_TRUE(app->lmrSpaceBox->hidden);
+    EXPECT_EQ(translator.Mode(), TranslationMode::None);
+    ASSERT_NE(Find("L-M-R SPACE"), nullptr);
+    EXPECT_TRUE(Find("L-M-R SPACE")->hidden);
 }
 
 TEST_F(ControlPanel, ScanMovesThePortCheck) {
-    Build({1, 2, 3}, 3);
+    StartOnThreePorts();
     app->RefreshPanel();
-    app->currentPort = 2;
+    ASSERT_EQ(Checks({"1", "2", "3"}), (std::vector<bool>{false, false, true}));
+    // Port 3 fails: the scan moves down to 2.
+    MakeUnopenable(3);
+    testing::internal::CaptureStdout();
+    app->Scanner().Connect(3);
+    app->Scanner().ScanNextPort();
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(app->Scanner().CurrentPort(), 2);
     app->RefreshPanel();
-    EXPECT_EQ((std::vector<bool>{app->portButtons[0]->IsChecked(), app->portButtons[1]->IsChecked(),
-                                 app->portButtons[2]->IsChecked()}),
-              (std::vector<bool>{false, true, false}));
-    EXPECT_EQ(app->shownPort, 2);
+    EXPECT_EQ(Checks({"1", "2", "3"}), (std::vector<bool>{false, true, false}));
+    // The panel now shows port 2: a refresh on the same port leaves it alone.
+    app->Panel().ClearRedraw();
+    app->RefreshPanel();
+    EXPECT_FALSE(app->Panel().NeedsRedraw());
+    EXPECT_EQ(Checks({"1", "2", "3"}), (std::vector<bool>{false, true, false}));
 }
 
 TEST_F(ControlPanel, SaveLogWhereNothingCanBeCreated) {
@@ -532,7 +586,7 @@ class ControlPanelReady : public ControlPanel {
         ControlPanel::SetUp();
         ASSERT_TRUE(device.IsOpen());
         testing::internal::CaptureStdout();
-        bool ready = BringLinkToReady(app->link, device, Kind());
+        bool ready = BringLinkToReady(app->Link(), device, Kind());
         testing::internal::GetCapturedStdout();
         ASSERT_TRUE(ready);
         BuildAndRefresh();
@@ -544,70 +598,87 @@ TEST_F(ControlPanelReady, TypingButtonsStartTypingAndIgnoreTheNextRelease) {
     std::ofstream(root / "program" / "text.txt") << "AB";
     TwHeadlessSetChosenFile((root / "program" / "text.txt").string());
     TwHeadlessSetClipboardText("CD");
+    // The release that ends the click is set aside, once: a click on CAPS after it types.
+    auto nextReleaseIsIgnored = [this](const std::string& name) {
+        Click("CAPS");
+        EXPECT_TRUE(Events().empty()) << name;
+        Click("CAPS");
+        EXPECT_EQ(Events(), (std::vector<int>{Fm77av::CAPS, -Fm77av::CAPS})) << name;
+        app->Scheduler().Reset();
+    };
     struct Case {
-        Widget* button;
+        const char* button;
         int64_t lineDelay;
-        uint8_t firstByte;
+        Fm77avKey firstKey;  // of the text's first character, typed with SHIFT
     };
     const Case cases[] = {
-        {app->autoTypeButton, 0, 'A'},
-        {app->autoTypeBasicButton, 500, 'A'},
-        {app->pasteButton, 500, 'C'},
+        {"AUTO-TYPE", 0, Fm77av::A},
+        {"AUTO-TYPE(BASIC)", 500, Fm77av::A},
+        {"PASTE", 500, Fm77av::C},
     };
     for (const Case& c : cases) {
-        app->StopTyping();
-        app->ignoreNextRelease = false;
+        app->Typer().Stop();
         Click(c.button);
-        EXPECT_TRUE(app->IsTyping()) << c.button->label;
-        EXPECT_EQ(app->lineDelayMs, c.lineDelay) << c.button->label;
-        ASSERT_FALSE(app->typingText.empty());
-        EXPECT_EQ(app->typingText[0], c.firstByte) << c.button->label;
-        EXPECT_TRUE(app->ignoreNextRelease) << c.button->label;
-        EXPECT_EQ(app->conditionLabel->label, "AUTO TYPING...");
+        EXPECT_TRUE(app->Typer().IsTyping()) << c.button;
+        EXPECT_EQ(app->Typer().LineDelayMs(), c.lineDelay) << c.button;
+        EXPECT_EQ(app->Panel().ConditionLine().label, "AUTO TYPING...");
+        nextReleaseIsIgnored(c.button);
+        // The text typed is the file's or the clipboard's: its first step types its first byte.
+        ASSERT_GT(app->Typer().Length(), 0) << c.button;
+        TwAdvanceDrivenClockMs(50);
+        testing::internal::CaptureStdout();
+        app->Typer().Step();
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(Events(), (std::vector<int>{Fm77av::LEFT_SHIFT, c.firstKey, -c.firstKey,
+                                              -Fm77av::LEFT_SHIFT}))
+            << c.button;
+        app->Scheduler().Reset();
     }
     // A cancelled dialog starts nothing and stops the typing in progress.
     TwHeadlessSetChosenFile("");
-    app->ignoreNextRelease = false;
-    Click(app->autoTypeButton);
-    EXPECT_FALSE(app->IsTyping());
-    EXPECT_TRUE(app->ignoreNextRelease);
+    Click("AUTO-TYPE");
+    EXPECT_FALSE(app->Typer().IsTyping());
+    nextReleaseIsIgnored("cancelled");
 }
 
 TEST_F(ControlPanelReady, StateLineStaysReadyWhileAKeyIsConfirmed) {
-    EXPECT_EQ(app->statusLabel->label, "Ready");
-    EXPECT_EQ(app->statusLabel->g, 128);
-    EXPECT_EQ(app->deviceVersionLabel->label, "A277");
-    EXPECT_EQ(app->samplerVersionLabel->label, "S77");
+    const Widget& status = app->Panel().StatusLine();
+    const Widget& deviceVersion = app->Panel().DeviceVersionLine();
+    EXPECT_EQ(status.label, "Ready");
+    EXPECT_EQ(status.g, 128);
+    EXPECT_EQ(deviceVersion.label, "A277");
+    EXPECT_EQ(app->Panel().SamplerVersionLine().label, "S77");
 
     // A save message stays while the link only moves on to waiting for the confirmation.
     EXPECT_EQ(SaveLog(), "Saved comlog.bin");
-    app->TypeKeyFromPanel(Fm77av::A, false, false, false);
-    app->keyScheduler.SendNext(app->link);
-    ASSERT_EQ(app->link.GetState(), LinkState::AwaitingConfirmation);
-    app->deviceVersionLabel->label = "stale";
+    app->Translator().TypeKeyFromPanel(Fm77av::A, false, false, false);
+    app->Scheduler().SendNext(app->Link());
+    ASSERT_EQ(app->Link().GetState(), LinkState::AwaitingConfirmation);
+    // The panel lends its lines out read-only; the test spoils this one to see it rewritten.
+    const_cast<Widget&>(deviceVersion).label = "stale";
     app->RefreshPanel();
-    EXPECT_EQ(app->statusLabel->label, "Saved comlog.bin");
-    EXPECT_EQ(app->deviceVersionLabel->label, "A277") << "rewritten at the move";
+    EXPECT_EQ(status.label, "Saved comlog.bin");
+    EXPECT_EQ(deviceVersion.label, "A277") << "rewritten at the move";
 
     device.Write("C");
-    app->link.Update();
-    ASSERT_EQ(app->link.GetState(), LinkState::Ready);
+    app->Link().Update();
+    ASSERT_EQ(app->Link().GetState(), LinkState::Ready);
     app->RefreshPanel();
-    EXPECT_EQ(app->statusLabel->label, "Ready");
+    EXPECT_EQ(status.label, "Ready");
 }
 
 TEST_F(ControlPanelReady, AConfirmedKeyStrokeRedrawsNothing) {
-    app->panel.needsRedraw = false;
-    app->TypeKeyFromPanel(Fm77av::A, false, false, false);
-    app->keyScheduler.SendNext(app->link);
-    ASSERT_EQ(app->link.GetState(), LinkState::AwaitingConfirmation);
+    app->Panel().ClearRedraw();
+    app->Translator().TypeKeyFromPanel(Fm77av::A, false, false, false);
+    app->Scheduler().SendNext(app->Link());
+    ASSERT_EQ(app->Link().GetState(), LinkState::AwaitingConfirmation);
     app->RefreshPanel();
     device.Write("C");
-    app->link.Update();
-    ASSERT_EQ(app->link.GetState(), LinkState::Ready);
+    app->Link().Update();
+    ASSERT_EQ(app->Link().GetState(), LinkState::Ready);
     app->RefreshPanel();
-    EXPECT_FALSE(app->panel.needsRedraw);
-    EXPECT_EQ(app->statusLabel->label, "Ready");
+    EXPECT_FALSE(app->Panel().NeedsRedraw());
+    EXPECT_EQ(app->Panel().StatusLine().label, "Ready");
 }
 
 class ControlPanelPulseDevice : public ControlPanelReady {
@@ -616,31 +687,32 @@ class ControlPanelPulseDevice : public ControlPanelReady {
 };
 
 TEST_F(ControlPanelPulseDevice, StateLineStaysUntouchedWhilePulsesAreSent) {
-    EXPECT_EQ(app->statusLabel->label, "Ready");
+    const Widget& status = app->Panel().StatusLine();
+    EXPECT_EQ(status.label, "Ready");
     EXPECT_EQ(SaveLog(), "Saved comlog.bin");
-    app->TypeKeyFromPanel(Fm77av::A, false, false, false);
-    app->keyScheduler.SendNext(app->link);
-    ASSERT_EQ(app->link.GetState(), LinkState::TransmittingPulses);
+    app->Translator().TypeKeyFromPanel(Fm77av::A, false, false, false);
+    app->Scheduler().SendNext(app->Link());
+    ASSERT_EQ(app->Link().GetState(), LinkState::TransmittingPulses);
     app->RefreshPanel();
-    EXPECT_EQ(app->statusLabel->label, "Saved comlog.bin");
-    for (int i = 0; i < 10 && app->link.GetState() != LinkState::Ready; ++i) {
+    EXPECT_EQ(status.label, "Saved comlog.bin");
+    for (int i = 0; i < 10 && app->Link().GetState() != LinkState::Ready; ++i) {
         TwAdvanceDrivenClockMs(1);
-        app->link.Update();
+        app->Link().Update();
     }
-    ASSERT_EQ(app->link.GetState(), LinkState::Ready);
+    ASSERT_EQ(app->Link().GetState(), LinkState::Ready);
     app->RefreshPanel();
-    EXPECT_EQ(app->statusLabel->label, "Saved comlog.bin");
+    EXPECT_EQ(status.label, "Saved comlog.bin");
 }
 
 TEST_F(ControlPanelReady, SavingTwiceWritesTheSameLog) {
-    const std::vector<uint8_t> log = app->link.GetTrafficLog();
+    const std::vector<uint8_t> log = app->Link().GetTrafficLog();
     ASSERT_FALSE(log.empty());
     const std::string expected(log.begin(), log.end());
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(SaveLog(), "Saved comlog.bin") << i;
         EXPECT_EQ(ReadFile(root / "program" / "comlog.bin"), expected) << i;
         app->RefreshPanel();
-        EXPECT_EQ(app->statusLabel->label, "Saved comlog.bin") << "kept by the refresh";
+        EXPECT_EQ(app->Panel().StatusLine().label, "Saved comlog.bin") << "kept by the refresh";
     }
     EXPECT_NE(console.find("Saved traffic log to " + (root / "program" / "comlog.bin").string()),
               std::string::npos)

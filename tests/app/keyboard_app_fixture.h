@@ -48,7 +48,7 @@ class KeyboardAppTest : public testing::Test {
         StartHeadlessSession();
         SetPortCandidates({"/dev/fm77av-no-such-device"});
         app = std::make_unique<KeyboardEmulatorApp>();
-        app->MakePanel();
+        app->Panel().Build(app->Scanner().FoundPorts(), app->Scanner().CurrentPort());
     }
     void TearDown() override {
         app.reset();
@@ -83,22 +83,28 @@ class KeyboardAppTest : public testing::Test {
     // The queue as +code for a press and -code for a release.
     std::vector<int> Events() const {
         std::vector<int> events;
-        for (const KeyEvent& event : app->keyScheduler.QueuedEvents()) {
+        for (const KeyEvent& event : app->Scheduler().QueuedEvents()) {
             events.push_back(event.press ? event.code : -event.code);
         }
         return events;
     }
-    std::vector<Fm77avKey> Held() const { return app->keyScheduler.HeldKeys(); }
+    std::vector<Fm77avKey> Held() const { return app->Scheduler().HeldKeys(); }
 
     std::unique_ptr<KeyboardEmulatorApp> app;
 };
+
+// The modes, short enough for the tables.
+constexpr TranslationMode kTranslationMode = TranslationMode::Translation;
+constexpr TranslationMode kDirectMode = TranslationMode::Direct;
+constexpr TranslationMode kRkanaMode = TranslationMode::Rkana;
+constexpr TranslationMode kNoMode = TranslationMode::None;
 
 // One row of a translation table: the mode, the options set before the input, the input, and
 // what is queued and held afterwards (and the romaji being composed).
 struct TranslationCase {
     const char* name;
-    int32_t mode;
-    std::function<void(KeyboardEmulatorApp&)> options;  // may be empty
+    TranslationMode mode;
+    std::function<void(KeyboardTranslator&)> options;  // may be empty
     std::vector<InputStep> steps;
     std::vector<int> events;
     std::vector<Fm77avKey> held;
@@ -112,15 +118,15 @@ class TranslationTest : public KeyboardAppTest {
         for (const TranslationCase& c : cases) {
             TearDown();
             SetUp();
-            app->translationMode = c.mode;
+            app->Translator().SetMode(c.mode);
             if (c.options) {
-                c.options(*app);
+                c.options(app->Translator());
             }
             Run(c.steps);
             EXPECT_EQ(Events(), c.events) << c.name;
             EXPECT_EQ(Held(), c.held) << c.name;
             if (c.romaji != nullptr) {
-                EXPECT_EQ(app->GetRomajiText(), c.romaji) << c.name;
+                EXPECT_EQ(app->Translator().RomajiText(), c.romaji) << c.name;
             }
         }
     }

@@ -13,24 +13,33 @@ using namespace Fm77av;
 
 using Translation = TranslationTest;
 
-void NumPad2468(KeyboardEmulatorApp& app) {
-    app.directKeyMap.SetArrowsToNumPad2468();
-    app.eightWayArrows = false;
+void NumPad2468(KeyboardTranslator& translator) {
+    translator.SetArrowChoice(ArrowChoice::NumPad2468);
 }
-void NumPad2468AutoStop(KeyboardEmulatorApp& app) {
-    NumPad2468(app);
-    app.autoStop = true;
+void NumPad2468AutoStop(KeyboardTranslator& translator) {
+    NumPad2468(translator);
+    translator.SetAutoStop(true);
 }
-void NumPad12346789(KeyboardEmulatorApp& app) {
-    app.directKeyMap.ClearArrows();
-    app.eightWayArrows = true;
+void NumPad12346789(KeyboardTranslator& translator) {
+    translator.SetArrowChoice(ArrowChoice::NumPad12346789);
 }
-void NumPad12346789AutoStop(KeyboardEmulatorApp& app) {
-    NumPad12346789(app);
-    app.autoStop = true;
+void NumPad12346789AutoStop(KeyboardTranslator& translator) {
+    NumPad12346789(translator);
+    translator.SetAutoStop(true);
 }
-void ZxcSpaces(KeyboardEmulatorApp& app) {
-    app.directKeyMap.SetZxcSpaces(true);
+void ZxcSpaces(KeyboardTranslator& translator) {
+    translator.SetZxcSpaces(true);
+}
+
+// `count` chords of `modifier` and `key` pressed and let go back to back, with no frame between
+// them, then a frame for each key press they queued and one more.
+std::vector<InputStep> QuickChords(int modifier, int key, int count) {
+    std::vector<InputStep> steps;
+    for (int i = 0; i < count; ++i) {
+        steps.insert(steps.end(), {Down(modifier), Down(key), Up(key), Up(modifier)});
+    }
+    steps.insert(steps.end(), 2 * count + 1, FRAME);
+    return steps;
 }
 
 // Each row: name, mode, options;
@@ -39,29 +48,34 @@ void ZxcSpaces(KeyboardEmulatorApp& app) {
 // clang-format off
 TEST_F(Translation, TranslationMode) {
     Check({
-        {"shift+F1", 1, {},
+        {"shift+F1", kTranslationMode, {},
          {Down(TWKEY_LEFT_SHIFT), FRAME, Down(TWKEY_F1), FRAME, Up(TWKEY_F1),
           Up(TWKEY_LEFT_SHIFT), FRAME},
          {+LEFT_SHIFT, +PF1, -PF1, -LEFT_SHIFT}, {}, nullptr},
-        {"ctrl+HOME", 1, {},
+        {"five quick shift+F1, let go before a frame takes them", kTranslationMode, {},
+         QuickChords(TWKEY_LEFT_SHIFT, TWKEY_F1, 5),
+         {+LEFT_SHIFT, +PF1, -PF1, -LEFT_SHIFT, +LEFT_SHIFT, +PF1, -PF1, -LEFT_SHIFT,
+          +LEFT_SHIFT, +PF1, -PF1, -LEFT_SHIFT, +LEFT_SHIFT, +PF1, -PF1, -LEFT_SHIFT,
+          +LEFT_SHIFT, +PF1, -PF1, -LEFT_SHIFT}, {}, nullptr},
+        {"ctrl+HOME", kTranslationMode, {},
          {Down(TWKEY_LEFT_CTRL), FRAME, Down(TWKEY_HOME), FRAME},
          {+CTRL, +HOME, -HOME, -CTRL}, {}, nullptr},
-        {"the arrows stay cursor keys whatever the arrow choice", 1, NumPad2468,
+        {"the arrows stay cursor keys whatever the arrow choice", kTranslationMode, NumPad2468,
          {Down(TWKEY_LEFT), FRAME, Up(TWKEY_LEFT), FRAME},
          {+LEFT, -LEFT}, {}, nullptr},
-        {"Enter types RETURN once", 1, {},
+        {"Enter types RETURN once", kTranslationMode, {},
          {Down(TWKEY_ENTER), FRAME, Up(TWKEY_ENTER), FRAME},
          {+RETURN, -RETURN}, {}, nullptr},
-        {"the Tab key types TAB once, through its character", 1, {},
+        {"the Tab key types TAB once, through its character", kTranslationMode, {},
          {Down(TWKEY_TAB), FRAME, Up(TWKEY_TAB), FRAME},
          {+TAB, -TAB}, {}, nullptr},
-        {"ESC held is one BREAK press", 1, {},
+        {"ESC held is one BREAK press", kTranslationMode, {},
          {Down(TWKEY_ESC), FRAME, FRAME, FRAME},
          {+BREAK}, {BREAK}, nullptr},
-        {"ESC let go releases BREAK", 1, {},
+        {"ESC let go releases BREAK", kTranslationMode, {},
          {Down(TWKEY_ESC), FRAME, FRAME, Up(TWKEY_ESC), FRAME, FRAME},
          {+BREAK, -BREAK}, {}, nullptr},
-        {"no mode translates nothing", 4, {},
+        {"no mode translates nothing", kNoMode, {},
          {Down(TWKEY_F1), FRAME, Char('a'), FRAME, Down(TWKEY_ESC), FRAME, Down(TWKEY_A), FRAME},
          {}, {}, nullptr},
     });
@@ -69,54 +83,55 @@ TEST_F(Translation, TranslationMode) {
 
 TEST_F(Translation, DirectMode) {
     Check({
-        {"A held is one press", 2, {},
+        {"A held is one press", kDirectMode, {},
          {Down(TWKEY_A), FRAME, FRAME, FRAME},
          {+A}, {A}, nullptr},
-        {"A let go is one release", 2, {},
+        {"A let go is one release", kDirectMode, {},
          {Down(TWKEY_A), FRAME, FRAME, Up(TWKEY_A), FRAME, FRAME},
          {+A, -A}, {}, nullptr},
-        {"left shift then A", 2, {},
+        {"left shift then A", kDirectMode, {},
          {Down(TWKEY_LEFT_SHIFT), FRAME, Down(TWKEY_A), FRAME},
          {+LEFT_SHIFT, +A}, {LEFT_SHIFT, A}, nullptr},
-        {"letting A go leaves the shift held", 2, {},
+        {"letting A go leaves the shift held", kDirectMode, {},
          {Down(TWKEY_LEFT_SHIFT), FRAME, Down(TWKEY_A), FRAME, Up(TWKEY_A), FRAME},
          {+LEFT_SHIFT, +A, -A}, {LEFT_SHIFT}, nullptr},
-        {"keys of one frame go in ascending code order", 2, {},
+        {"keys of one frame go in ascending code order", kDirectMode, {},
          {Down(TWKEY_B), Down(TWKEY_A), Down(TWKEY_ESC), FRAME},
          {+BREAK, +A, +B}, {BREAK, A, B}, nullptr},
-        {"characters type nothing; F1 is PF1 through the map", 2, {},
+        {"characters type nothing; F1 is PF1 through the map", kDirectMode, {},
          {Char('a'), FRAME, Down(TWKEY_F1), FRAME, Up(TWKEY_F1), FRAME},
          {+PF1, -PF1}, {}, nullptr},
-        {"L-M-R SPACE", 2, ZxcSpaces,
+        {"L-M-R SPACE", kDirectMode, ZxcSpaces,
          {Down(TWKEY_Z), Down(TWKEY_X), Down(TWKEY_C), FRAME},
          {+LEFT_SPACE, +MID_SPACE, +RIGHT_SPACE}, {LEFT_SPACE, MID_SPACE, RIGHT_SPACE}, nullptr},
-        {"2468 with AUTO-STOP: up let go types the pad's 5", 2, NumPad2468AutoStop,
+        {"2468 with AUTO-STOP: up let go types the pad's 5", kDirectMode, NumPad2468AutoStop,
          {Down(TWKEY_UP), FRAME, Up(TWKEY_UP), FRAME},
          {+NUM_8, -NUM_8, +NUM_5, -NUM_5}, {}, nullptr},
-        {"2468 with AUTO-STOP: sliding from up to up-and-left types no 5", 2, NumPad2468AutoStop,
+        {"2468 with AUTO-STOP: sliding from up to up-and-left types no 5", kDirectMode,
+         NumPad2468AutoStop,
          {Down(TWKEY_UP), FRAME, Down(TWKEY_LEFT), FRAME, Up(TWKEY_UP), FRAME},
          {+NUM_8, +NUM_4, -NUM_8}, {NUM_4}, nullptr},
-        {"12346789: left and up is the pad's 7", 2, NumPad12346789,
+        {"12346789: left and up is the pad's 7", kDirectMode, NumPad12346789,
          {Down(TWKEY_LEFT), Down(TWKEY_UP), FRAME},
          {+NUM_7}, {NUM_7}, nullptr},
-        {"12346789: letting up go presses 4 before releasing 7", 2, NumPad12346789,
+        {"12346789: letting up go presses 4 before releasing 7", kDirectMode, NumPad12346789,
          {Down(TWKEY_LEFT), Down(TWKEY_UP), FRAME, Up(TWKEY_UP), FRAME},
          {+NUM_7, +NUM_4, -NUM_7}, {NUM_4}, nullptr},
-        {"12346789: right and down is the pad's 3", 2, NumPad12346789,
+        {"12346789: right and down is the pad's 3", kDirectMode, NumPad12346789,
          {Down(TWKEY_RIGHT), Down(TWKEY_DOWN), FRAME},
          {+NUM_3}, {NUM_3}, nullptr},
-        {"12346789 with AUTO-STOP: the arrows count", 2, NumPad12346789AutoStop,
+        {"12346789 with AUTO-STOP: the arrows count", kDirectMode, NumPad12346789AutoStop,
          {Down(TWKEY_DOWN), FRAME, Up(TWKEY_DOWN), FRAME},
          {+NUM_2, -NUM_2, +NUM_5, -NUM_5}, {}, nullptr},
-        {"12346789 with AUTO-STOP: the pad's direction digits are ignored", 2,
+        {"12346789 with AUTO-STOP: the pad's direction digits are ignored", kDirectMode,
          NumPad12346789AutoStop,
          {Down(TWKEY_TEN8), FRAME, Up(TWKEY_TEN8), FRAME, Down(TWKEY_TEN1), FRAME,
           Up(TWKEY_TEN1), FRAME},
          {}, {}, nullptr},
-        {"12346789: the pad's 5 still counts", 2, NumPad12346789,
+        {"12346789: the pad's 5 still counts", kDirectMode, NumPad12346789,
          {Down(TWKEY_TEN5), FRAME},
          {+NUM_5}, {NUM_5}, nullptr},
-        {"AUTO-STOP acts in TRANSLATION mode too", 1, NumPad2468AutoStop,
+        {"AUTO-STOP acts in TRANSLATION mode too", kTranslationMode, NumPad2468AutoStop,
          {Down(TWKEY_UP), FRAME, Up(TWKEY_UP), FRAME},
          {+UP, -UP, +NUM_5, -NUM_5}, {}, nullptr},
     });
@@ -124,43 +139,43 @@ TEST_F(Translation, DirectMode) {
 // clang-format on
 
 TEST_F(Translation, PauseFreezesTheKeyboardAndThePanelKeys) {
-    app->translationMode = 2;
+    app->Translator().SetMode(kDirectMode);
     Run({Down(TWKEY_A), FRAME});
     ASSERT_EQ(Events(), (std::vector<int>{+A}));
-    app->paused = true;
+    app->Translator().SetPaused(true);
     Run({Up(TWKEY_A), FRAME, Down(TWKEY_B), FRAME, Char('a'), FRAME});
-    app->translationMode = 1;
+    app->Translator().SetMode(kTranslationMode);
     Run({Down(TWKEY_F1), FRAME, Up(TWKEY_F1), Char('a'), FRAME, Down(TWKEY_ESC), FRAME});
-    app->TypeKeyFromPanel(CAPS, false, false, false);
-    app->TypeKeyFromPanel(KANA, false, false, false);
-    app->TypeSecretMessage();
+    app->Translator().TypeKeyFromPanel(CAPS, false, false, false);
+    app->Translator().TypeKeyFromPanel(KANA, false, false, false);
+    app->Translator().TypeSecretMessage();
     EXPECT_EQ(Events(), (std::vector<int>{+A}));
     EXPECT_EQ(Held(), (std::vector<Fm77avKey>{A}));
 
     // The key states from before the pause are compared against once it ends.
-    app->paused = false;
-    app->translationMode = 2;
+    app->Translator().SetPaused(false);
+    app->Translator().SetMode(kDirectMode);
     Run({Up(TWKEY_ESC), FRAME});
     EXPECT_EQ(Events(), (std::vector<int>{+A, -A, +B}));
 }
 
 TEST_F(Translation, AutomaticTypingGoesOnWhilePaused) {
-    app->paused = true;
+    app->Translator().SetPaused(true);
     testing::internal::CaptureStdout();
-    app->StartTypingText({'x'}, 0);
+    app->Typer().Start({'x'}, 0);
     TwAdvanceDrivenClockMs(50);
-    app->TypingStep();
+    app->Typer().Step();
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(Events(), (std::vector<int>{+X, -X}));
 }
 
 TEST_F(Translation, PanelKeysAndTheSecretMessage) {
-    app->TypeKeyFromPanel(CAPS, false, false, false);
-    app->TypeKeyFromPanel(KANA, false, false, false);
+    app->Translator().TypeKeyFromPanel(CAPS, false, false, false);
+    app->Translator().TypeKeyFromPanel(KANA, false, false, false);
     EXPECT_EQ(Events(), (std::vector<int>{+CAPS, -CAPS, +KANA, -KANA}));
 
-    app->keyScheduler.Reset();
-    app->TypeSecretMessage();
+    app->Scheduler().Reset();
+    app->Translator().TypeSecretMessage();
     EXPECT_EQ(Events(),
               (std::vector<int>{-LEFT_SHIFT, +CTRL, +GRAPH, +F, -F, +M, -M, +KEY_7, -KEY_7, +KEY_7,
                                 -KEY_7, +A, -A, +V, -V, -GRAPH, -CTRL, +RETURN, -RETURN}));
@@ -171,17 +186,17 @@ TEST_F(Translation, PanelKeysAndTheSecretMessage) {
 TEST_F(Translation, AutoFireInDirectModeHitsAHeldKeyAgainAndAgain) {
     PseudoTerminal device;
     testing::internal::CaptureStdout();
-    ASSERT_TRUE(BringLinkToReady(app->link, device, TestDevice::Pulse));
-    app->translationMode = 2;
-    app->autoFire = true;
+    ASSERT_TRUE(BringLinkToReady(app->Link(), device, TestDevice::Pulse));
+    app->Translator().SetMode(kDirectMode);
+    app->Translator().SetAutoFire(true);
 
     std::vector<int> queued;  // every event in the order it was queued
     auto frames = [&](int count) {
         for (int i = 0; i < count; ++i) {
-            const size_t before = app->keyScheduler.PendingEventCount();
+            const size_t before = app->Scheduler().PendingEventCount();
             TwPollEvents();
             app->ProcessUserInput();
-            const auto& queue = app->keyScheduler.QueuedEvents();
+            const auto& queue = app->Scheduler().QueuedEvents();
             for (size_t k = before; k < queue.size(); ++k) {
                 queued.push_back(queue[k].press ? queue[k].code : -queue[k].code);
             }
@@ -203,7 +218,7 @@ TEST_F(Translation, AutoFireInDirectModeHitsAHeldKeyAgainAndAgain) {
     frames(10);
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(queued.size(), afterRelease);
-    EXPECT_EQ(app->keyScheduler.PendingEventCount(), 0u);
+    EXPECT_EQ(app->Scheduler().PendingEventCount(), 0u);
     EXPECT_TRUE(Held().empty());
 }
 

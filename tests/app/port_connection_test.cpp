@@ -47,9 +47,25 @@ class PortConnection : public testing::Test {
     }
     void Start() {
         testing::internal::CaptureStdout();
-        app->StartConnection();
-        app->MakePanel();
+        app->Start();
         testing::internal::GetCapturedStdout();
+    }
+
+    // Port `port`, found at start and connected, can no longer be opened: it is connected again
+    // as the scan would, and its opening at start is forgotten.
+    void Unplug(int port) {
+        std::vector<std::string> paths;
+        for (size_t i = 0; i < terminals.size(); ++i) {
+            paths.push_back(static_cast<int>(i) + 1 == port || terminals[i] == nullptr
+                                ? "/dev/fm77av-no-such-device"
+                                : terminals[i]->SlavePath());
+        }
+        SetPortCandidates(paths);
+        testing::internal::CaptureStdout();
+        app->Scanner().Connect(port);
+        testing::internal::GetCapturedStdout();
+        Answer();
+        opened.clear();
     }
 
     // Main-loop turns of `ms` milliseconds each, until `done` holds or `count` turns have run.
@@ -72,14 +88,14 @@ class PortConnection : public testing::Test {
         RunUntil([] { return false; }, count);
     }
     bool UntilState(LinkState state, int count = 5000) {
-        return RunUntil([&] { return app->link.GetState() == state; }, count);
+        return RunUntil([&] { return app->Link().GetState() == state; }, count);
     }
 
     // Plays the answering devices. What the link wrote is read from its traffic log (one "S"
     // record per byte taken, after a "P" record naming the port), so each answer follows its
     // command whatever the pseudo-terminal's own timing.
     void Answer() {
-        const std::vector<uint8_t> log = app->link.GetTrafficLog();
+        const std::vector<uint8_t> log = app->Link().GetTrafficLog();
         for (; logRead + 1 < log.size(); logRead += 2) {
             const uint8_t tag = log[logRead];
             const uint8_t value = log[logRead + 1];
@@ -101,8 +117,8 @@ class PortConnection : public testing::Test {
     }
     // Each new text of the state and condition lines, with its colour.
     void NoteLines() {
-        for (auto [label, lines] : {std::pair{app->statusLabel, &statusLines},
-                                    std::pair{app->conditionLabel, &conditionLines}}) {
+        for (auto [label, lines] : {std::pair{&app->Panel().StatusLine(), &statusLines},
+                                    std::pair{&app->Panel().ConditionLine(), &conditionLines}}) {
             const std::string line = label->label + " " + std::to_string(label->r) + "," +
                                      std::to_string(label->g) + "," + std::to_string(label->b);
             if (lines->empty() || lines->back() != line) {
@@ -110,12 +126,15 @@ class PortConnection : public testing::Test {
             }
         }
     }
-    bool Closing() const { return app->link.GetState() == LinkState::ClosingConnection; }
+    bool Closing() const { return app->Link().GetState() == LinkState::ClosingConnection; }
 
     std::vector<bool> PortChecks() const {
         std::vector<bool> checks;
-        for (const CheapGUI::CheckBox* button : app->portButtons) {
-            checks.push_back(button->IsChecked());
+        for (int port : app->Scanner().FoundPorts()) {
+            const auto* button =
+                dynamic_cast<const CheapGUI::CheckBox*>(app->Panel().Find(std::to_string(port)));
+            EXPECT_NE(button, nullptr) << "port " << port;
+            checks.push_back(button != nullptr && button->IsChecked());
         }
         return checks;
     }
@@ -134,14 +153,14 @@ class PortConnection : public testing::Test {
 TEST_F(PortConnection, ScanMovesDownToThePortThatAnswersAndStaysThere) {
     Candidates("--x-d-x");
     Start();
-    EXPECT_EQ(app->foundPorts, (std::vector<int>{3, 5, 7}));
-    EXPECT_EQ(app->currentPort, 7);
+    EXPECT_EQ(app->Scanner().FoundPorts(), (std::vector<int>{3, 5, 7}));
+    EXPECT_EQ(app->Scanner().CurrentPort(), 7);
     ASSERT_TRUE(UntilState(LinkState::Ready));
     Frames(2000);
-    EXPECT_EQ(app->link.GetState(), LinkState::Ready);
+    EXPECT_EQ(app->Link().GetState(), LinkState::Ready);
     EXPECT_EQ(opened, (std::vector<int>{7, 5}));
-    EXPECT_EQ(app->currentPort, 5);
-    EXPECT_FALSE(app->autoScan);
+    EXPECT_EQ(app->Scanner().CurrentPort(), 5);
+    EXPECT_FALSE(app->Scanner().Scanning());
     EXPECT_EQ(PortChecks(), (std::vector<bool>{false, true, false}));
     // The device error on 7 and the connection to 5 fall in the same frame.
     EXPECT_EQ(statusLines, (std::vector<std::string>{
@@ -162,9 +181,9 @@ TEST_F(PortConnection, WithoutADeviceEachPortIsTriedOnceFromTheHighestDown) {
     Start();
     Frames(8000);
     EXPECT_EQ(opened, (std::vector<int>{7, 5, 3}));
-    EXPECT_EQ(app->currentPort, 3);
-    EXPECT_FALSE(app->autoScan);
-    EXPECT_EQ(app->link.GetState(), LinkState::DeviceIoError);
+    EXPECT_EQ(app->Scanner().CurrentPort(), 3);
+    EXPECT_FALSE(app->Scanner().Scanning());
+    EXPECT_EQ(app->Link().GetState(), LinkState::DeviceIoError);
     EXPECT_EQ(statusLines.back(), "Device I/O Error 255,0,0");
     EXPECT_EQ(conditionLines.back(), "CONDITION:INITIALIZATION TIME OUT 255,0,0");
     EXPECT_EQ(PortChecks(), (std::vector<bool>{true, false, false}));
@@ -175,43 +194,44 @@ TEST_F(PortConnection, ASinglePortEndsTheScanAtItsDeviceError) {
     Start();
     Frames(3000);
     EXPECT_EQ(opened, (std::vector<int>{4}));
-    EXPECT_FALSE(app->autoScan);
-    EXPECT_EQ(app->link.GetState(), LinkState::DeviceIoError);
-    EXPECT_TRUE(app->portButtons.empty());
-    EXPECT_EQ(app->modeButtons[0]->y, 138);
+    EXPECT_FALSE(app->Scanner().Scanning());
+    EXPECT_EQ(app->Link().GetState(), LinkState::DeviceIoError);
+    EXPECT_EQ(app->Panel().Find("PORT:"), nullptr);
+    EXPECT_EQ(app->Panel().Find("4"), nullptr);
+    ASSERT_NE(app->Panel().Find("TRANSLATION"), nullptr);
+    EXPECT_EQ(app->Panel().Find("TRANSLATION")->y, 138);
 }
 
 // A port found at start that cannot be opened later (unplugged, or taken by another program)
 // moves the scan on, as a device error does.
 TEST_F(PortConnection, AFoundPortThatCannotBeOpenedMovesTheScanOn) {
-    Candidates("d-");
-    app->foundPorts = {1, 2};
-    app->currentPort = 2;
-    app->autoScan = true;
-    testing::internal::CaptureStdout();
-    app->Connect(2);
-    app->MakePanel();
-    testing::internal::GetCapturedStdout();
-    EXPECT_EQ(app->link.GetState(), LinkState::Disconnected);
-    EXPECT_EQ(app->translationMode, 4);
+    Candidates("dx");
+    Start();
+    ASSERT_EQ(app->Scanner().FoundPorts(), (std::vector<int>{1, 2}));
+    ASSERT_EQ(app->Scanner().CurrentPort(), 2);
+    ASSERT_TRUE(app->Scanner().Scanning());
+    Unplug(2);
+    EXPECT_EQ(app->Link().GetState(), LinkState::Disconnected);
+    EXPECT_EQ(app->Translator().Mode(), TranslationMode::None);
 
     ASSERT_TRUE(UntilState(LinkState::Ready));
     EXPECT_EQ(opened, (std::vector<int>{1}));
-    EXPECT_EQ(app->currentPort, 1);
-    EXPECT_EQ(app->translationMode, 1);
-    EXPECT_FALSE(app->autoScan);
+    EXPECT_EQ(app->Scanner().CurrentPort(), 1);
+    EXPECT_EQ(app->Translator().Mode(), TranslationMode::Translation);
+    EXPECT_FALSE(app->Scanner().Scanning());
+}
 
-    // When it is the lowest port, scanning ends there.
-    app->foundPorts = {2};
-    app->currentPort = 2;
-    app->autoScan = true;
-    testing::internal::CaptureStdout();
-    app->Connect(2);
-    testing::internal::GetCapturedStdout();
+// When it is the lowest port, scanning ends there.
+TEST_F(PortConnection, AFoundPortThatCannotBeOpenedEndsTheScanAtTheLowestPort) {
+    Candidates("-x");
+    Start();
+    ASSERT_EQ(app->Scanner().FoundPorts(), (std::vector<int>{2}));
+    ASSERT_TRUE(app->Scanner().Scanning());
+    Unplug(2);
     Frames(2);
-    EXPECT_FALSE(app->autoScan);
-    EXPECT_EQ(app->link.GetState(), LinkState::Disconnected);
-    EXPECT_EQ(app->currentPort, 2);
+    EXPECT_FALSE(app->Scanner().Scanning());
+    EXPECT_EQ(app->Link().GetState(), LinkState::Disconnected);
+    EXPECT_EQ(app->Scanner().CurrentPort(), 2);
 }
 
 // A quit request while the device is in use closes it first; the program ends on Closed.
@@ -220,17 +240,17 @@ TEST_F(PortConnection, QuitInReadyEndsOnlyOnceTheDeviceHasClosed) {
     Start();
     ASSERT_TRUE(UntilState(LinkState::Ready));
     app->RequestQuit();
-    EXPECT_EQ(app->link.GetState(), LinkState::ClosingConnection);
+    EXPECT_EQ(app->Link().GetState(), LinkState::ClosingConnection);
     EXPECT_FALSE(app->QuitRequested());
     Frames(1);
     EXPECT_EQ(statusLines.back(), "Closing Connection 200,200,0");
     app->RequestQuit();  // starts the exchange over, still no quit
-    EXPECT_EQ(app->link.GetState(), LinkState::ClosingConnection);
+    EXPECT_EQ(app->Link().GetState(), LinkState::ClosingConnection);
     EXPECT_FALSE(app->QuitRequested());
     EXPECT_TRUE(RunUntil([&] { return app->QuitRequested(); }, 2000));
-    EXPECT_EQ(app->link.GetState(), LinkState::Closed);
+    EXPECT_EQ(app->Link().GetState(), LinkState::Closed);
     app->RefreshPanel();
-    EXPECT_EQ(app->statusLabel->label, "Closed");
+    EXPECT_EQ(app->Panel().StatusLine().label, "Closed");
 }
 
 TEST_F(PortConnection, ADeviceThatNeverAnswersTheCloseIsGivenUpOn) {
@@ -240,7 +260,7 @@ TEST_F(PortConnection, ADeviceThatNeverAnswersTheCloseIsGivenUpOn) {
     answerClose = false;
     app->RequestQuit();
     EXPECT_TRUE(RunUntil([&] { return app->QuitRequested(); }, 20000));
-    EXPECT_EQ(app->link.GetState(), LinkState::Closed);
+    EXPECT_EQ(app->Link().GetState(), LinkState::Closed);
 }
 
 // Unplugged while closing: the link ends in a device error and the next request ends at once.

@@ -42,18 +42,16 @@ TEST_F(Spine, HeartbeatNeedsMoreThanASecond) {
 
 TEST_F(Spine, WithoutADeviceEveryQuitRequestEndsAtOnce) {
     testing::internal::CaptureStdout();
-    app->StartConnection();
-    app->MakePanel();
+    app->Start();
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(app->link.GetState(), LinkState::DeviceIoError);
+    EXPECT_EQ(app->Link().GetState(), LinkState::DeviceIoError);
     EXPECT_FALSE(KeyboardEmulatorApp::OnCloseWindow(app.get()));
     EXPECT_TRUE(app->QuitRequested());
 }
 
 TEST_F(Spine, CloseRequestFromTheWindowGoesThroughTheQuitRule) {
     testing::internal::CaptureStdout();
-    app->StartConnection();
-    app->MakePanel();
+    app->Start();
     TwSetCloseWindowHandler(KeyboardEmulatorApp::OnCloseWindow, app.get());
     TwHeadlessRequestClose();
     TwPollEvents();
@@ -64,14 +62,13 @@ TEST_F(Spine, CloseRequestFromTheWindowGoesThroughTheQuitRule) {
 
 TEST_F(Spine, QuietFramesDrawNothingAndAnExposureDrawsOnce) {
     testing::internal::CaptureStdout();
-    app->StartConnection();
-    app->MakePanel();
+    app->Start();
     app->RunFrame();  // the first frame draws the new panel
-    EXPECT_FALSE(app->panel.needsRedraw);
+    EXPECT_FALSE(app->Panel().NeedsRedraw());
     // The window's first exposure came in a frame that drew anyway: it is still there.
     EXPECT_EQ(TwCheckExposure(), 1);
     app->RunFrame();
-    EXPECT_FALSE(app->panel.needsRedraw);
+    EXPECT_FALSE(app->Panel().NeedsRedraw());
     EXPECT_EQ(TwCheckExposure(), 0);
     TwHeadlessExpose();
     TwPollEvents();
@@ -84,22 +81,22 @@ TEST_F(Spine, QuietFramesDrawNothingAndAnExposureDrawsOnce) {
 TEST_F(Spine, PacingOfTheKeyScheduler) {
     PseudoTerminal device;
     testing::internal::CaptureStdout();
-    ASSERT_TRUE(BringLinkToReady(app->link, device, TestDevice::Pulse));
-    app->keyScheduler.Reset();
-    app->keyScheduler.Press(Fm77av::A);
-    app->keyScheduler.TypeKey(Fm77av::B, false, false, false);
+    ASSERT_TRUE(BringLinkToReady(app->Link(), device, TestDevice::Pulse));
+    app->Scheduler().Reset();
+    app->Scheduler().Press(Fm77av::A);
+    app->Scheduler().TypeKey(Fm77av::B, false, false, false);
     std::vector<int> sendTimes;
     for (int ms = 1; ms <= 80; ++ms) {
         TwAdvanceDrivenClockMs(1);
         app->RunTimedTasks();
         device.Read(0, 0);
-        if (app->keyScheduler.MillisecondsSinceLastSend() == 0) {
+        if (app->Scheduler().MillisecondsSinceLastSend() == 0) {
             sendTimes.push_back(ms);
         }
     }
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(sendTimes, (std::vector<int>{10, 20, 30, 48, 66}));
-    EXPECT_EQ(app->keyScheduler.PendingEventCount(), 0u);
+    EXPECT_EQ(app->Scheduler().PendingEventCount(), 0u);
 }
 
 }  // namespace

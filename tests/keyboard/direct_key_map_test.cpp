@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "window/tw_keys.h"
+#include "keycodes/tw_keys.h"
 
 namespace {
 

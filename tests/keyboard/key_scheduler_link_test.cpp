@@ -160,4 +160,28 @@ TEST_F(SchedulerOnALink, ACodeDeviceStagesOneCodeWhileTheLastAwaitsItsConfirmati
     EXPECT_EQ(link.GetPendingSize(), 4u);
 }
 
+// SendWhenDue keeps the pacing: 10 ms between queued events, 18 ms between a held key's
+// repeats, counted from the previous send.
+TEST_F(SchedulerOnALink, SendWhenDueKeepsTheGapsBetweenEventsAndRepeats) {
+    ASSERT_TRUE(BringLinkToReady(link, device, TestDevice::Pulse));
+    scheduler.Reset();
+    scheduler.Press(A);
+    TwAdvanceDrivenClockMs(9);
+    scheduler.SendWhenDue(link);
+    EXPECT_EQ(scheduler.PendingEventCount(), 1u) << "9 ms after the last send";
+    TwAdvanceDrivenClockMs(1);
+    scheduler.SendWhenDue(link);
+    EXPECT_EQ(scheduler.PendingEventCount(), 0u) << "10 ms after the last send";
+    link.Update();
+    EXPECT_EQ(ReadPulsePacket(), kPulsePressA);
+
+    EXPECT_EQ(scheduler.NextDueTime(), TwNow() + 18 * kTwTicksPerMs);
+    TwAdvanceDrivenClockMs(17);
+    scheduler.SendWhenDue(link);
+    EXPECT_EQ(link.GetState(), LinkState::Ready) << "no repeat after 17 ms";
+    TwAdvanceDrivenClockMs(1);
+    scheduler.SendWhenDue(link);
+    EXPECT_EQ(link.GetState(), LinkState::TransmittingPulses) << "the repeat after 18 ms";
+}
+
 }  // namespace

@@ -90,6 +90,14 @@ TEST_F(KeySchedulerTest, ElapsedMillisecondsAreTruncated) {
     EXPECT_EQ(scheduler.MillisecondsSinceLastSend(), 0);
 }
 
+TEST_F(KeySchedulerTest, ThePacingSaysWhenTheNextEventIsDue) {
+    KeyScheduler scheduler;
+    const int64_t sent = TwNow();
+    EXPECT_EQ(scheduler.NextDueTime(), 0) << "nothing waits";
+    scheduler.Press(A);
+    EXPECT_EQ(scheduler.NextDueTime(), sent + 10 * kTwTicksPerMs) << "a queued event";
+}
+
 TEST_F(KeySchedulerTest, ALinkThatIsNotOpenTakesNothing) {
     IrLink link;
     ASSERT_EQ(link.GetState(), LinkState::Disconnected);

@@ -11,9 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "window/tw.h"
-#include "window/tw_headless.h"
-
 namespace {
 
 // A fresh directory for the test's files, removed afterwards.
@@ -103,17 +100,6 @@ TEST_F(TypingFilesTest, AFileThatCannotBeReadIsRefused) {
     }
 }
 
-TEST_F(TypingFilesTest, ChoosingAFileLeavesTheWorkingDirectoryAsItWas) {
-    char before[4096];
-    ASSERT_NE(getcwd(before, sizeof before), nullptr);
-    TwHeadlessSetChosenFile("/somewhere/else.txt");
-    EXPECT_EQ(ChooseFileToType(), "/somewhere/else.txt");
-    char after[4096];
-    ASSERT_NE(getcwd(after, sizeof after), nullptr);
-    EXPECT_STREQ(after, before);
-    TwHeadlessResetAll();
-}
-
 TEST(ReduceClipboardText, Cases) {
     struct Case {
         const char* name;
@@ -139,14 +125,6 @@ TEST(ReduceClipboardText, Cases) {
         expected.push_back(0);
         EXPECT_EQ(ReduceClipboardText(c.utf8), expected) << c.name;
     }
-}
-
-TEST(ReadClipboardText, ReducesWhatTheDesktopHolds) {
-    TwHeadlessSetClipboardText("x\xc3\xa9");
-    EXPECT_EQ(ReadClipboardText(), (std::vector<uint8_t>{'x', ' ', 0}));
-    TwHeadlessSetClipboardText("");
-    EXPECT_EQ(ReadClipboardText(), (std::vector<uint8_t>{0}));
-    TwHeadlessResetAll();
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Key codes and mouse event kinds of the window framework. A TwKey names a key by its position,
-// as the US key at that place, whatever the layout.
+// as the US key at that place, whatever the layout. The keyboard emulation reads PC keys by
+// these codes too, so they live apart from the window.
 #pragma once
 
 // clang-format off

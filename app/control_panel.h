@@ -1,0 +1,118 @@
+// The control panel: its layout, the action each control stands for, and the refresh of its
+// texts and buttons from the link, the translation, the typing and the port scan.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/port_scanner.h"
+#include "cheapgui/cheapgui.h"
+#include "irlink/ir_link.h"
+#include "keyboard/auto_typer.h"
+#include "keyboard/keyboard_translator.h"
+
+enum class PanelAction {
+    None,
+    Exit,
+    SecretMessage,
+    Caps,
+    Kana,
+    Pause,
+    AutoType,
+    AutoTypeBasic,
+    Paste,
+    AutoStop,
+    AutoFire,
+    Mode,
+    Port,
+    LmrSpace,
+    Arrows,
+    SaveLog,
+};
+
+// What a click asks for: the action, whether a clicked box is now checked, and the mode, port
+// number or arrow choice a control stands for.
+struct PanelCommand {
+    PanelAction action = PanelAction::None;
+    bool checked = false;
+    TranslationMode mode = TranslationMode::Translation;
+    int port = 0;
+    ArrowChoice arrows = ArrowChoice::CursorKeys;
+};
+
+// Everything the refresh reads, read-only.
+struct PanelSources {
+    const IrLink& link;
+    const KeyboardTranslator& translator;
+    const AutoTyper& typer;
+    const PortScanner& scanner;
+};
+
+class ControlPanel {
+  public:
+    // Lays the panel out; with two or more ports found, a row of port buttons too.
+    void Build(const std::vector<int>& foundPorts, int currentPort);
+    bool Built() const { return statusLabel != nullptr; }
+
+    // A mouse event from the input queue: the command of the control a click landed on.
+    PanelCommand OnMouse(int twMouseEvent, int x, int y);
+    // The button release that ends a click may arrive after a modal dialog the click opened.
+    void IgnoreNextRelease() { ignoreNextRelease = true; }
+
+    void Refresh(const PanelSources& sources);
+    // The texts and the panel's redraw memory as a new connection shows them.
+    void ForgetShown();
+    // The option boxes, the title and the arrow choice as a new emulation starts.
+    void ResetChoices();
+    void ShowPaused(bool paused);
+    void ShowStatus(const char* text);
+
+    bool NeedsRedraw() const { return panel.needsRedraw; }
+    void Draw();
+
+    // For looking at the panel (tests): the widget showing `label`, or nullptr.
+    const CheapGUI::Widget* Find(const std::string& label) const;
+    const CheapGUI::Widget& StatusLine() const { return *statusLabel; }
+    const CheapGUI::Widget& ConditionLine() const { return *conditionLabel; }
+    const CheapGUI::Widget& TitleLine() const { return *titleLabel; }
+    const CheapGUI::Widget& RomajiLine() const { return *romajiLabel; }
+    const CheapGUI::Widget& DeviceVersionLine() const { return *deviceVersionLabel; }
+    const CheapGUI::Widget& SamplerVersionLine() const { return *samplerVersionLabel; }
+    const CheapGUI::Panel& Widgets() const { return panel; }
+    void ClearRedraw() { panel.needsRedraw = false; }
+
+  private:
+    void AddAction(CheapGUI::Widget* widget, PanelCommand command);
+
+    CheapGUI::Panel panel;
+    // Each control and what a click on it stands for, in the order they are compared.
+    std::vector<std::pair<CheapGUI::Widget*, PanelCommand>> actions;
+    bool ignoreNextRelease = false;
+
+    CheapGUI::Text* titleLabel = nullptr;
+    CheapGUI::Text* statusLabel = nullptr;
+    CheapGUI::Text* conditionLabel = nullptr;
+    CheapGUI::Text* romajiLabel = nullptr;
+    CheapGUI::Text* deviceVersionLabel = nullptr;
+    CheapGUI::Text* samplerVersionLabel = nullptr;
+    std::vector<std::pair<CheapGUI::CheckBox*, int>> portButtons;
+    std::vector<std::pair<CheapGUI::CheckBox*, TranslationMode>> modeButtons;
+    CheapGUI::CheckBox* pauseBox = nullptr;
+    CheapGUI::CheckBox* autoStopBox = nullptr;
+    CheapGUI::CheckBox* autoFireBox = nullptr;
+    CheapGUI::CheckBox* lmrSpaceBox = nullptr;
+    CheapGUI::CheckBox* arrowBox = nullptr;
+    CheapGUI::CheckBox* numPad2468Box = nullptr;
+    CheapGUI::CheckBox* numPad12346789Box = nullptr;
+    std::vector<CheapGUI::Widget*> directOnlyWidgets;
+
+    // What the panel shows now, so that only changes are written.
+    static constexpr int32_t kNothingShown = 2147483647;
+    int32_t shownState = kNothingShown;
+    int32_t shownCondition = kNothingShown;
+    bool shownAutoTyping = false;
+    int32_t shownMode = 0;
+    int32_t shownPort = -1;
+    std::string shownRomaji;
+};

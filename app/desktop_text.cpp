@@ -1,0 +1,27 @@
+#include "app/desktop_text.h"
+
+#include <limits.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "keyboard/typing_sources.h"
+#include "window/tw.h"
+
+std::string ChooseFileToType() {
+    char directory[PATH_MAX] = {};
+    const bool known = getcwd(directory, sizeof directory) != nullptr;
+    const std::string path = TwChooseFile("Select File", known ? directory : ".");
+    // Files named without a path (the traffic log) keep going where they went before.
+    if (known && chdir(directory) != 0) {
+        std::printf("Cannot return to the directory %s: %s\n", directory, std::strerror(errno));
+        std::fflush(stdout);
+    }
+    return path;
+}
+
+std::vector<uint8_t> ReadClipboardText() {
+    return ReduceClipboardText(TwGetClipboardText());
+}

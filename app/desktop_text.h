@@ -1,0 +1,12 @@
+// The desktop's sources of text to type: the file chooser and the clipboard.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The file chooser titled "Select File", started in the working directory; the working
+// directory is as it was afterwards. A full path, or an empty text when cancelled.
+std::string ChooseFileToType();
+// The clipboard's text reduced to bytes to type (see ReduceClipboardText).
+std::vector<uint8_t> ReadClipboardText();

@@ -1,0 +1,256 @@
+// PC keys and characters to FM77AV key events: the special keys of TRANSLATION and RKANA
+// modes, characters through the character table and romaji composed into kana, the key states
+// of DIRECT mode with the arrow choices, BREAK on ESC, AUTO-STOP and AUTO-FIRE, and the panel's
+// fixed strokes.
+#include "keyboard/keyboard_translator.h"
+
+#include <cstring>
+
+#include "keyboard/character_tables.h"
+
+namespace {
+
+constexpr int32_t kRomajiCapacity = 3;
+
+using namespace Fm77av;
+
+// The numeric pad's direction keys; NUM_5 in their middle is not one of them.
+constexpr std::array<Fm77avKey, 8> kNumPadDirections = {NUM_1, NUM_2, NUM_3, NUM_4,
+                                                        NUM_6, NUM_7, NUM_8, NUM_9};
+
+bool AnyNumPadDirection(const std::array<bool, LAST_KEY + 1>& states) {
+    for (Fm77avKey key : kNumPadDirections) {
+        if (states[key]) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// With the 12346789 choice the PC's arrows stand for the numeric pad's eight directions, and
+// the pad's own direction digits are ignored so that the two cannot fight.
+void ApplyEightWayArrows(const PcKeyStates& keys, std::array<bool, LAST_KEY + 1>& states) {
+    for (Fm77avKey key : {LEFT, RIGHT, UP, DOWN}) {
+        states[key] = false;
+    }
+    for (Fm77avKey key : kNumPadDirections) {
+        states[key] = false;
+    }
+    const bool left = keys[TWKEY_LEFT];
+    const bool right = keys[TWKEY_RIGHT];
+    const bool up = keys[TWKEY_UP];
+    const bool down = keys[TWKEY_DOWN];
+    Fm77avKey direction = NULL_KEY;
+    if (left && up) {
+        direction = NUM_7;
+    } else if (right && up) {
+        direction = NUM_9;
+    } else if (left && down) {
+        direction = NUM_1;
+    } else if (right && down) {
+        direction = NUM_3;
+    } else if (left) {
+        direction = NUM_4;
+    } else if (right) {
+        direction = NUM_6;
+    } else if (up) {
+        direction = NUM_8;
+    } else if (down) {
+        direction = NUM_2;
+    }
+    if (direction != NULL_KEY) {
+        states[direction] = true;
+    }
+}
+
+// The "77AV SECRET MSG" sequence, 19 events: let go of a shift that DIRECT mode may still hold,
+// so the letters arrive unshifted; hold CTRL and GRAPH; tap F, M, 7, 7, A, V; let go of GRAPH
+// and CTRL; tap RETURN.
+// clang-format off
+constexpr KeyEvent kSecretMessage[19] = {
+    {false, LEFT_SHIFT},
+    {true, CTRL},
+    {true, GRAPH},
+    {true, F},      {false, F},
+    {true, M},      {false, M},
+    {true, KEY_7},  {false, KEY_7},
+    {true, KEY_7},  {false, KEY_7},
+    {true, A},      {false, A},
+    {true, V},      {false, V},
+    {false, GRAPH},
+    {false, CTRL},
+    {true, RETURN}, {false, RETURN},
+};
+// clang-format on
+
+bool IsLetter(uint8_t ch) {
+    return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z');
+}
+
+}  // namespace
+
+KeyboardTranslator::KeyboardTranslator(KeyScheduler& keyScheduler) : scheduler(keyScheduler) {
+    Reset();
+}
+
+void KeyboardTranslator::Reset() {
+    mode = TranslationMode::Translation;
+    paused = false;
+    autoStop = false;
+    autoFire = false;
+    breakHeld = false;
+    romajiLength = 0;
+    romajiBuffer.fill('\0');
+    previousKeyStates.fill(false);
+    // The key map's arrow and ZXC entries start over too, so that what the panel shows is what
+    // the emulation does.
+    directKeyMap = DirectKeyMap();
+    arrows = ArrowChoice::CursorKeys;
+}
+
+void KeyboardTranslator::SetArrowChoice(ArrowChoice choice) {
+    arrows = choice;
+    switch (choice) {
+        case ArrowChoice::CursorKeys:
+            directKeyMap.SetArrowsToCursorKeys();
+            break;
+        case ArrowChoice::NumPad2468:
+            directKeyMap.SetArrowsToNumPad2468();
+            break;
+        case ArrowChoice::NumPad12346789:
+            directKeyMap.ClearArrows();
+            break;
+    }
+}
+
+void KeyboardTranslator::OnKey(int key, KeyModifiers modifiers) {
+    if (paused || key == TWKEY_NULL) {
+        return;
+    }
+    // In RKANA mode BS first takes back a letter of the romaji being composed.
+    if (mode == TranslationMode::Rkana && key == TWKEY_BS && romajiLength > 0) {
+        --romajiLength;
+        romajiBuffer[romajiLength] = '\0';
+        return;
+    }
+    if (mode != TranslationMode::Translation && mode != TranslationMode::Rkana) {
+        return;
+    }
+    const Fm77avKey code = SpecialKeyStroke(key);
+    if (code != NULL_KEY) {
+        scheduler.TypeKey(code, modifiers.shift, modifiers.ctrl, false);
+    }
+}
+
+void KeyboardTranslator::UpdateKeyStates(const PcKeyStates& keys) {
+    if (paused) {
+        return;
+    }
+    std::array<bool, LAST_KEY + 1> current{};
+    for (int key = 1; key < TWKEY_NUM_KEYS; ++key) {
+        const Fm77avKey code = directKeyMap.Get(key);
+        if (code > NULL_KEY && code <= LAST_KEY && keys[key]) {
+            current[code] = true;
+        }
+    }
+    if (arrows == ArrowChoice::NumPad12346789) {
+        ApplyEightWayArrows(keys, current);
+    }
+
+    if (mode == TranslationMode::Translation) {
+        const bool escDown = keys[TWKEY_ESC];
+        if (breakHeld && !escDown) {
+            scheduler.Release(BREAK);
+            breakHeld = false;
+        } else if (!breakHeld && escDown) {
+            scheduler.Press(BREAK);
+            breakHeld = true;
+        }
+    } else if (mode == TranslationMode::Direct) {
+        for (Fm77avKey code = 1; code <= LAST_KEY; ++code) {
+            if (previousKeyStates[code] && !current[code]) {
+                scheduler.Release(code);
+            } else if (!previousKeyStates[code] && current[code]) {
+                scheduler.Press(code);
+            }
+        }
+    }
+
+    if (autoStop && AnyNumPadDirection(previousKeyStates) && !AnyNumPadDirection(current)) {
+        scheduler.TypeKey(NUM_5, false, false, false);
+    }
+
+    if (autoFire && scheduler.PendingEventCount() == 0) {
+        for (Fm77avKey code = 1; code <= LAST_KEY; ++code) {
+            if (previousKeyStates[code]) {
+                scheduler.TypeKey(code, false, false, false);
+            }
+        }
+    }
+
+    previousKeyStates = current;
+}
+
+void KeyboardTranslator::TypeSecretMessage() {
+    if (paused) {
+        return;
+    }
+    for (const KeyEvent& event : kSecretMessage) {
+        if (event.press) {
+            scheduler.Press(event.code);
+        } else {
+            scheduler.Release(event.code);
+        }
+    }
+}
+
+void KeyboardTranslator::TypeKeyFromPanel(Fm77avKey code, bool shift, bool ctrl, bool graph) {
+    if (!paused) {
+        scheduler.TypeKey(code, shift, ctrl, graph);
+    }
+}
+
+void KeyboardTranslator::OnCharacter(uint8_t ch) {
+    if (paused) {
+        return;
+    }
+    if (mode != TranslationMode::Translation && mode != TranslationMode::Rkana) {
+        return;
+    }
+    if (mode == TranslationMode::Translation || !IsLetter(ch)) {
+        const CharacterStroke stroke = StrokeForCharacter(ch);
+        if (stroke.code != Fm77av::NULL_KEY) {
+            scheduler.TypeKey(stroke.code, stroke.shift != 0, false, false);
+        }
+        return;
+    }
+
+    const char letter = static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch);
+    if (romajiLength < 0 || romajiLength >= kRomajiCapacity) {
+        romajiLength = 0;
+    }
+    romajiBuffer[romajiLength++] = letter;
+    romajiBuffer[romajiLength] = '\0';
+
+    const RomajiEntry row = FindRomaji(romajiBuffer.data());
+    if (row.strokes[0].code != Fm77av::NULL_KEY) {
+        for (const RomajiStroke& stroke : row.strokes) {
+            if (stroke.code != Fm77av::NULL_KEY) {
+                scheduler.TypeKey(stroke.code, stroke.shift != 0, false, false);
+            }
+        }
+        // A small tsu or a syllabic n: the letter that made it also starts the next syllable.
+        romajiLength = row.keepFinalLetter ? 1 : 0;
+        romajiBuffer[0] = row.keepFinalLetter ? letter : '\0';
+        romajiBuffer[romajiLength] = '\0';
+    }
+    // Three letters that match nothing can never match: drop them.
+    if (romajiLength >= kRomajiCapacity) {
+        romajiLength = 0;
+        romajiBuffer[0] = '\0';
+    }
+}
+
+std::string KeyboardTranslator::RomajiText() const {
+    return std::string(romajiBuffer.data(), strnlen(romajiBuffer.data(), romajiBuffer.size()));
+}

@@ -1,0 +1,80 @@
+// PC keys and typed characters to FM77AV key events, in the three translation modes, with the
+// panel's key options. Fed key presses (with the modifiers they came with), characters and a
+// snapshot of the PC key states; everything it decides goes into the key scheduler.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "keyboard/direct_key_map.h"
+#include "keyboard/fm77av_keys.h"
+#include "keyboard/key_scheduler.h"
+#include "keycodes/tw_keys.h"
+
+enum class TranslationMode : int32_t {
+    Translation = 1,  // the PC types characters
+    Direct = 2,       // each PC key acts as one FM77AV key
+    Rkana = 3,        // characters, with kana composed from romaji
+    None = 4,         // after a failed connection attempt: nothing is translated
+};
+
+// The modifiers held when a key was pressed.
+struct KeyModifiers {
+    bool shift = false;
+    bool ctrl = false;
+    bool alt = false;
+};
+
+// Which PC keys are down, by TwKey.
+using PcKeyStates = std::array<bool, TWKEY_NUM_KEYS>;
+
+// What the PC's arrow keys stand for in DIRECT mode.
+enum class ArrowChoice { CursorKeys, NumPad2468, NumPad12346789 };
+
+class KeyboardTranslator {
+  public:
+    explicit KeyboardTranslator(KeyScheduler& scheduler);
+
+    // Every mode and option back to how a connection starts.
+    void Reset();
+
+    TranslationMode Mode() const { return mode; }
+    void SetMode(TranslationMode next) { mode = next; }
+    bool Paused() const { return paused; }
+    void SetPaused(bool on) { paused = on; }
+    bool AutoStop() const { return autoStop; }
+    void SetAutoStop(bool on) { autoStop = on; }
+    bool AutoFire() const { return autoFire; }
+    void SetAutoFire(bool on) { autoFire = on; }
+    void SetZxcSpaces(bool on) { directKeyMap.SetZxcSpaces(on); }
+    void SetArrowChoice(ArrowChoice choice);
+    ArrowChoice Arrows() const { return arrows; }
+    const DirectKeyMap& KeyMap() const { return directKeyMap; }
+
+    // A key press taken from the input queue (TWKEY_NULL: none this frame).
+    void OnKey(int twKey, KeyModifiers modifiers);
+    // A typed character; 0 is none.
+    void OnCharacter(uint8_t ch);
+    // The PC key states as the frame reads them: DIRECT mode, BREAK on ESC, AUTO-STOP, AUTO-FIRE.
+    void UpdateKeyStates(const PcKeyStates& keys);
+    // The panel's fixed strokes.
+    void TypeSecretMessage();
+    void TypeKeyFromPanel(Fm77avKey code, bool shift, bool ctrl, bool graph);
+
+    // The romaji letters being composed in RKANA mode.
+    std::string RomajiText() const;
+
+  private:
+    KeyScheduler& scheduler;
+    TranslationMode mode = TranslationMode::Translation;
+    bool paused = false;
+    bool autoStop = false;
+    bool autoFire = false;
+    ArrowChoice arrows = ArrowChoice::CursorKeys;
+    bool breakHeld = false;
+    DirectKeyMap directKeyMap;
+    std::array<bool, Fm77av::LAST_KEY + 1> previousKeyStates{};
+    std::array<char, 4> romajiBuffer{};
+    int32_t romajiLength = 0;
+};

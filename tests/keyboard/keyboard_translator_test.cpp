@@ -1,0 +1,87 @@
+// The translation alone, fed key presses with their modifiers and snapshots of the key states,
+// as the application hands them over: no window is involved.
+#include "keyboard/keyboard_translator.h"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <vector>
+
+#include "window/tw.h"
+
+namespace {
+
+using namespace Fm77av;
+
+class KeyboardTranslatorTest : public testing::Test {
+  protected:
+    void SetUp() override { TwSetDrivenClock(1'000'000'000); }
+    void TearDown() override { TwUseRealClock(); }
+
+    // +k is a press of k, -k a release.
+    std::vector<int> Events() const {
+        std::vector<int> events;
+        for (const KeyEvent& event : scheduler.QueuedEvents()) {
+            events.push_back(event.press ? event.code : -event.code);
+        }
+        return events;
+    }
+    static PcKeyStates Down(std::initializer_list<int> keys) {
+        PcKeyStates states{};
+        for (int key : keys) {
+            states[key] = true;
+        }
+        return states;
+    }
+
+    KeyScheduler scheduler;
+    KeyboardTranslator translator{scheduler};
+};
+
+TEST_F(KeyboardTranslatorTest, AKeyTakesTheModifiersItCameWith) {
+    // Shift was already let go when the frame looked at the states: the press keeps it.
+    translator.OnKey(TWKEY_F1, KeyModifiers{true, false, false});
+    translator.UpdateKeyStates(Down({}));
+    translator.OnKey(TWKEY_HOME, KeyModifiers{false, true, false});
+    EXPECT_EQ(Events(),
+              (std::vector<int>{+LEFT_SHIFT, +PF1, -PF1, -LEFT_SHIFT, +CTRL, +HOME, -HOME, -CTRL}));
+}
+
+TEST_F(KeyboardTranslatorTest, DirectModeFollowsTheSnapshots) {
+    translator.SetMode(TranslationMode::Direct);
+    translator.UpdateKeyStates(Down({TWKEY_LEFT_SHIFT}));
+    translator.UpdateKeyStates(Down({TWKEY_LEFT_SHIFT, TWKEY_A}));
+    translator.UpdateKeyStates(Down({TWKEY_A}));
+    translator.UpdateKeyStates(Down({}));
+    EXPECT_EQ(Events(), (std::vector<int>{+LEFT_SHIFT, +A, -LEFT_SHIFT, -A}));
+}
+
+TEST_F(KeyboardTranslatorTest, EightWayArrowsAndAutoStop) {
+    translator.SetMode(TranslationMode::Direct);
+    translator.SetArrowChoice(ArrowChoice::NumPad12346789);
+    translator.SetAutoStop(true);
+    translator.UpdateKeyStates(Down({TWKEY_LEFT, TWKEY_UP}));
+    translator.UpdateKeyStates(Down({}));
+    EXPECT_EQ(Events(), (std::vector<int>{+NUM_7, -NUM_7, +NUM_5, -NUM_5}));
+}
+
+TEST_F(KeyboardTranslatorTest, RomajiAndResetStartOver) {
+    translator.SetMode(TranslationMode::Rkana);
+    translator.OnCharacter('k');
+    EXPECT_EQ(translator.RomajiText(), "k");
+    translator.OnCharacter('a');
+    EXPECT_EQ(translator.RomajiText(), "");
+    EXPECT_EQ(Events(), (std::vector<int>{+T, -T}));
+
+    translator.OnCharacter('s');
+    translator.SetPaused(true);
+    translator.SetArrowChoice(ArrowChoice::NumPad2468);
+    translator.Reset();
+    EXPECT_EQ(translator.Mode(), TranslationMode::Translation);
+    EXPECT_FALSE(translator.Paused());
+    EXPECT_EQ(translator.Arrows(), ArrowChoice::CursorKeys);
+    EXPECT_EQ(translator.KeyMap().Get(TWKEY_UP), UP);
+    EXPECT_EQ(translator.RomajiText(), "");
+}
+
+}  // namespace
