@@ -4,8 +4,32 @@
 #   ./run.sh /dev/ttyUSB0 ...  these serial devices (the last one is tried first)
 #   ./run.sh --simulator       the simulated transceiver, as a code device
 #   ./run.sh --simulator-pulse the simulated transceiver, as a pulse device
+#   ./run.sh --help            these forms
+# Any other arguments go to the emulator (./run.sh --list, ./run.sh --decode comlog.bin).
 set -u
 ROOT="$(cd "$(dirname "$0")" && pwd)"
+
+case "${1:-}" in
+  --help | -h)
+    cat <<'USAGE'
+Usage: ./run.sh [ARGUMENT...]
+Installs what is missing, builds, and starts the FM77AV keyboard emulator.
+
+  ./run.sh                    the transceiver on a USB serial port; without one, the
+                              simulated transceiver
+  ./run.sh /dev/ttyUSB0 ...   these serial devices (the last one is tried first)
+  ./run.sh --simulator        the simulated transceiver, as a code device
+  ./run.sh --simulator-pulse  the simulated transceiver, as a pulse device
+  ./run.sh --help             this text
+
+Other arguments go to the emulator itself, for example:
+  ./run.sh --list             the serial devices it would try
+  ./run.sh --decode comlog.bin
+The emulator's own options: build/app/fm77av-keyboard --help
+USAGE
+    exit 0
+    ;;
+esac
 . "$ROOT/scripts/setup.sh"
 
 install_missing_packages || { echo "Could not install the packages needed." >&2; exit 1; }

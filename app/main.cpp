@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "app/decode_command.h"
 #include "app/keyboard_emulator_app.h"
+#include "app/list_command.h"
 #include "serial/serial_port.h"
 #include "window/tw.h"
 
@@ -24,13 +26,22 @@ void OnInterrupt(int) {
 void PrintUsage() {
     std::printf(
         "Usage: fm77av-keyboard [DEVICE...]\n"
+        "       fm77av-keyboard --list [DEVICE...]\n"
+        "       fm77av-keyboard --decode FILE\n"
         "Stands in for the FM77AV's infrared keyboard: while the window has the focus, the PC\n"
         "keyboard is sent to the FM77AV through an infrared transceiver on a serial port.\n"
         "\n"
-        "  DEVICE     serial device of the transceiver, e.g. /dev/ttyUSB0; with several, the\n"
-        "             last one is tried first. Without any, the system's serial ports are tried.\n"
-        "  --help     show this text\n"
-        "  --version  show the version\n");
+        "  DEVICE         serial device of the transceiver, e.g. /dev/ttyUSB0; with several, the\n"
+        "                 last one is tried first. Without any, the system's serial ports are\n"
+        "                 tried.\n"
+        "  --list         print the serial devices that would be tried, numbered as on the\n"
+        "                 panel, and whether they can be opened, then exit (no window):\n"
+        "                   fm77av-keyboard --list\n"
+        "  --decode FILE  print a saved traffic log (comlog.bin) as the commands, replies and\n"
+        "                 FM77AV key events it holds, then exit (no window):\n"
+        "                   fm77av-keyboard --decode comlog.bin\n"
+        "  -h, --help     show this text\n"
+        "  --version      show the version\n");
 }
 
 }  // namespace
@@ -40,8 +51,20 @@ int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
 
     std::vector<std::string> devices;
+    bool listDevices = false;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0) {
+        if (std::strcmp(argv[i], "--decode") == 0) {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "fm77av-keyboard: --decode needs a FILE (see --help)\n");
+                return 2;
+            }
+            return RunDecodeCommand(argv[i + 1]);
+        }
+        if (std::strcmp(argv[i], "--list") == 0) {
+            listDevices = true;
+            continue;
+        }
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             PrintUsage();
             return 0;
         }
@@ -70,6 +93,9 @@ int main(int argc, char** argv) {
         if (device[0] != '/' && !startupDirectory.empty()) {
             device = startupDirectory + "/" + device;
         }
+    }
+    if (listDevices) {
+        return RunListCommand(devices);
     }
 
     TwOpenWindow(0, 0, 640, 480, true);

@@ -1,11 +1,10 @@
 // Port numbers 1..31 stand for device paths: the ones the user named, or the system's own.
 
-#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "serial/device_open.h"
+#include "serial/port_open_problem.h"
 #include "serial/serial_port.h"
 #include "serial/system_serial_devices.h"
 
@@ -31,24 +30,12 @@ const std::vector<std::string>& CandidatePaths() {
     return candidates.paths;
 }
 
-void ReportOpenFailure(const std::string& path, int error) {
-    if (error == EACCES || error == EPERM) {
-        std::printf(
-            "No permission to open %s: join the dialout group (sudo usermod -aG dialout $USER), "
-            "then log in again.\n",
-            path.c_str());
-    } else if (error == EWOULDBLOCK || error == EBUSY) {
-        std::printf("%s is in use by another program.\n", path.c_str());
-    } else if (error == ENOTTY) {
-        std::printf("%s is not a serial device.\n", path.c_str());
-    }
-}
-
 }  // namespace
 
 void SetPortCandidates(const std::vector<std::string>& devicePaths) {
     Candidates& candidates = PortCandidates();
     candidates.chosen = true;
+    ForgetOpenProblems();
     candidates.paths = devicePaths.empty() ? ListSystemSerialDevices() : devicePaths;
     if (candidates.paths.size() > kMaxPorts) {
         std::printf("Only the first %d serial devices are used.\n", static_cast<int>(kMaxPorts));
@@ -71,13 +58,12 @@ std::vector<int> EnumerateComPorts() {
         const int portNumber = static_cast<int>(i) + 1;
         const std::string& path = paths[i];
         std::printf("Testing %s\n", path.c_str());
-        int error = 0;
-        int fd = OpenDeviceExclusive(path, error);
-        if (fd < 0) {
-            ReportOpenFailure(path, error);
+        const PortOpenProblem problem = ProbeDevice(path);
+        RecordOpenProblem(portNumber, problem);
+        if (problem.failure != PortOpenFailure::None) {
+            std::printf("%s\n", DescribeOpenProblem(problem).c_str());
             continue;
         }
-        CloseDevice(fd);
         std::printf("Found Port %d.\n", portNumber);
         const std::string description = DescribeSerialDevice(path);
         if (description.empty()) {

@@ -15,6 +15,7 @@
 #include <ctime>
 
 #include "serial/device_open.h"
+#include "serial/port_open_problem.h"
 #include "serial/termios2_speed.h"
 
 struct SerialPort::Handle {
@@ -185,6 +186,7 @@ bool SerialPort::Open(int number) {
     }
     int error = 0;
     const int fd = OpenDeviceExclusive(path, error);
+    RecordOpenProblem(number, fd < 0 ? ClassifyOpenFailure(path, error) : PortOpenProblem{});
     if (fd < 0) {
         return false;
     }

@@ -128,3 +128,21 @@ std::string DescribeSerialDevice(const std::string& devicePath) {
     }
     return "";
 }
+
+std::vector<std::string> SerialByIdNames(const std::string& devicePath,
+                                         const std::string& byIdDirectory) {
+    std::vector<std::string> names;
+    std::error_code error;
+    const fs::path device = fs::canonical(devicePath, error);
+    if (error) {
+        return names;
+    }
+    for (const auto& entry : fs::directory_iterator(byIdDirectory, error)) {
+        std::error_code linkError;
+        if (fs::canonical(entry.path(), linkError) == device && !linkError) {
+            names.push_back(entry.path().string());
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}

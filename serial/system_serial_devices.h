@@ -11,3 +11,8 @@ std::vector<std::string> ListSystemSerialDevices(const std::string& sysClassTty 
 // A few words about the hardware behind a device path (a USB adapter's product name), or an
 // empty text when the system does not say.
 std::string DescribeSerialDevice(const std::string& devicePath);
+// The stable names udev gives the device under `byIdDirectory` (links such as
+// "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10K-if00-port0"), sorted; none for most
+// on-board ports.
+std::vector<std::string> SerialByIdNames(const std::string& devicePath,
+                                         const std::string& byIdDirectory = "/dev/serial/by-id");

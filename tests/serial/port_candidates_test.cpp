@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "serial/port_open_problem.h"
 #include "serial/serial_port.h"
 #include "serial/system_serial_devices.h"
 #include "tests/support/pseudo_terminal.h"
@@ -41,11 +42,20 @@ TEST(PortCandidates, NumbersFollowTheGivenPathsAndOnlyFreeDevicesAreFound) {
     EXPECT_EQ(found, (std::vector<int>{1, 5}));
     const std::string expected =
         "Testing " + first.SlavePath() + "\nFound Port 1.\nPort 1 is " + first.SlavePath() +
-        "\nTesting /dev/this-device-does-not-exist\nTesting " + held.SlavePath() + "\n" +
-        held.SlavePath() + " is in use by another program.\nTesting " + fileName + "\n" + fileName +
-        " is not a serial device.\nTesting " + last.SlavePath() + "\nFound Port 5.\nPort 5 is " +
-        last.SlavePath() + "\n";
+        "\nTesting /dev/this-device-does-not-exist\n/dev/this-device-does-not-exist does not "
+        "exist.\nTesting " +
+        held.SlavePath() + "\n" + held.SlavePath() + " is in use by another program.\nTesting " +
+        fileName + "\n" + fileName + " is not a serial device.\nTesting " + last.SlavePath() +
+        "\nFound Port 5.\nPort 5 is " + last.SlavePath() + "\n";
     EXPECT_EQ(output, expected);
+    // The reasons stay for the panel, also from a later failed open.
+    EXPECT_EQ(LastOpenProblem(1).failure, PortOpenFailure::None);
+    EXPECT_EQ(LastOpenProblem(2).failure, PortOpenFailure::NoSuchDevice);
+    EXPECT_EQ(LastOpenProblem(4).failure, PortOpenFailure::NotASerialDevice);
+    SerialPort port;
+    EXPECT_FALSE(port.Open(3));
+    EXPECT_EQ(LastOpenProblem(3).failure, PortOpenFailure::InUse);
+    EXPECT_EQ(LastOpenProblem(3).path, held.SlavePath());
     close(fileFd);
     unlink(fileName);
 }
@@ -73,7 +83,9 @@ TEST(PortCandidates, ADeviceWithoutPermissionIsNamedWithTheWayToGetAccess) {
     EXPECT_TRUE(EnumerateComPorts().empty());
     const std::string output = testing::internal::GetCapturedStdout();
     EXPECT_NE(output.find("No permission to open " + pty.SlavePath()), std::string::npos) << output;
-    EXPECT_NE(output.find("sudo usermod -aG dialout $USER"), std::string::npos) << output;
+    // The pseudo-terminal's group may not read it either, so joining the group would not help.
+    EXPECT_EQ(output.find("usermod"), std::string::npos) << output;
+    EXPECT_EQ(LastOpenProblem(1).failure, PortOpenFailure::NoPermission);
 }
 
 // A /sys/class/tty as a kernel of 6.5 or later lays it out: each tty's device is a serial-core

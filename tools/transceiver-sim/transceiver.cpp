@@ -2,11 +2,9 @@
 
 #include <cstdio>
 
-#include "tools/transceiver-sim/key_decoder.h"
+#include "decoder/key_event_decoder.h"
 
 namespace {
-constexpr size_t kMaxPulseBytes = 512;  // far more than the 85 bytes of a 40-slot train
-
 std::string Hex(uint8_t byte) {
     char text[8];
     std::snprintf(text, sizeof text, "0x%02X", byte);
@@ -26,54 +24,31 @@ void SimulatedTransceiver::Answer(const std::string& bytes) {
 }
 
 void SimulatedTransceiver::Disconnected() {
-    expecting = Expecting::Command;
+    LinkCommand unfinished;
+    commands.Break(unfinished);  // whatever it was in the middle of is dropped
     zeroRun = 0;
     resetArmed = false;
     configured = false;
-    packet.clear();
 }
 
 void SimulatedTransceiver::Receive(const std::vector<uint8_t>& bytes) {
     for (uint8_t byte : bytes) {
-        switch (expecting) {
-            case Expecting::Command:
-                Command(byte);
-                break;
-            case Expecting::ConfigurationArgument:
-                say("configuration 0x05 " + Hex(byte));
-                expecting = Expecting::Command;
-                break;
-            case Expecting::CodeBytes:
-                packet.push_back(byte);
-                if (packet.size() == 4) {
-                    CodePacket();
-                    expecting = Expecting::Command;
-                }
-                break;
-            case Expecting::PulseBytes:
-                packet.push_back(byte);
-                if (packet.size() % 2 == 0 && packet[packet.size() - 2] == 0xFF &&
-                    packet.back() == 0xFF) {
-                    PulsePacket();
-                    expecting = Expecting::Command;
-                } else if (packet.size() > kMaxPulseBytes) {
-                    say("pulse train without terminator; dropped");
-                    expecting = Expecting::Command;
-                }
-                break;
+        LinkCommand command;
+        if (commands.Take(byte, command)) {
+            Command(command);
         }
     }
 }
 
-void SimulatedTransceiver::Command(uint8_t byte) {
-    if (byte == 0x00) {
+void SimulatedTransceiver::Command(const LinkCommand& command) {
+    if (command.kind == LinkCommandKind::Zero) {
         if (++zeroRun >= 5) {
             resetArmed = true;
         }
         return;
     }
     zeroRun = 0;
-    if (byte == 'R') {
+    if (command.kind == LinkCommandKind::Reset) {
         if (resetArmed) {
             Reset();
         } else {
@@ -82,36 +57,37 @@ void SimulatedTransceiver::Command(uint8_t byte) {
         return;
     }
     resetArmed = false;
-    switch (byte) {
-        case 'V':
+    switch (command.kind) {
+        case LinkCommandKind::VersionQuery:
             say("version query");
             Answer(options.pulseDevice ? "V123" : "A277");
             break;
-        case 'S':
+        case LinkCommandKind::SamplerMode:
             say("sampler mode");
             Answer(options.pulseDevice ? "S01" : "S77");
             break;
-        case 0x05:
-            expecting = Expecting::ConfigurationArgument;
+        case LinkCommandKind::Configuration:
+            if (command.bytes.size() == 2) {
+                say("configuration 0x05 " + Hex(command.bytes[1]));
+            } else if (command.bytes[0] == '$') {
+                say(options.pulseDevice ? "received \"$\", which a pulse device must never get"
+                                        : "configuration \"$\"");
+            } else {
+                say("configuration \"%\": ready for key codes");
+                configured = true;
+            }
             break;
-        case '$':
-            say(options.pulseDevice ? "received \"$\", which a pulse device must never get"
-                                    : "configuration \"$\"");
+        case LinkCommandKind::CodePacket:
+            CodePacket(command);
             break;
-        case '%':
-            say("configuration \"%\": ready for key codes");
-            configured = true;
+        case LinkCommandKind::PulseTrain:
+            PulsePacket(command);
             break;
-        case 0x81:
-            packet.clear();
-            expecting = Expecting::CodeBytes;
-            break;
-        case 0x03:
-            packet.clear();
-            expecting = Expecting::PulseBytes;
+        case LinkCommandKind::CutShort:
+            say("pulse train without terminator; dropped");
             break;
         default:
-            say("ignored byte " + Hex(byte));
+            say("ignored byte " + Hex(command.bytes[0]));
             break;
     }
 }
@@ -133,23 +109,18 @@ void SimulatedTransceiver::Reset() {
     Answer("OK");
 }
 
-void SimulatedTransceiver::CodePacket() {
+void SimulatedTransceiver::CodePacket(const LinkCommand& command) {
     configured = true;
-    say(DescribeKeyEvent(PatternFromCode(packet.data())));
+    say(DescribeKeyEvent(command.pattern));
     if (!options.pulseDevice && !options.noConfirm) {
         Answer("C");
     }
 }
 
-void SimulatedTransceiver::PulsePacket() {
+void SimulatedTransceiver::PulsePacket(const LinkCommand& command) {
     configured = true;
-    std::vector<int> counts;
-    for (size_t i = 0; i + 2 < packet.size(); i += 2) {  // the last pair is the terminator
-        counts.push_back(packet[i] * 256 + packet[i + 1]);
-    }
-    std::string problem;
-    const std::string pattern = PatternFromPulseCounts(counts, problem);
-    say(pattern.empty() ? "undecodable pulse train: " + problem : DescribeKeyEvent(pattern));
+    say(command.pattern.empty() ? "undecodable pulse train: " + command.problem
+                                : DescribeKeyEvent(command.pattern));
     // The link awaits a "C" after a pulse train only on a code device.
     if (!options.pulseDevice && !options.noConfirm) {
         Answer("C");

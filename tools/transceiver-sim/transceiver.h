@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "decoder/link_command_decoder.h"
+
 struct TransceiverOptions {
     bool pulseDevice = false;
     bool silent = false;         // answers nothing at all
@@ -26,21 +28,18 @@ class SimulatedTransceiver {
     void Disconnected();
 
   private:
-    enum class Expecting { Command, ConfigurationArgument, CodeBytes, PulseBytes };
-
-    void Command(uint8_t byte);
+    void Command(const LinkCommand& command);
     void Reset();
-    void CodePacket();
-    void PulsePacket();
+    void CodePacket(const LinkCommand& command);
+    void PulsePacket(const LinkCommand& command);
     void Answer(const std::string& bytes);
 
     TransceiverOptions options;
     std::function<void(const std::string&)> reply;
     std::function<void(const std::string&)> say;
 
-    Expecting expecting = Expecting::Command;
+    LinkCommandDecoder commands;
     int zeroRun = 0;
     bool resetArmed = false;  // five zeros came; the "R" that follows is a reset
     bool configured = false;  // the bring-up is done, so the next reset is the closing one
-    std::vector<uint8_t> packet;
 };

@@ -1,9 +1,7 @@
-#include "tools/transceiver-sim/key_decoder.h"
+#include "decoder/key_event_decoder.h"
 
 #include <cmath>
 #include <cstdio>
-
-#include "keyboard/fm77av_keys.h"
 
 namespace {
 constexpr double kCountsPerSlot = 100.0 / 0.17;
@@ -51,14 +49,24 @@ std::string PatternFromPulseCounts(const std::vector<int>& counts, std::string& 
     return pattern;
 }
 
+bool KeyEventOfPattern(const std::string& pattern, Fm77avKey& key, bool& press) {
+    for (Fm77avKey candidate = 1; candidate <= Fm77av::LAST_KEY; ++candidate) {
+        for (bool pressed : {true, false}) {
+            if (KeyPattern(pressed, candidate) == pattern) {
+                key = candidate;
+                press = pressed;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 std::string DescribeKeyEvent(const std::string& pattern) {
-    for (Fm77avKey key = 1; key <= Fm77av::LAST_KEY; ++key) {
-        if (PressPattern(key) == pattern) {
-            return "press " + KeyName(key);
-        }
-        if (ReleasePattern(key) == pattern) {
-            return "release " + KeyName(key);
-        }
+    Fm77avKey key = 0;
+    bool press = false;
+    if (KeyEventOfPattern(pattern, key, press)) {
+        return (press ? "press " : "release ") + KeyName(key);
     }
     uint32_t value = 0;
     for (size_t i = 0; i < pattern.size() && i < 32; ++i) {

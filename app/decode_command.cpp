@@ -1,0 +1,69 @@
+#include "app/decode_command.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "decoder/traffic_log_decoder.h"
+
+namespace {
+
+// A traffic log is at most 64 KiB; anything far larger is no log, and is not read whole.
+constexpr off_t kMaxFileBytes = 16 * 1024 * 1024;
+
+bool ReadLog(const std::string& path, std::vector<uint8_t>& bytes) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) {
+        std::fprintf(stderr, "Cannot decode %s: %s.\n", path.c_str(), std::strerror(errno));
+        return false;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        std::fprintf(stderr, "Cannot decode %s: it is a directory.\n", path.c_str());
+        return false;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        std::fprintf(stderr, "Cannot decode %s: it is not a regular file.\n", path.c_str());
+        return false;
+    }
+    if (info.st_size > kMaxFileBytes) {
+        std::fprintf(stderr, "Cannot decode %s: %lld bytes is far more than a traffic log holds.\n",
+                     path.c_str(), static_cast<long long>(info.st_size));
+        return false;
+    }
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        std::fprintf(stderr, "Cannot decode %s: %s.\n", path.c_str(), std::strerror(errno));
+        return false;
+    }
+    uint8_t buffer[4096];
+    size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+        bytes.insert(bytes.end(), buffer, buffer + got);
+    }
+    const bool failed = std::ferror(file) != 0;
+    const int error = errno;
+    std::fclose(file);
+    if (failed) {
+        std::fprintf(stderr, "Cannot decode %s: %s.\n", path.c_str(), std::strerror(error));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int RunDecodeCommand(const std::string& path) {
+    std::vector<uint8_t> log;
+    if (!ReadLog(path, log)) {
+        return 2;
+    }
+    std::printf("%s: %zu records\n", path.c_str(), log.size() / 2);
+    for (const DecodedLine& line : DecodeTrafficLog(log)) {
+        std::printf("%s\n", FormatDecodedLine(line).c_str());
+    }
+    return 0;
+}
