@@ -11,6 +11,7 @@
 namespace {
 
 constexpr int32_t kRomajiCapacity = 3;
+constexpr uint8_t kBackspace = 8;
 
 using namespace Fm77av;
 
@@ -138,6 +139,7 @@ void KeyboardTranslator::OnKey(int key, KeyModifiers modifiers) {
     }
     const Fm77avKey code = SpecialKeyStroke(key);
     if (code != NULL_KEY) {
+        FinishLoneN();
         scheduler.TypeKey(code, modifiers.shift, modifiers.ctrl, false);
     }
 }
@@ -218,6 +220,10 @@ void KeyboardTranslator::OnCharacter(uint8_t ch) {
         return;
     }
     if (mode == TranslationMode::Translation || !IsLetter(ch)) {
+        // BS edits the romaji instead (OnKey).
+        if (ch != 0 && ch != kBackspace) {
+            FinishLoneN();
+        }
         const CharacterStroke stroke = StrokeForCharacter(ch);
         if (stroke.code != Fm77av::NULL_KEY) {
             scheduler.TypeKey(stroke.code, stroke.shift != 0, false, false);
@@ -234,11 +240,7 @@ void KeyboardTranslator::OnCharacter(uint8_t ch) {
 
     const RomajiEntry row = FindRomaji(romajiBuffer.data());
     if (row.strokes[0].code != Fm77av::NULL_KEY) {
-        for (const RomajiStroke& stroke : row.strokes) {
-            if (stroke.code != Fm77av::NULL_KEY) {
-                scheduler.TypeKey(stroke.code, stroke.shift != 0, false, false);
-            }
-        }
+        TypeRomajiStrokes(row);
         // A small tsu or a syllabic n: the letter that made it also starts the next syllable.
         romajiLength = row.keepFinalLetter ? 1 : 0;
         romajiBuffer[0] = row.keepFinalLetter ? letter : '\0';
@@ -249,6 +251,25 @@ void KeyboardTranslator::OnCharacter(uint8_t ch) {
         romajiLength = 0;
         romajiBuffer[0] = '\0';
     }
+}
+
+void KeyboardTranslator::TypeRomajiStrokes(const RomajiEntry& row) {
+    for (const RomajiStroke& stroke : row.strokes) {
+        if (stroke.code != Fm77av::NULL_KEY) {
+            scheduler.TypeKey(stroke.code, stroke.shift != 0, false, false);
+        }
+    }
+}
+
+// A lone "n" waits to see whether a vowel makes it na, ni, ...; anything but a letter ends that
+// wait, and the n was a syllabic n (as "nn" types it), which must come before what ended it.
+void KeyboardTranslator::FinishLoneN() {
+    if (mode != TranslationMode::Rkana || romajiLength != 1 || romajiBuffer[0] != 'n') {
+        return;
+    }
+    TypeRomajiStrokes(FindRomaji("nn"));
+    romajiLength = 0;
+    romajiBuffer.fill('\0');
 }
 
 std::string KeyboardTranslator::RomajiText() const {

@@ -12,6 +12,8 @@
 #include "keyboard/key_scheduler.h"
 #include "keycodes/tw_keys.h"
 
+struct RomajiEntry;
+
 enum class TranslationMode : int32_t {
     Translation = 1,  // the PC types characters
     Direct = 2,       // each PC key acts as one FM77AV key
@@ -66,6 +68,9 @@ class KeyboardTranslator {
     std::string RomajiText() const;
 
   private:
+    void TypeRomajiStrokes(const RomajiEntry& row);
+    void FinishLoneN();
+
     KeyScheduler& scheduler;
     TranslationMode mode = TranslationMode::Translation;
     bool paused = false;

@@ -86,6 +86,40 @@ TEST_F(CharacterInput, RkanaComposesKanaFromRomaji) {
          {+PF1, -PF1}, {}, nullptr},
     });
 }
+
+// A lone n is a syllabic n once anything but a letter follows it, and comes out first.
+TEST_F(CharacterInput, RkanaTypesALoneNBeforeWhatEndsIt) {
+    std::vector<InputStep> honReturnKa = Chars("hon");
+    for (InputStep step : {Down(TWKEY_ENTER), FRAME, Up(TWKEY_ENTER), FRAME}) {
+        honReturnKa.push_back(step);
+    }
+    for (InputStep step : Chars("ka")) {
+        honReturnKa.push_back(step);
+    }
+    Check({
+        {"hon, RETURN, ka: ho, n, RETURN, ka", kRkanaMode, {},
+         honReturnKa,
+         {+MINUS, -MINUS, +Y, -Y, +RETURN, -RETURN, +T, -T}, {}, ""},
+        {"n, space", kRkanaMode, {},
+         Chars("n "),
+         {+Y, -Y, +MID_SPACE, -MID_SPACE}, {}, ""},
+        {"n, digit", kRkanaMode, {},
+         Chars("n1"),
+         {+Y, -Y, +NUM_1, -NUM_1}, {}, ""},
+        {"n, F1 (a key without a character)", kRkanaMode, {},
+         {Char('n'), FRAME, Down(TWKEY_F1), FRAME},
+         {+Y, -Y, +PF1, -PF1}, {}, ""},
+        {"n, BS still takes the n back", kRkanaMode, {},
+         {Char('n'), FRAME, Down(TWKEY_BS), FRAME, Up(TWKEY_BS), FRAME},
+         {}, {}, ""},
+        {"a pending k is left as it was", kRkanaMode, {},
+         Chars("k "),
+         {+MID_SPACE, -MID_SPACE}, {}, "k"},
+        {"TRANSLATION mode types n as a letter", kTranslationMode, {},
+         Chars("n "),
+         {+N, -N, +MID_SPACE, -MID_SPACE}, {}, ""},
+    });
+}
 // clang-format on
 
 }  // namespace
