@@ -28,15 +28,14 @@ std::u32string DecodeShiftJis(const uint8_t* data, size_t size) {
         }
         return text;
     }
-    // One CP932 character of one or two bytes is one code point of four bytes.
-    std::string buffer(size * 4 + 4, '\0');
+    char buffer[4096];
     char* in = const_cast<char*>(reinterpret_cast<const char*>(data));
     size_t inLeft = size;
     while (inLeft > 0) {
-        char* out = buffer.data();
-        size_t outLeft = buffer.size();
+        char* out = buffer;
+        size_t outLeft = sizeof buffer;
         const size_t result = iconv(converter, &in, &inLeft, &out, &outLeft);
-        AppendUtf32Le(buffer.data(), buffer.size() - outLeft, text);
+        AppendUtf32Le(buffer, sizeof buffer - outLeft, text);
         if (result == static_cast<size_t>(-1) && errno != E2BIG) {
             // EILSEQ (no such character) or EINVAL (cut off at the end): mark and step over
             // the one byte, then start afresh.

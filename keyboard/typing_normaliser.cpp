@@ -20,6 +20,10 @@ std::u32string NormaliseForTyping(std::u32string_view text) {
     std::u32string out;
     out.reserve(text.size());
     for (char32_t c : text) {
+        if (c < 0x80) {  // most of any text, and never changed
+            out.push_back(c);
+            continue;
+        }
         if (c >= kFirstFullWidthAscii && c <= kLastFullWidthAscii) {
             out.push_back(c - kFullWidthAsciiOffset);
             continue;

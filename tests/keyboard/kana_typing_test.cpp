@@ -104,6 +104,14 @@ TEST(PlanKanaTyping, TextsFromBytesToStrokes) {
     }
 }
 
+// Planning ahead is not typing: StrokeForCharacter's "Translateing" line must not appear.
+TEST(PlanKanaTyping, PrintsNothing) {
+    testing::internal::CaptureStdout();
+    PlanKanaTyping(U"Ab ｱ!", false);
+    StrokeForTypedCharacter(U'x');
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
 TEST(KanaLockNeeded, KanaNeedOnAsciiOnKanaKeysNeedOffOthersEither) {
     struct Case {
         Fm77avKey key;
