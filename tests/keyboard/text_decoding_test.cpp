@@ -97,4 +97,19 @@ TEST(DecodeShiftJis, EveryFm77avKanaCodeIsItsHalfWidthKatakana) {
     }
 }
 
+// Longer than the converter's buffer takes at once, with a bad byte at the far end.
+TEST(DecodeShiftJis, ALongTextComesThroughWhole) {
+    std::vector<uint8_t> bytes;
+    for (int i = 0; i < 3000; ++i) {
+        bytes.insert(bytes.end(), {0x83, 0x4A, 'a'});
+    }
+    bytes.push_back(0x80);
+    std::u32string expected;
+    for (int i = 0; i < 3000; ++i) {
+        expected += U"カa";
+    }
+    expected += U'\uFFFD';
+    EXPECT_EQ(DecodeShiftJis(bytes.data(), bytes.size()), expected);
+}
+
 }  // namespace
