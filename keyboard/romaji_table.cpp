@@ -123,9 +123,9 @@ const RomajiEntry kRomajiTable[kRomajiTableRows] = {
     {"no",   DROP, {Key(K)}},
     {"nya",  DROP, {Key(I), Shift(KEY_7)}},
     {"nyi",  DROP, {Key(I), Shift(E)}},
-    {"nyu",  DROP, {Key(KEY_1), Shift(KEY_8)}},
-    {"nye",  DROP, {Key(COMMA), Shift(KEY_5)}},
-    {"nyo",  DROP, {Key(K), Shift(KEY_9)}},
+    {"nyu",  DROP, {Key(I), Shift(KEY_8)}},
+    {"nye",  DROP, {Key(I), Shift(KEY_5)}},
+    {"nyo",  DROP, {Key(I), Shift(KEY_9)}},
 
     {"ha",   DROP, {Key(F)}},
     {"hi",   DROP, {Key(V)}},

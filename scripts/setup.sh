@@ -8,6 +8,7 @@ PACKAGES=(
   googletest libgtest-dev
   xvfb xdotool xclip zenity
   libxtst-dev
+  libicu-dev
 )
 
 install_missing_packages() {

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "keyboard/character_table_data.h"
 
@@ -144,6 +146,26 @@ TEST(RomajiTable, OnlySmallTsuAndSyllabicNKeepTheirLastLetter) {
         }
     }
     EXPECT_EQ(found, keeping);
+}
+
+// The rows of one consonant followed by y (kya, kyu, kyo ...) write that consonant's i-kana
+// first and differ only in the small kana after it: nyu once started with NU, nyo with NO.
+TEST(RomajiTable, TheRowsOfOneYConsonantStartWithTheSameKana) {
+    std::map<char, std::pair<std::string, RomajiStroke>> first;
+    for (const RomajiEntry& row : kRomajiTable) {
+        const std::string romaji = row.romaji;
+        if (romaji.size() != 3 || romaji[1] != 'y' || romaji[0] == 'l' || romaji[0] == 'x') {
+            continue;
+        }
+        const RomajiStroke stroke = row.strokes[0];
+        const auto [seen, added] = first.try_emplace(romaji[0], romaji, stroke);
+        if (!added) {
+            EXPECT_EQ(stroke.code, seen->second.second.code)
+                << romaji << " / " << seen->second.first;
+            EXPECT_EQ(stroke.shift, seen->second.second.shift) << romaji;
+        }
+    }
+    EXPECT_GE(first.size(), 10u);
 }
 
 }  // namespace

@@ -1,0 +1,43 @@
+#include "keyboard/untypable_characters.h"
+
+#include <cstdio>
+
+#include "keyboard/kana_typing.h"
+
+bool IsUntypable(char32_t character) {
+    return character >= 0x80 && !IsHalfWidthKana(character);
+}
+
+UntypableCharacters FindUntypableCharacters(std::u32string_view normalised) {
+    UntypableCharacters found;
+    int64_t line = 1;
+    for (size_t i = 0; i < normalised.size(); ++i) {
+        const char32_t c = normalised[i];
+        if (c == U'\n' ||
+            (c == U'\r' && (i + 1 == normalised.size() || normalised[i + 1] != U'\n'))) {
+            ++line;
+        } else if (IsUntypable(c)) {
+            if (found.count == 0) {
+                found.first = c;
+                found.firstLine = line;
+            }
+            ++found.count;
+        }
+    }
+    return found;
+}
+
+std::string UntypableCharactersLine(const UntypableCharacters& found, bool asBlanks) {
+    if (found.count == 0) {
+        return "";
+    }
+    const bool one = found.count == 1;
+    const char* outcome = asBlanks ? (one ? "it becomes a blank" : "they become blanks")
+                                   : (one ? "it is skipped" : "they are skipped");
+    char line[160];
+    std::snprintf(line, sizeof line, "%lld character%s cannot be typed%sU+%04X on line %lld; %s.\n",
+                  static_cast<long long>(found.count), one ? "" : "s", one ? ": " : ", the first ",
+                  static_cast<unsigned>(found.first), static_cast<long long>(found.firstLine),
+                  outcome);
+    return line;
+}
