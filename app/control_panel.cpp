@@ -21,7 +21,8 @@ struct Colour {
 constexpr Colour kProgress = {200, 200, 0, 255};
 constexpr Colour kGood = {0, 128, 0, 255};
 constexpr Colour kBad = {255, 0, 0, 255};
-constexpr Colour kTyping = {0, 255, 0, 255};
+// Dark enough to read on the white panel.
+constexpr Colour kTyping = {0, 128, 0, 255};
 
 // A row of the status or the condition line's table: the state or condition, what it shows.
 struct PanelLine {
@@ -51,8 +52,6 @@ constexpr PanelLine kStateLines[] = {
     {Value(LinkState::Closed), "Closed", kProgress},
     {Value(LinkState::DeviceIoError), "Device I/O Error", kBad},
 };
-// The condition line while automatic typing runs, whatever the condition.
-constexpr PanelLine kTypingLine = {Value(LinkCondition::Ok), "AUTO TYPING...", kTyping};
 // What the condition line shows for each link condition, while no automatic typing runs.
 constexpr PanelLine kConditionLines[] = {
     {Value(LinkCondition::Ok), "", kGood},
@@ -60,6 +59,15 @@ constexpr PanelLine kConditionLines[] = {
     {Value(LinkCondition::PacketSendFailure), "CONDITION:PACKET_SEND_FAILURE", kBad},
     {Value(LinkCondition::IrDeviceNotFound), "CONDITION:IR-DEVICE NOT FOUND", kBad},
 };
+
+// The condition line while automatic typing runs, whatever the condition: how far it got.
+std::string TypingText(const TypingProgress& progress) {
+    char text[64];
+    std::snprintf(text, sizeof text, "AUTO TYPING %lld/%lld %s",
+                  static_cast<long long>(progress.done), static_cast<long long>(progress.total),
+                  progress.inLines ? "LINES" : "CHARS");
+    return text;
+}
 
 template <size_t N>
 const PanelLine* FindLine(const PanelLine (&lines)[N], int32_t value) {
@@ -284,11 +292,31 @@ void ControlPanel::Refresh(const PanelSources& sources) {
 
     const int32_t condition = Value(link.GetCondition());
     const bool typing = sources.typer.IsTyping();
-    if (condition != shownCondition || typing != shownAutoTyping) {
-        const PanelLine* line = typing ? &kTypingLine : FindLine(kConditionLines, condition);
-        if (line != nullptr) {
-            Write(conditionLabel, *line);
-        }
+    // Where the serial port said why it could not be used, that reason stands in for "not
+    // found" and for the silence of a port that stayed Disconnected.
+    const PortOpenFailure failure = sources.scanner.OpenFailure();
+    const bool showFailure = failure != PortOpenFailure::None &&
+                             (link.GetCondition() == LinkCondition::IrDeviceNotFound ||
+                              link.GetState() == LinkState::Disconnected);
+    std::string text;
+    Colour colour{};
+    bool known = true;
+    if (typing) {
+        text = TypingText(sources.typer.Progress());
+        colour = kTyping;
+    } else if (showFailure) {
+        text = std::string("CONDITION:") + OpenFailureWords(failure);
+        colour = kBad;
+    } else if (const PanelLine* row = FindLine(kConditionLines, condition)) {
+        text = row->text;
+        colour = row->colour;
+    } else {
+        known = false;  // an unknown condition leaves the line as it is
+    }
+    if (known &&
+        (condition != shownCondition || typing != shownAutoTyping || text != shownConditionText)) {
+        Write(conditionLabel, {condition, text.c_str(), colour});
+        shownConditionText = text;
     }
     shownCondition = condition;
     shownAutoTyping = typing;
@@ -327,6 +355,7 @@ void ControlPanel::ForgetShown() {
     shownState = kNothingShown;
     shownCondition = kNothingShown;
     shownAutoTyping = false;
+    shownConditionText.clear();
     shownRomaji.clear();
 }
 

@@ -112,6 +112,7 @@ class ControlPanel {
     int32_t shownState = kNothingShown;
     int32_t shownCondition = kNothingShown;
     bool shownAutoTyping = false;
+    std::string shownConditionText;
     int32_t shownMode = 0;
     int32_t shownPort = -1;
     std::string shownRomaji;

@@ -10,10 +10,11 @@
 #include "keyboard/typing_sources.h"
 #include "window/tw.h"
 
-std::string ChooseFileToType() {
+std::string ChooseFileToType(const std::string& startDirectory) {
     char directory[PATH_MAX] = {};
     const bool known = getcwd(directory, sizeof directory) != nullptr;
-    const std::string path = TwChooseFile("Select File", known ? directory : ".");
+    const char* start = !startDirectory.empty() ? startDirectory.c_str() : known ? directory : ".";
+    const std::string path = TwChooseFile("Select File", start);
     // Files named without a path (the traffic log) keep going where they went before.
     if (known && chdir(directory) != 0) {
         std::printf("Cannot return to the directory %s: %s\n", directory, std::strerror(errno));

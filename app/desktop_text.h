@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
-// The file chooser titled "Select File", started in the working directory; the working
-// directory is as it was afterwards. A full path, or an empty text when cancelled.
-std::string ChooseFileToType();
+// The file chooser titled "Select File", started in `startDirectory` (the working directory
+// when empty); the working directory is as it was afterwards. A full path, or an empty text
+// when cancelled.
+std::string ChooseFileToType(const std::string& startDirectory = "");
 // The clipboard's text reduced to bytes to type (see ReduceClipboardText).
 std::vector<uint8_t> ReadClipboardText();

@@ -7,6 +7,7 @@
 
 #include "app/desktop_text.h"
 #include "app/traffic_log_file.h"
+#include "console/console.h"
 #include "keyboard/typing_sources.h"
 #include "window/tw.h"
 
@@ -78,6 +79,7 @@ void KeyboardEmulatorApp::ProcessUserInput() {
     int left = 0, middle = 0, right = 0, x = 0, y = 0;
     const int event = TwReadMouseEvent(left, middle, right, x, y);
     Perform(panel.OnMouse(event, x, y));
+    StartDeferredTyping();
 
     // An input method or a non-Latin layout can deliver code points above one byte; the FM77AV
     // has no key for them, so they type nothing.
@@ -94,7 +96,6 @@ void KeyboardEmulatorApp::ProcessUserInput() {
 }
 
 void KeyboardEmulatorApp::Perform(const PanelCommand& command) {
-    const bool ready = link.GetState() == LinkState::Ready;
     switch (command.action) {
         case PanelAction::None:
             break;
@@ -115,19 +116,8 @@ void KeyboardEmulatorApp::Perform(const PanelCommand& command) {
             break;
         case PanelAction::AutoType:
         case PanelAction::AutoTypeBasic:
-            if (ready) {
-                StartTypingFile(ChooseFileToType(), command.action == PanelAction::AutoTypeBasic
-                                                        ? kBasicLineDelayMs
-                                                        : 0);
-                // The release that ends the click may reach us after the file dialog closes.
-                panel.IgnoreNextRelease();
-            }
-            break;
         case PanelAction::Paste:
-            if (ready) {
-                typer.Start(ReadClipboardText(), kBasicLineDelayMs);
-                panel.IgnoreNextRelease();
-            }
+            OnTypingButton(command.action);
             break;
         case PanelAction::AutoStop:
             translator.SetAutoStop(command.checked);
@@ -151,6 +141,66 @@ void KeyboardEmulatorApp::Perform(const PanelCommand& command) {
             SaveTrafficLog();
             break;
     }
+}
+
+void KeyboardEmulatorApp::OnTypingButton(PanelAction action) {
+    // While typing runs, each of its buttons stops it: what the stroke in progress holds is
+    // released by the rest of that stroke, already queued.
+    if (typer.IsTyping()) {
+        typer.Stop();
+        deferredTyping = PanelAction::None;
+        std::printf("Automatic typing stopped.\n");
+        std::fflush(stdout);
+        return;
+    }
+    const LinkState state = link.GetState();
+    if (state == LinkState::Ready) {
+        StartTyping(action);
+    } else if (LinkBusyWithAKey(state)) {
+        // The link is Ready again within a key stroke or two.
+        deferredTyping = action;
+    } else {
+        std::printf("Not typing: the transceiver is not Ready.\n");
+        std::fflush(stdout);
+    }
+}
+
+bool KeyboardEmulatorApp::LinkBusyWithAKey(LinkState state) {
+    return state == LinkState::AwaitingConfirmation || state == LinkState::TransmittingPulses;
+}
+
+void KeyboardEmulatorApp::StartDeferredTyping() {
+    if (deferredTyping == PanelAction::None) {
+        return;
+    }
+    const LinkState state = link.GetState();
+    if (state == LinkState::Ready) {
+        const PanelAction action = deferredTyping;
+        deferredTyping = PanelAction::None;
+        StartTyping(action);
+    } else if (!LinkBusyWithAKey(state)) {
+        deferredTyping = PanelAction::None;
+        std::printf("Not typing: the transceiver is not Ready.\n");
+        std::fflush(stdout);
+    }
+}
+
+void KeyboardEmulatorApp::StartTyping(PanelAction action) {
+    if (action == PanelAction::Paste) {
+        std::vector<uint8_t> text = ReadClipboardText();
+        // The reduced text always ends in its zero byte.
+        if (text.size() <= 1) {
+            std::printf("Nothing to paste: the clipboard holds no text.\n");
+            std::fflush(stdout);
+        } else {
+            typer.Start(std::move(text), kBasicLineDelayMs);
+        }
+    } else {
+        StartTypingFile(ChooseFileToType(startupDirectory),
+                        action == PanelAction::AutoTypeBasic ? kBasicLineDelayMs : 0);
+    }
+    // The release that ends the click may reach us after the file dialog closes.
+    panel.IgnoreNextRelease();
 }
 
 void KeyboardEmulatorApp::StartTypingFile(const std::string& path, int32_t lineDelayMs) {
@@ -185,7 +235,7 @@ void KeyboardEmulatorApp::RunTimedTasks() {
     const int64_t now = TwNow();
     if ((now - heartbeatTime) / kTwTicksPerMs > kHeartbeatMs) {
         heartbeatTime = now;
-        std::printf(".\n");
+        TrafficPrintf(".\n");
         std::fflush(stdout);
     }
 }

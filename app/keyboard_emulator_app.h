@@ -61,6 +61,12 @@ class KeyboardEmulatorApp {
   private:
     void ResetEmulation();
     void Perform(const PanelCommand& command);
+    // AUTO-TYPE, AUTO-TYPE(BASIC) and PASTE: a stop while typing runs; a start when the link is
+    // Ready, or as soon as it is Ready again when it is busy with a key; refused otherwise.
+    void OnTypingButton(PanelAction action);
+    void StartDeferredTyping();
+    void StartTyping(PanelAction action);
+    static bool LinkBusyWithAKey(LinkState state);
 
     std::string startupDirectory;
     IrLink link;
@@ -70,5 +76,7 @@ class KeyboardEmulatorApp {
     PortScanner scanner;
     ControlPanel panel;
     int64_t heartbeatTime = 0;
+    // A typing button clicked while the link was busy with a key.
+    PanelAction deferredTyping = PanelAction::None;
     bool quit = false;
 };

@@ -12,6 +12,7 @@
 #include "app/decode_command.h"
 #include "app/keyboard_emulator_app.h"
 #include "app/list_command.h"
+#include "console/console.h"
 #include "serial/serial_port.h"
 #include "window/tw.h"
 
@@ -25,7 +26,7 @@ void OnInterrupt(int) {
 
 void PrintUsage() {
     std::printf(
-        "Usage: fm77av-keyboard [DEVICE...]\n"
+        "Usage: fm77av-keyboard [-q] [DEVICE...]\n"
         "       fm77av-keyboard --list [DEVICE...]\n"
         "       fm77av-keyboard --decode FILE\n"
         "Stands in for the FM77AV's infrared keyboard: while the window has the focus, the PC\n"
@@ -40,6 +41,8 @@ void PrintUsage() {
         "  --decode FILE  print a saved traffic log (comlog.bin) as the commands, replies and\n"
         "                 FM77AV key events it holds, then exit (no window):\n"
         "                   fm77av-keyboard --decode comlog.bin\n"
+        "  -q, --quiet    leave out the console's traffic lines (each typed character, the\n"
+        "                 bytes sent, byte dumps) and the heartbeat; connection events stay\n"
         "  -h, --help     show this text\n"
         "  --version      show the version\n");
 }
@@ -67,6 +70,10 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             PrintUsage();
             return 0;
+        }
+        if (std::strcmp(argv[i], "--quiet") == 0 || std::strcmp(argv[i], "-q") == 0) {
+            SetConsoleQuiet(true);
+            continue;
         }
         if (std::strcmp(argv[i], "--version") == 0) {
             std::printf("fm77av-keyboard %s\n", FM77AV_KEYBOARD_VERSION);

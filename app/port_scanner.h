@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "irlink/ir_link.h"
+#include "serial/port_open_problem.h"
 
 class PortScanner {
   public:
@@ -28,8 +29,16 @@ class PortScanner {
     const std::vector<int>& FoundPorts() const { return foundPorts; }
     int CurrentPort() const { return currentPort; }
     bool Scanning() const { return autoScan; }
+    // Why there is no connection where the serial port says why: no port could be opened (the
+    // reason of the highest candidate, the first one the scan would try), or the current one
+    // could not be opened when it was connected. None otherwise.
+    PortOpenFailure OpenFailure() const;
 
   private:
+    // The console's lines about the connection, printed whatever the quiet switch says: Ready
+    // on a port, a port that failed, the device lost.
+    void ReportConnection();
+
     IrLink& link;
     std::function<void()> resetEmulation;
     std::function<void()> connectionFailed;
@@ -39,4 +48,8 @@ class PortScanner {
     // The last Connect could not open its port: the scan moves on from such a port as it does
     // from one whose device failed, instead of stalling on "Disconnected".
     bool connectFailed = false;
+    // What the console has been told about the current connection.
+    PortOpenFailure noPortFailure = PortOpenFailure::None;
+    bool readyReported = false;
+    bool failureReported = false;
 };

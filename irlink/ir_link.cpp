@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "console/console.h"
 #include "window/tw.h"
 
 namespace {
@@ -115,7 +116,7 @@ void IrLink::Send(size_t count, const uint8_t* bytes) {
         ChangeState(LinkState::DeviceIoError);
         condition = LinkCondition::PacketSendFailure;
     }
-    std::printf("Sent %d bytes\n", static_cast<int>(written));
+    TrafficPrintf("Sent %d bytes\n", static_cast<int>(written));
 }
 
 std::vector<uint8_t> IrLink::ReadAndLog() {

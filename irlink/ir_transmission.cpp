@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "console/console.h"
 #include "irlink/ir_link.h"
 
 namespace {
@@ -49,9 +50,9 @@ void IrLink::BuildPulseTrain(const std::string& slots, bool verbose) {
     edges.push_back(t);
     if (verbose) {
         for (double edge : edges) {
-            std::printf("%lf ", edge);
+            TrafficPrintf("%lf ", edge);
         }
-        std::printf("\n");
+        TrafficPrintf("\n");
     }
 
     // Counts: each run's length in device counts, taken from the running total so that the
@@ -64,17 +65,17 @@ void IrLink::BuildPulseTrain(const std::string& slots, bool verbose) {
         // The device reads 0x24 as a command of its own, even inside a train; one count less
         // is not noticed, and the next count makes up for it.
         if ((count & 0xFF) == 0x24) {
-            std::printf("Adjust for '$'!\n");
+            TrafficPrintf("Adjust for '$'!\n");
             count -= 1;
         }
         counts.push_back(count);
         if (verbose) {
-            std::printf("%d ", static_cast<int>(count));
+            TrafficPrintf("%d ", static_cast<int>(count));
         }
         sum += count;
     }
     if (verbose) {
-        std::printf("\n");
+        TrafficPrintf("\n");
     }
 
     // The terminator stands in for the final run of "0", whose length the device never needs.
@@ -98,7 +99,7 @@ bool IrLink::StartTransmitting() {
     if (state != LinkState::Ready || pendingBytes.empty()) {
         return false;
     }
-    std::printf("Start Transmitting\n");
+    TrafficPrintf("Start Transmitting\n");
     ChangeState(LinkState::TransmittingPulses);
     return true;
 }

@@ -2,6 +2,7 @@
 // queue is empty.
 #include "keyboard/auto_typer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -17,6 +18,24 @@ constexpr char kWaitCommand[] = "\\\\\\WAIT";
 constexpr size_t kWaitCommandLength = sizeof kWaitCommand - 1;
 constexpr size_t kCommandPrefixLength = 3;
 
+// The lines of a text: each line end (CR, LF, CR LF) ends one, and text after the last line end
+// is one more.
+int64_t CountLines(const std::vector<uint8_t>& text) {
+    int64_t lines = 0;
+    bool lineOpen = false;
+    for (size_t i = 0; i < text.size() && text[i] != 0; ++i) {
+        if (text[i] == kCarriageReturn || text[i] == kLineFeed) {
+            if (!(text[i] == kLineFeed && i > 0 && text[i - 1] == kCarriageReturn)) {
+                ++lines;
+            }
+            lineOpen = false;
+        } else {
+            lineOpen = true;
+        }
+    }
+    return lines + (lineOpen ? 1 : 0);
+}
+
 }  // namespace
 
 AutoTyper::AutoTyper(KeyScheduler& keyScheduler) : scheduler(keyScheduler) {
@@ -29,6 +48,8 @@ void AutoTyper::Start(std::vector<uint8_t> bytes, int32_t lineDelay) {
     text.push_back(0);
     lineDelayMs = lineDelay;
     lastStepTime = TwNow();
+    lineCount = CountLines(text);
+    linesEnded = 0;
 }
 
 void AutoTyper::Stop() {
@@ -36,6 +57,18 @@ void AutoTyper::Stop() {
     position = 0;
     lineDelayMs = 0;
     lastStepTime = TwNow();
+    lineCount = 0;
+    linesEnded = 0;
+}
+
+TypingProgress AutoTyper::Progress() const {
+    if (lineCount > 1) {
+        return {true, linesEnded, lineCount};
+    }
+    // Up to the closing zero (a clipboard text brings one of its own).
+    const auto end = std::find(text.begin(), text.end(), uint8_t{0});
+    const int64_t characters = end - text.begin();
+    return {false, std::min(position, characters), characters};
 }
 
 bool AutoTyper::IsTyping() const {
@@ -67,6 +100,7 @@ void AutoTyper::Step() {
             scheduler.TypeKey(Fm77av::RETURN, false, false, false);
             lastStepTime += lineDelayMs * kTwTicksPerMs;
             const bool crLf = b == kCarriageReturn && i + 1 < size && text[i + 1] == kLineFeed;
+            ++linesEnded;
             position += crLf ? 2 : 1;
         } else if (i + kWaitCommandLength <= size &&
                    std::memcmp(rest, kWaitCommand, kWaitCommandLength) == 0) {

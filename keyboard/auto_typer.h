@@ -9,6 +9,12 @@
 
 #include "keyboard/key_scheduler.h"
 
+struct TypingProgress {
+    bool inLines;  // false: in characters
+    int64_t done;
+    int64_t total;
+};
+
 class AutoTyper {
   public:
     explicit AutoTyper(KeyScheduler& scheduler);
@@ -24,6 +30,9 @@ class AutoTyper {
     int64_t Position() const { return position; }
     int64_t Length() const { return static_cast<int64_t>(text.size()); }
     int64_t LineDelayMs() const { return lineDelayMs; }
+    // Progress for the panel: the lines ended so far of the text's lines, or, for a text of
+    // one line, the characters taken of its characters.
+    TypingProgress Progress() const;
 
   private:
     KeyScheduler& scheduler;
@@ -31,4 +40,6 @@ class AutoTyper {
     int64_t position = 0;
     int64_t lineDelayMs = 0;
     int64_t lastStepTime = 0;
+    int64_t lineCount = 0;
+    int64_t linesEnded = 0;
 };

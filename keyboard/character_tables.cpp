@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "console/console.h"
 #include "keyboard/character_table_data.h"
 
 namespace {
@@ -26,7 +27,7 @@ bool MatchesUpperCased(const char* romaji, const char* text) {
 
 CharacterStroke StrokeForCharacter(uint8_t character) {
     if (character != 0) {
-        std::printf("Translateing: %c\n", character);
+        TrafficPrintf("Translateing: %c\n", character);
         std::fflush(stdout);
     }
     for (const CharacterStroke& row : kCharacterTable) {

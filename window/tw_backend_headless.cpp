@@ -20,6 +20,7 @@ struct HeadlessState {
     int right = 0;
     std::string clipboardText;
     std::string chosenFile;
+    std::string chooserStartDirectory;
 };
 
 HeadlessState headless;
@@ -74,7 +75,8 @@ std::string TwPlatformGetClipboardText() {
     return headless.clipboardText;
 }
 
-std::string TwPlatformChooseFile(const char*, const char*) {
+std::string TwPlatformChooseFile(const char*, const char* startDirectory) {
+    headless.chooserStartDirectory = startDirectory != nullptr ? startDirectory : "";
     return headless.chosenFile;
 }
 
@@ -157,6 +159,10 @@ void TwHeadlessSetClipboardText(const std::string& utf8) {
 
 void TwHeadlessSetChosenFile(const std::string& path) {
     headless.chosenFile = path;
+}
+
+std::string TwHeadlessChooserStartDirectory() {
+    return headless.chooserStartDirectory;
 }
 
 void TwHeadlessResetAll() {

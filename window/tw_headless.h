@@ -42,6 +42,8 @@ void TwHeadlessExpose();
 // What TwGetClipboardText and TwChooseFile will answer.
 void TwHeadlessSetClipboardText(const std::string& utf8);
 void TwHeadlessSetChosenFile(const std::string& path);
+// The directory the last TwChooseFile asked the chooser to start in.
+std::string TwHeadlessChooserStartDirectory();
 // Everything back to the state of a fresh process: queues empty, all keys up, focus, no
 // window, no close handler, the real clock, empty clipboard and chooser answers.
 void TwHeadlessResetAll();

@@ -485,9 +485,10 @@ TEST_F(ControlPanel, AutoTypingReplacesTheConditionLine) {
     const Widget& condition = app->Panel().ConditionLine();
     app->Typer().Start({'A', 'B'}, 500);
     app->RefreshPanel();
-    EXPECT_EQ(condition.label, "AUTO TYPING...");
+    EXPECT_EQ(condition.label, "AUTO TYPING 0/2 CHARS");
+    // Dark green: readable on the white panel.
     EXPECT_EQ((std::vector<int>{condition.r, condition.g, condition.b, condition.a}),
-              (std::vector<int>{0, 255, 0, 255}));
+              (std::vector<int>{0, 128, 0, 255}));
     app->Typer().Stop();
     app->RefreshPanel();
     EXPECT_EQ(condition.label, "");
@@ -621,7 +622,7 @@ TEST_F(ControlPanelReady, TypingButtonsStartTypingAndIgnoreTheNextRelease) {
         Click(c.button);
         EXPECT_TRUE(app->Typer().IsTyping()) << c.button;
         EXPECT_EQ(app->Typer().LineDelayMs(), c.lineDelay) << c.button;
-        EXPECT_EQ(app->Panel().ConditionLine().label, "AUTO TYPING...");
+        EXPECT_EQ(app->Panel().ConditionLine().label, "AUTO TYPING 0/2 CHARS");
         nextReleaseIsIgnored(c.button);
         // The text typed is the file's or the clipboard's: its first step types its first byte.
         ASSERT_GT(app->Typer().Length(), 0) << c.button;
@@ -634,7 +635,9 @@ TEST_F(ControlPanelReady, TypingButtonsStartTypingAndIgnoreTheNextRelease) {
             << c.button;
         app->Scheduler().Reset();
     }
-    // A cancelled dialog starts nothing and stops the typing in progress.
+    // A cancelled dialog starts nothing (a click while typing stops the typing, without a
+    // dialog).
+    app->Typer().Stop();
     TwHeadlessSetChosenFile("");
     Click("AUTO-TYPE");
     EXPECT_FALSE(app->Typer().IsTyping());

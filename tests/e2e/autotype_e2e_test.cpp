@@ -81,14 +81,14 @@ TEST(AutoType, AutoTypeTypesTheFileChosenInTheDialog) {
     ASSERT_TRUE(session.Xdotool({"type", "--delay", "20", path}));
     ASSERT_TRUE(session.Xdotool({"key", "Return"}));
 
-    // While it types, the condition line shows "AUTO TYPING..." in (0, 255, 0).
+    // While it types, the condition line shows its progress in dark green (0, 128, 0).
     bool sawAutoTyping = false;
     for (int i = 0; i < 100 && !sawAutoTyping; ++i) {
         Screenshot shot;
         if (session.Capture(shot)) {
             for (int y = 104; y < 136 && !sawAutoTyping; ++y)
                 for (int x = 8; x < 408; ++x)
-                    if (shot.At(x, y) == 0x00FF00)
+                    if (shot.At(x, y) == 0x008000)
                         sawAutoTyping = true;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -1,0 +1,239 @@
+// Starting, stopping and following automatic typing from the panel: a click while typing stops
+// it, a click while the link is busy with a key waits for Ready, a click before Ready is
+// refused with a console line; the condition line counts lines or characters.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/keyboard_emulator_app.h"
+#include "keyboard/fm77av_keys.h"
+#include "serial/serial_port.h"
+#include "tests/app/headless_session.h"
+#include "tests/support/pseudo_terminal.h"
+#include "tests/support/ready_link.h"
+#include "window/tw.h"
+#include "window/tw_headless.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kTypingButtons[] = {"AUTO-TYPE", "AUTO-TYPE(BASIC)", "PASTE"};
+
+// The program started in "started" and moved into "program"; a file to type lies in each.
+class TypingControl : public testing::Test {
+  protected:
+    void SetUp() override {
+        StartHeadlessSession();
+        previousDirectory = fs::current_path();
+        char pattern[] = "/tmp/typing-control-test-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        root = pattern;
+        fs::create_directory(root / "program");
+        fs::create_directory(root / "started");
+        fs::current_path(root / "program");
+        std::ofstream(root / "started" / "listing.txt") << "10 A\n20 B\n";
+        TwHeadlessSetChosenFile((root / "started" / "listing.txt").string());
+        TwHeadlessSetClipboardText("XY");
+        ASSERT_TRUE(device.IsOpen());
+        SetPortCandidates({device.SlavePath()});
+        app = std::make_unique<KeyboardEmulatorApp>((root / "started").string());
+        app->Panel().Build({1}, 1);
+        app->RefreshPanel();
+    }
+    void TearDown() override {
+        app.reset();
+        fs::current_path(previousDirectory);
+        fs::remove_all(root);
+        EndHeadlessSession();
+    }
+
+    void BringToReady(TestDevice kind = TestDevice::Code) {
+        testing::internal::CaptureStdout();
+        const bool ready = BringLinkToReady(app->Link(), device, kind);
+        testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(ready);
+    }
+    // A click on the button's centre and the frame's input handling; the console is kept.
+    void Click(const std::string& label) {
+        const CheapGUI::Widget* widget = app->Panel().Find(label);
+        ASSERT_NE(widget, nullptr) << label;
+        TwHeadlessMouse(TWMOUSE_LBUTTONUP, widget->x + widget->width / 2,
+                        widget->y + widget->height / 2);
+        InputFrame();
+    }
+    void InputFrame() {
+        testing::internal::CaptureStdout();
+        TwPollEvents();
+        app->ProcessUserInput();
+        app->RefreshPanel();
+        console += testing::internal::GetCapturedStdout();
+    }
+    // The link sends one key stroke and waits for its confirmation (or sends its pulses).
+    void MakeLinkBusy() {
+        app->Translator().TypeKeyFromPanel(Fm77av::A, false, false, false);
+        testing::internal::CaptureStdout();
+        app->Scheduler().SendNext(app->Link());
+        testing::internal::GetCapturedStdout();
+        app->Scheduler().Reset();
+        ASSERT_NE(app->Link().GetState(), LinkState::Ready);
+    }
+    void LetLinkFinishTheKey() {
+        device.Write("C");
+        for (int i = 0; i < 20 && app->Link().GetState() != LinkState::Ready; ++i) {
+            TwAdvanceDrivenClockMs(1);
+            app->Link().Update();
+        }
+        ASSERT_EQ(app->Link().GetState(), LinkState::Ready);
+    }
+    // The queue as +code for a press and -code for a release.
+    std::vector<int> Events() const {
+        std::vector<int> events;
+        for (const KeyEvent& event : app->Scheduler().QueuedEvents()) {
+            events.push_back(event.press ? event.code : -event.code);
+        }
+        return events;
+    }
+    void TypeOneStep() {
+        TwAdvanceDrivenClockMs(50);
+        testing::internal::CaptureStdout();
+        app->Typer().Step();
+        testing::internal::GetCapturedStdout();
+    }
+
+    fs::path previousDirectory;
+    fs::path root;
+    PseudoTerminal device;
+    std::unique_ptr<KeyboardEmulatorApp> app;
+    std::string console;
+};
+
+TEST_F(TypingControl, AClickOnAnyTypingButtonStopsTypingAtOnceWithoutAChooser) {
+    BringToReady();
+    for (const char* button : kTypingButtons) {
+        app->Scheduler().Reset();
+        // A text of three lines is being typed: the RETURN of its first line is on its way
+        // and the line delay runs.
+        app->Typer().Start({'1', '\n', 'A', '\n', 'B'}, 500);
+        TypeOneStep();
+        app->Scheduler().Reset();
+        TypeOneStep();
+        ASSERT_EQ(Events(), (std::vector<int>{Fm77av::RETURN, -Fm77av::RETURN})) << button;
+        // The chooser would answer with a file and the clipboard holds text: neither is asked.
+        Click(button);
+        EXPECT_FALSE(app->Typer().IsTyping()) << button;
+        EXPECT_NE(console.find("Automatic typing stopped.\n"), std::string::npos) << button;
+        // The stroke under way still ends, so nothing stays held; no further step types.
+        EXPECT_TRUE(app->Scheduler().HeldKeys().empty()) << button;
+        EXPECT_EQ(Events(), (std::vector<int>{Fm77av::RETURN, -Fm77av::RETURN})) << button;
+        app->Scheduler().Reset();
+        TwAdvanceDrivenClockMs(1000);
+        app->Typer().Step();
+        EXPECT_TRUE(Events().empty()) << button;
+        EXPECT_EQ(app->Panel().ConditionLine().label, "") << button;
+        console.clear();
+    }
+}
+
+TEST_F(TypingControl, AClickWhileTheLinkIsBusyWithAKeyIsTakenWhenItIsReadyAgain) {
+    struct Case {
+        TestDevice kind;
+        const char* button;
+        int64_t length;  // of the text then typed
+    };
+    const Case cases[] = {
+        {TestDevice::Code, "PASTE", 4},  // "XY", the clipboard's zero and the closing one
+        {TestDevice::Code, "AUTO-TYPE(BASIC)", 11},
+        {TestDevice::Pulse, "AUTO-TYPE", 11},
+    };
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        BringToReady(c.kind);
+        MakeLinkBusy();
+        Click(c.button);
+        EXPECT_FALSE(app->Typer().IsTyping()) << c.button;
+        InputFrame();
+        EXPECT_FALSE(app->Typer().IsTyping()) << c.button << ": still busy";
+        if (c.kind == TestDevice::Code) {
+            LetLinkFinishTheKey();
+        } else {
+            for (int i = 0; i < 20 && app->Link().GetState() != LinkState::Ready; ++i) {
+                TwAdvanceDrivenClockMs(1);
+                app->Link().Update();
+            }
+        }
+        InputFrame();
+        EXPECT_TRUE(app->Typer().IsTyping()) << c.button;
+        EXPECT_EQ(app->Typer().Length(), c.length) << c.button;
+        EXPECT_EQ(console.find("Not typing"), std::string::npos) << c.button;
+    }
+}
+
+TEST_F(TypingControl, BeforeTheLinkIsReadyAClickIsRefusedWithALine) {
+    for (const char* button : kTypingButtons) {
+        Click(button);
+        EXPECT_FALSE(app->Typer().IsTyping()) << button;
+    }
+    EXPECT_EQ(console,
+              "Not typing: the transceiver is not Ready.\n"
+              "Not typing: the transceiver is not Ready.\n"
+              "Not typing: the transceiver is not Ready.\n");
+    // Refused, not kept for later.
+    BringToReady();
+    InputFrame();
+    EXPECT_FALSE(app->Typer().IsTyping());
+}
+
+TEST_F(TypingControl, AnEmptyClipboardIsSaidAndTypesNothing) {
+    BringToReady();
+    TwHeadlessSetClipboardText("");
+    Click("PASTE");
+    EXPECT_FALSE(app->Typer().IsTyping());
+    EXPECT_EQ(console, "Nothing to paste: the clipboard holds no text.\n");
+}
+
+TEST_F(TypingControl, TheChooserStartsInTheFolderTheProgramWasStartedFrom) {
+    BringToReady();
+    Click("AUTO-TYPE");
+    EXPECT_EQ(TwHeadlessChooserStartDirectory(), (root / "started").string());
+    EXPECT_TRUE(app->Typer().IsTyping());
+    EXPECT_EQ(fs::current_path(), root / "program");
+}
+
+TEST_F(TypingControl, TheConditionLineCountsLinesOrForOneLineCharacters) {
+    struct Case {
+        const char* name;
+        std::string text;
+        int steps;  // steps taken before the panel is looked at
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"three lines, at the start", "10 A\r\n20 B\n30 C", 0, "AUTO TYPING 0/3 LINES"},
+        {"after the first line end (CR LF is one)", "10 A\r\n20 B\n30 C", 5,
+         "AUTO TYPING 1/3 LINES"},
+        {"a last line end adds no line", "A\nB\n", 0, "AUTO TYPING 0/2 LINES"},
+        {"one line", "ABCDE", 0, "AUTO TYPING 0/5 CHARS"},
+        {"one line, two characters in", "ABCDE", 2, "AUTO TYPING 2/5 CHARS"},
+        {"one line with its line end", "AB\n", 1, "AUTO TYPING 1/3 CHARS"},
+    };
+    for (const Case& c : cases) {
+        app->Typer().Start({c.text.begin(), c.text.end()}, 0);
+        for (int i = 0; i < c.steps; ++i) {
+            TypeOneStep();
+            app->Scheduler().Reset();
+        }
+        app->RefreshPanel();
+        const CheapGUI::Widget& line = app->Panel().ConditionLine();
+        EXPECT_EQ(line.label, c.shown) << c.name;
+        EXPECT_EQ((std::vector<int>{line.r, line.g, line.b}), (std::vector<int>{0, 128, 0}))
+            << c.name;
+    }
+}
+
+}  // namespace
