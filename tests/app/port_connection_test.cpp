@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/keyboard_emulator_app.h"
+#include "console/console.h"
+#include "serial/device_open.h"
 #include "serial/serial_port.h"
 #include "tests/app/headless_session.h"
 #include "tests/support/pseudo_terminal.h"
@@ -23,9 +28,24 @@ class PortConnection : public testing::Test {
         app = std::make_unique<KeyboardEmulatorApp>();
     }
     void TearDown() override {
+        SetConsoleQuiet(false);
         app.reset();
         terminals.clear();
         EndHeadlessSession();
+    }
+
+    // A fresh application and devices, for the next row of a table.
+    void Restart() {
+        TearDown();
+        answering.clear();
+        answerClose = true;
+        logRead = 0;
+        openPort = -1;
+        opened.clear();
+        statusLines.clear();
+        conditionLines.clear();
+        console.clear();
+        SetUp();
     }
 
     // One character per candidate, numbered from 1: '-' a device that is not there, 'x' a
@@ -48,7 +68,7 @@ class PortConnection : public testing::Test {
     void Start() {
         testing::internal::CaptureStdout();
         app->Start();
-        testing::internal::GetCapturedStdout();
+        console += testing::internal::GetCapturedStdout();
     }
 
     // Port `port`, found at start and connected, can no longer be opened: it is connected again
@@ -63,7 +83,7 @@ class PortConnection : public testing::Test {
         SetPortCandidates(paths);
         testing::internal::CaptureStdout();
         app->Scanner().Connect(port);
-        testing::internal::GetCapturedStdout();
+        console += testing::internal::GetCapturedStdout();
         Answer();
         opened.clear();
     }
@@ -81,7 +101,7 @@ class PortConnection : public testing::Test {
             TwAdvanceDrivenClockMs(ms);
             reached = done();
         }
-        testing::internal::GetCapturedStdout();
+        console += testing::internal::GetCapturedStdout();
         return reached;
     }
     void Frames(int count) {
@@ -148,6 +168,7 @@ class PortConnection : public testing::Test {
     std::vector<int> opened;  // every port the link opened, in order
     std::vector<std::string> statusLines;
     std::vector<std::string> conditionLines;
+    std::string console;  // everything printed
 };
 
 TEST_F(PortConnection, ScanMovesDownToThePortThatAnswersAndStaysThere) {
@@ -278,6 +299,127 @@ TEST_F(PortConnection, ADeviceLostWhileClosingLetsTheNextQuitEndAtOnce) {
     EXPECT_EQ(conditionLines.back(), "CONDITION:PACKET_SEND_FAILURE 255,0,0");
     app->RequestQuit();
     EXPECT_TRUE(app->QuitRequested());
+}
+
+// Texts in order in the console: each one after the one before.
+::testing::AssertionResult InOrder(const std::string& console,
+                                   const std::vector<std::string>& lines) {
+    size_t at = 0;
+    for (const std::string& line : lines) {
+        const size_t found = console.find(line, at);
+        if (found == std::string::npos) {
+            return ::testing::AssertionFailure() << "\"" << line << "\" missing in order in:\n"
+                                                 << console;
+        }
+        at = found + line.size();
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Whatever the quiet switch says, the scan's moves, Ready and a lost device get a line each.
+TEST_F(PortConnection, TheConsoleNamesEachPortTriedReadyAndALostDevice) {
+    for (const bool quiet : {false, true}) {
+        Restart();
+        SetConsoleQuiet(quiet);
+        Candidates("dxx");
+        Start();
+        Unplug(3);
+        ASSERT_TRUE(UntilState(LinkState::Ready, 20000));
+        const std::string one = terminals[0]->SlavePath();
+        const std::string two = terminals[1]->SlavePath();
+        EXPECT_TRUE(InOrder(
+            console,
+            {"/dev/fm77av-no-such-device does not exist.\n", "Trying port 2 (" + two + ").\n",
+             "No transceiver answered on port 2 (" + two + ").\n", "Trying port 1 (" + one + ").\n",
+             "Ready on port 1 (" + one + ").\n"}))
+            << "quiet " << quiet;
+        terminals[0]->CloseMaster();
+        app->Translator().TypeKeyFromPanel(Fm77av::A, false, false, false);
+        ASSERT_TRUE(UntilState(LinkState::DeviceIoError, 2000));
+        Frames(2);
+        EXPECT_TRUE(
+            InOrder(console, {"Ready on port 1", "Lost the device on port 1 (" + one + ").\n"}));
+        EXPECT_EQ(console.find("Lost the device", console.find("Lost the device") + 1),
+                  std::string::npos)
+            << "said once";
+    }
+}
+
+// -q leaves out what every key stroke prints and the heartbeat, and keeps the rest.
+TEST_F(PortConnection, QuietLeavesOutTheTrafficLinesAndTheHeartbeat) {
+    struct Case {
+        bool quiet;
+        bool traffic;
+    };
+    for (const Case c : {Case{false, true}, Case{true, false}}) {
+        Restart();
+        SetConsoleQuiet(c.quiet);
+        Candidates("d");
+        Start();
+        ASSERT_TRUE(UntilState(LinkState::Ready)) << console;
+        TwHeadlessTypeChar('a');
+        Frames(1100);
+        EXPECT_NE(console.find("Ready on port 1"), std::string::npos) << c.quiet;
+        EXPECT_NE(console.find("Speed set to"), std::string::npos) << c.quiet;
+        for (const char* line : {"Translateing: a\n", "Sent 5 bytes\n", "\n.\n"}) {
+            EXPECT_EQ(console.find(line) != std::string::npos, c.traffic)
+                << "quiet " << c.quiet << ": " << line;
+        }
+    }
+}
+
+// Where the serial port says why no device could be used, the condition line says it in red.
+TEST_F(PortConnection, TheConditionLineGivesTheReasonAPortCouldNotBeUsed) {
+    char directory[] = "/tmp/port-reason-test-XXXXXX";
+    ASSERT_NE(mkdtemp(directory), nullptr);
+    const std::string file = std::string(directory) + "/file";
+    std::ofstream(file) << "x";
+    PseudoTerminal held;
+    int error = 0;
+    const int holder = OpenDeviceExclusive(held.SlavePath(), error);
+    ASSERT_GE(holder, 0);
+    struct Case {
+        std::vector<std::string> devices;
+        const char* condition;
+    };
+    const Case cases[] = {
+        {{"/dev/fm77av-no-such-device"}, "CONDITION:NO SUCH DEVICE"},
+        {{directory}, "CONDITION:NOT A SERIAL DEVICE"},
+        {{file}, "CONDITION:NOT A SERIAL DEVICE"},
+        {{held.SlavePath()}, "CONDITION:PORT IN USE"},
+        // The highest is the one the scan would have tried first.
+        {{"/dev/fm77av-no-such-device", held.SlavePath()}, "CONDITION:PORT IN USE"},
+    };
+    for (const Case& c : cases) {
+        Restart();
+        SetPortCandidates(c.devices);
+        Start();
+        Frames(1);
+        EXPECT_EQ(app->Panel().StatusLine().label, "Device I/O Error");
+        EXPECT_EQ(conditionLines.back(), std::string(c.condition) + " 255,0,0") << c.devices[0];
+    }
+
+    // Found at start, taken by another program before it is connected again.
+    Restart();
+    Candidates("d");
+    Start();
+    ASSERT_TRUE(UntilState(LinkState::Ready));
+    app->Link().Close();
+    const int taken = OpenDeviceExclusive(terminals[0]->SlavePath(), error);
+    ASSERT_GE(taken, 0);
+    testing::internal::CaptureStdout();
+    app->Scanner().Connect(1);
+    console += testing::internal::GetCapturedStdout();
+    Frames(1);
+    EXPECT_EQ(statusLines.back(), "Disconnected 200,200,0");
+    EXPECT_EQ(conditionLines.back(), "CONDITION:PORT IN USE 255,0,0");
+    EXPECT_NE(console.find(terminals[0]->SlavePath() + " is in use by another program.\n"),
+              std::string::npos)
+        << console;
+
+    CloseDevice(taken);
+    CloseDevice(holder);
+    std::filesystem::remove_all(directory);
 }
 
 }  // namespace
