@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "serial/device_open.h"
+#include "device_open.h"
 #include "serial/serial_port.h"
-#include "serial/system_serial_devices.h"
+#include "system_serial_devices.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "serial/device_open.h"
-#include "serial/termios2_speed.h"
+#include "device_open.h"
+#include "termios2_speed.h"
 
 struct SerialPort::Handle {
     int fd = -1;

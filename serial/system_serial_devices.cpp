@@ -1,4 +1,4 @@
-#include "serial/system_serial_devices.h"
+#include "system_serial_devices.h"
 
 #include <fcntl.h>
 #include <linux/serial.h>

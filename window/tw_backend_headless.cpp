@@ -2,9 +2,9 @@
 // tw_headless.h; they reach the core's rules at once, as the SDL backend's events would.
 #include <string>
 
+#include "tw_internal.h"
+#include "tw_keymap.h"
 #include "window/tw_headless.h"
-#include "window/tw_internal.h"
-#include "window/tw_keymap.h"
 #include "window/tw_keys.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "window/tw_file_chooser.h"
-#include "window/tw_internal.h"
+#include "tw_file_chooser.h"
+#include "tw_internal.h"
 #include "window/tw_keys.h"
 
 // The core's key map is written over USB HID usages; SDL scancodes are those numbers.

@@ -1,8 +1,8 @@
 // TwKeyMap: both lookups, built once from the rows of tw_key_table.cpp.
 #include <array>
 
-#include "window/tw_key_table.h"
-#include "window/tw_keymap.h"
+#include "tw_key_table.h"
+#include "tw_keymap.h"
 #include "window/tw_keys.h"
 
 namespace {

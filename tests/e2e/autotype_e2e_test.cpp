@@ -3,7 +3,7 @@
 #include <fstream>
 #include <thread>
 
-#include "tests/e2e/e2e_session.h"
+#include "e2e_session.h"
 
 namespace {
 

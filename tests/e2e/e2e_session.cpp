@@ -1,4 +1,4 @@
-#include "tests/e2e/e2e_session.h"
+#include "e2e_session.h"
 
 #include <signal.h>
 #include <stdlib.h>

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/child_process.h"
-#include "tests/support/x11_display.h"
+#include "support/child_process.h"
+#include "support/x11_display.h"
 
 struct SimulatedTransceiver {
     ChildProcess process;

@@ -4,7 +4,7 @@
 #include <iterator>
 #include <thread>
 
-#include "tests/e2e/e2e_session.h"
+#include "e2e_session.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <chrono>
 #include <thread>
 
-#include "tests/e2e/e2e_session.h"
+#include "e2e_session.h"
 
 namespace {
 

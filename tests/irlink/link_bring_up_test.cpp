@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "clock/clock.h"
+#include "link_fixture.h"
 #include "serial/serial_port.h"
-#include "tests/irlink/link_fixture.h"
 
 namespace {
 

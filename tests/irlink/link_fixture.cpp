@@ -1,4 +1,4 @@
-#include "tests/irlink/link_fixture.h"
+#include "link_fixture.h"
 
 #include "clock/clock.h"
 #include "serial/serial_port.h"

@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "keyboard/character_table_data.h"
+#include "character_table_data.h"
 
 namespace {
 

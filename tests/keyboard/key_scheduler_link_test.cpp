@@ -7,7 +7,7 @@
 #include "clock/clock.h"
 #include "irlink/ir_link.h"
 #include "keyboard/key_scheduler.h"
-#include "tests/support/ready_link.h"
+#include "support/ready_link.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "serial/serial_port.h"
-#include "serial/system_serial_devices.h"
-#include "tests/support/pseudo_terminal.h"
+#include "support/pseudo_terminal.h"
+#include "system_serial_devices.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "clock/clock.h"
 #include "irlink/ir_link.h"
 #include "serial/serial_port.h"
-#include "tests/support/pseudo_terminal.h"
+#include "support/pseudo_terminal.h"
 
 enum class TestDevice { Code, Pulse };
 

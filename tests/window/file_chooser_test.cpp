@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "window/tw_file_chooser.h"
+#include "tw_file_chooser.h"
 
 namespace {
 

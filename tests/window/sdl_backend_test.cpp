@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "tests/support/child_process.h"
-#include "tests/support/x11_display.h"
+#include "support/child_process.h"
+#include "support/x11_display.h"
 
 namespace {
 

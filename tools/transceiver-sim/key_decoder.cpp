@@ -1,4 +1,4 @@
-#include "tools/transceiver-sim/key_decoder.h"
+#include "key_decoder.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,8 +1,8 @@
-#include "tools/transceiver-sim/transceiver.h"
+#include "transceiver.h"
 
 #include <cstdio>
 
-#include "tools/transceiver-sim/key_decoder.h"
+#include "key_decoder.h"
 
 namespace {
 constexpr size_t kMaxPulseBytes = 512;  // far more than the 85 bytes of a 40-slot train
