@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "window/tw.h"
+#include "clock/clock.h"
 
 namespace {
 constexpr int kLinkBaudRate = 380000;

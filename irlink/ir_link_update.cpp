@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "clock/clock.h"
 #include "irlink/ir_link.h"
-#include "window/tw.h"
 
 namespace {
 const uint8_t kResetBytes[5] = {0x00, 0x00, 0x00, 0x00, 0x00};

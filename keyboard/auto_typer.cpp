@@ -5,8 +5,8 @@
 #include <cstring>
 #include <utility>
 
+#include "clock/clock.h"
 #include "keyboard/character_tables.h"
-#include "window/tw.h"
 
 namespace {
 

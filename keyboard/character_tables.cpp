@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "keyboard/character_table_data.h"
+#include "character_table_data.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "keyboard/fm77av_key_table.h"
+#include "fm77av_key_table.h"
 
 namespace {
 

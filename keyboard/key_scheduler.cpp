@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "clock/clock.h"
 #include "irlink/ir_link.h"
-#include "window/tw.h"
 
 namespace {
 

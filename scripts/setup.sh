@@ -7,6 +7,7 @@ PACKAGES=(
   libsdl2-dev libgl-dev libx11-dev libgl1-mesa-dri
   googletest libgtest-dev
   xvfb xdotool xclip zenity
+  clang-format
   libxtst-dev
   libicu-dev
 )

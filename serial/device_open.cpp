@@ -1,4 +1,4 @@
-#include "serial/device_open.h"
+#include "device_open.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

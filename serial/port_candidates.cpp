@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "device_open.h"
 #include "serial/port_open_problem.h"
 #include "serial/serial_port.h"
 #include "serial/system_serial_devices.h"

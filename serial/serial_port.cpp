@@ -14,9 +14,9 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "serial/device_open.h"
+#include "device_open.h"
 #include "serial/port_open_problem.h"
-#include "serial/termios2_speed.h"
+#include "termios2_speed.h"
 
 struct SerialPort::Handle {
     int fd = -1;

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "tests/irlink/link_fixture.h"
+#include "link_fixture.h"
 
 namespace {
 

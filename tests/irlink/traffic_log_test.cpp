@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "irlink/ir_link.h"
-#include "tests/irlink/link_fixture.h"
+#include "link_fixture.h"
 
 namespace {
 

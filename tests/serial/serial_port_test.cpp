@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 #include <termios.h>
 
+#include <chrono>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "tests/support/pseudo_terminal.h"
+#include "support/pseudo_terminal.h"
 
 namespace {
 
@@ -147,6 +149,20 @@ TEST_F(SerialPortTest, AWriteTheOtherSideDoesNotTakeReturnsShortWithinItsBound) 
     const uint8_t byte = 'R';
     EXPECT_EQ(port.Write(1, &byte), 0);
     port.Flush();  // must come back although nothing moves
+}
+
+// A slow line gets a second per byte: three bytes wait three seconds for room, so a line that
+// moves again after one and a half takes them all.
+TEST_F(SerialPortTest, AWriteWaitsASecondPerByteForTheLineToMove) {
+    ASSERT_TRUE(OpenQuietly());
+    pty.FillSlaveOutput();
+    std::thread device([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        pty.Read(1, 100);  // the device reads: the line has room again
+    });
+    const uint8_t bytes[3] = {'A', 'B', 'C'};
+    EXPECT_EQ(port.Write(3, bytes), 3);
+    device.join();
 }
 
 TEST_F(SerialPortTest, AfterAHangUpReadsGiveNothingAndWritesAreShort) {
