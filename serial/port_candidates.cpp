@@ -7,6 +7,7 @@
 
 #include "serial/device_open.h"
 #include "serial/serial_port.h"
+#include "serial/stable_device_name.h"
 #include "serial/system_serial_devices.h"
 
 namespace {
@@ -49,7 +50,9 @@ void ReportOpenFailure(const std::string& path, int error) {
 void SetPortCandidates(const std::vector<std::string>& devicePaths) {
     Candidates& candidates = PortCandidates();
     candidates.chosen = true;
-    candidates.paths = devicePaths.empty() ? ListSystemSerialDevices() : devicePaths;
+    candidates.paths = devicePaths.empty() ? PutStableDeviceFirst(ListSystemSerialDevices(),
+                                                                  kStableTransceiverDevice)
+                                           : devicePaths;
     if (candidates.paths.size() > kMaxPorts) {
         std::printf("Only the first %d serial devices are used.\n", static_cast<int>(kMaxPorts));
         candidates.paths.resize(kMaxPorts);
