@@ -8,6 +8,7 @@ PACKAGES=(
   googletest libgtest-dev
   xvfb xdotool xclip zenity
   libxtst-dev
+  librsvg2-bin desktop-file-utils man-db groff-base dpkg-dev
 )
 
 install_missing_packages() {
