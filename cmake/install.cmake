@@ -4,8 +4,6 @@ if(WIN32)
   return()
 endif()
 
-# Debian names the documentation folder after the package, not after the CMake project.
-set(CMAKE_INSTALL_DOCDIR "share/doc/fm77av-keyboard" CACHE PATH "Documentation (DOCDIR)")
 include(GNUInstallDirs)
 
 set(FM77AV_PACKAGING_DIR ${PROJECT_SOURCE_DIR}/packaging)
@@ -35,19 +33,25 @@ install(FILES ${fm77av_icon_svg} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hico
 
 # Man pages go compressed, as Debian's tools and policy expect; -n keeps the archive free of
 # a time stamp, so two builds give the same bytes.
-configure_file(${FM77AV_PACKAGING_DIR}/fm77av-keyboard.1.in
-               ${CMAKE_CURRENT_BINARY_DIR}/man/fm77av-keyboard.1 @ONLY)
-set(fm77av_man_gz ${CMAKE_CURRENT_BINARY_DIR}/man/fm77av-keyboard.1.gz)
-add_custom_command(
-  OUTPUT ${fm77av_man_gz}
-  COMMAND gzip -9 -n -c ${CMAKE_CURRENT_BINARY_DIR}/man/fm77av-keyboard.1 > ${fm77av_man_gz}
-  DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/man/fm77av-keyboard.1
-  COMMENT "Compressing the man page")
-install(FILES ${fm77av_man_gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+set(fm77av_man_pages)
+foreach(page fm77av-keyboard fm77av-transceiver-sim)
+  set(man ${CMAKE_CURRENT_BINARY_DIR}/man/${page}.1)
+  configure_file(${FM77AV_PACKAGING_DIR}/${page}.1.in ${man} @ONLY)
+  add_custom_command(
+    OUTPUT ${man}.gz
+    COMMAND gzip -9 -n -c ${man} > ${man}.gz
+    DEPENDS ${man}
+    COMMENT "Compressing the man page ${page}(1)")
+  list(APPEND fm77av_man_pages ${man}.gz)
+  install(FILES ${man}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endforeach()
 
-add_custom_target(fm77av-install-data ALL DEPENDS ${fm77av_icon_pngs} ${fm77av_man_gz})
+add_custom_target(fm77av-install-data ALL DEPENDS ${fm77av_icon_pngs} ${fm77av_man_pages})
 
-install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# Debian names the documentation folder after the package, not after the CMake project
+# (which DOCDIR would use).
+install(FILES ${PROJECT_SOURCE_DIR}/README.md
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/fm77av-keyboard)
 
 # udev reads lib/udev/rules.d below /usr and /usr/local alike; this is not LIBDIR, which
 # Debian makes lib/<architecture>.

@@ -8,15 +8,16 @@ set(CPACK_PACKAGE_VENDOR "FM77AV Keyboard developers")
 set(CPACK_PACKAGE_CONTACT "FM77AV Keyboard developers <dev@fm77av-keyboard.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "stand-in for the FM77AV's infrared keyboard")
 set(CPACK_PACKAGE_DESCRIPTION
-    "Many FM77AV personal computers survive without their keyboard, which talks to the\n"
-    "computer over infrared. This program lets a PC stand in for it: while its small\n"
-    "window has the focus, the PC keyboard is read, keys and typed characters become\n"
-    "FM77AV key strokes, and each press and release goes out as an infrared code\n"
-    "through a transceiver on a serial port. It also types text files or the clipboard\n"
-    "into the FM77AV and records the serial traffic for diagnosis.\n"
+    "Many FM77AV personal computers survive without their keyboard, which\n"
+    "talks to the computer over infrared. This program lets a PC stand in for\n"
+    "it: while its small window has the focus, the PC keyboard is read, keys\n"
+    "and typed characters become FM77AV key strokes, and each press and\n"
+    "release goes out as an infrared code through a transceiver on a serial\n"
+    "port. It also types text files or the clipboard into the FM77AV and\n"
+    "records the serial traffic for diagnosis.\n"
     "\n"
-    "A simulated transceiver, fm77av-transceiver-sim, is included to try the program\n"
-    "without hardware.")
+    "A simulated transceiver, fm77av-transceiver-sim, is included to try the\n"
+    "program without hardware.")
 string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR DEB TGZ)

@@ -50,15 +50,17 @@ done
 svg="$prefix/share/icons/hicolor/scalable/apps/$icon.svg"
 [ -f "$svg" ] || fail "no scalable icon named $icon"
 
-man_page="$prefix/share/man/man1/fm77av-keyboard.1.gz"
-warnings="$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$man_page" 2>&1 >"$scratch/man.txt")"
-[ -z "$warnings" ] || fail "man -l warns: $warnings"
-warnings="$(gzip -dc "$man_page" | LC_ALL=C.UTF-8 groff -man -Tutf8 -ww -z 2>&1)"
-[ -z "$warnings" ] || fail "groff warns: $warnings"
-for section in NAME SYNOPSIS OPTIONS DEVICES "THE PANEL" TYPING FILES "EXIT STATUS" TROUBLESHOOTING; do
-  grep -q "^$section\$" "$scratch/man.txt" || fail "the man page has no $section section"
+for page in fm77av-keyboard fm77av-transceiver-sim; do
+  man_page="$prefix/share/man/man1/$page.1.gz"
+  warnings="$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$man_page" 2>&1 >"$scratch/$page.txt")"
+  [ -z "$warnings" ] || fail "man -l $page warns: $warnings"
+  warnings="$(gzip -dc "$man_page" | LC_ALL=C.UTF-8 groff -man -Tutf8 -ww -z 2>&1)"
+  [ -z "$warnings" ] || fail "groff $page warns: $warnings"
+  grep -q "fm77av-keyboard $version" "$scratch/$page.txt" || fail "$page(1) does not give version $version"
 done
-grep -q "fm77av-keyboard $version" "$scratch/man.txt" || fail "the man page does not give version $version"
+for section in NAME SYNOPSIS OPTIONS DEVICES "THE PANEL" TYPING FILES "EXIT STATUS" TROUBLESHOOTING; do
+  grep -q "^$section\$" "$scratch/fm77av-keyboard.txt" || fail "fm77av-keyboard(1) has no $section section"
+done
 
 # Shipped disabled: an enabled line would claim every adapter of that chip.
 rules="$prefix/lib/udev/rules.d/70-fm77av-transceiver.rules"
