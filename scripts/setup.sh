@@ -10,6 +10,7 @@ PACKAGES=(
   clang-format
   libxtst-dev
   libicu-dev
+  librsvg2-bin desktop-file-utils man-db groff-base dpkg-dev
 )
 
 install_missing_packages() {
