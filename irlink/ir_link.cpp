@@ -51,6 +51,7 @@ void IrLink::Reset() {
     port.Close();
     std::memset(version, 0, sizeof version);
     std::memset(samplerVersion, 0, sizeof samplerVersion);
+    codeDevice = false;
 }
 
 std::string IrLink::GetVersion() const {
@@ -59,10 +60,6 @@ std::string IrLink::GetVersion() const {
 
 std::string IrLink::GetSamplerVersion() const {
     return std::string(samplerVersion);
-}
-
-bool IrLink::IsCodeDevice() const {
-    return std::strcmp(version, "A277") == 0 && std::strcmp(samplerVersion, "S77") == 0;
 }
 
 void IrLink::ReportDeviceNotFound() {
@@ -100,7 +97,7 @@ int64_t IrLink::MillisecondsInState() const {
 
 void IrLink::Send(size_t count, const uint8_t* bytes) {
     // The pulse device takes "$" as a command of its own, wherever it stands in a packet.
-    if (!IsCodeDevice() && std::find(bytes, bytes + count, uint8_t{0x24}) != bytes + count) {
+    if (!codeDevice && std::find(bytes, bytes + count, uint8_t{0x24}) != bytes + count) {
         std::printf("Danger! '$' detected!  Not going to send it!\n");
         return;
     }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "irlink/ir_encoding.h"
 #include "irlink/traffic_log.h"
 #include "serial/serial_port.h"
 
@@ -45,23 +46,27 @@ class IrLink {
     LinkCondition GetCondition() const { return condition; }
     std::string GetVersion() const;
     std::string GetSamplerVersion() const;
-    bool IsCodeDevice() const;
+    bool IsCodeDevice() const { return codeDevice; }
     uint64_t GetPendingSize() const { return pendingBytes.size(); }
     // Reply bytes kept for the searches of the current state (bounded by kMaxReceivedBytes).
     uint64_t GetReceivedSize() const { return received.size(); }
     void ReportDeviceNotFound();
     void RequestDisconnect();
 
-    // Transmission.
-    void SetCode(const std::string& pattern);
-    void SendCode();
-    void BuildPulseTrain(const std::string& slots, bool verbose);
-    bool StartTransmitting();
+    // Whether a key code can be handed over now: the link is ready, or a code device awaits
+    // the confirmation of the previous code and nothing is staged yet.
+    bool CanTakeKeyCode() const;
+    // Sends a 30-character press or release pattern in the form the device takes: packed into
+    // a code command on a code device (staged while the previous code awaits its confirmation),
+    // as a pulse train of its sampler form on a pulse device (written by the next Update).
+    // Does nothing when CanTakeKeyCode() is false.
+    void SendKeyCode(const IrCodePattern& pattern);
 
     std::vector<uint8_t> GetTrafficLog() const { return trafficLog.GetTrafficLog(); }
-    const std::vector<uint8_t>& PendingBytes() const { return pendingBytes; }
 
   private:
+    void SendCode();
+    bool StartTransmitting();
     void ChangeState(LinkState next);
     void Send(size_t count, const uint8_t* bytes);
     std::vector<uint8_t> ReadAndLog();
@@ -93,6 +98,8 @@ class IrLink {
     TrafficLog trafficLog;
     char version[5] = {};
     char samplerVersion[4] = {};
+    // Decided once, when the device has told both its versions.
+    bool codeDevice = false;
     std::vector<uint8_t> pendingBytes;
     std::vector<uint8_t> received;
     SerialPort port;
@@ -104,6 +111,3 @@ class IrLink {
 // searches keep between reads.
 constexpr int64_t kClosingGiveUpMs = 3000;
 constexpr size_t kMaxReceivedBytes = 4096;
-
-// Makes a byte array end at exactly one 0xFFFF terminator.
-void TerminatePulseTrain(std::vector<uint8_t>& bytes);

@@ -175,7 +175,7 @@ void IrLink::UpdateTransmittingPulses() {
     packet.insert(packet.end(), pendingBytes.begin(), pendingBytes.end());
     Send(packet.size(), packet.data());
     port.Flush();
-    ChangeState(IsCodeDevice() ? LinkState::AwaitingConfirmation : LinkState::Ready);
+    ChangeState(codeDevice ? LinkState::AwaitingConfirmation : LinkState::Ready);
 }
 
 void IrLink::UpdateAwaitingConfirmation() {
@@ -247,6 +247,8 @@ void IrLink::DetectSamplerVersion(const std::vector<uint8_t>& rx) {
         if (received[i] == 'S' && IsDigit(received[i + 1]) && IsDigit(received[i + 2])) {
             std::memcpy(samplerVersion, &received[i], 3);
             samplerVersion[3] = '\0';
+            codeDevice =
+                std::strcmp(version, "A277") == 0 && std::strcmp(samplerVersion, "S77") == 0;
             ChangeState(LinkState::FinalConfiguration);
             return;
         }

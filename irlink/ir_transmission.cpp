@@ -2,7 +2,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "irlink/ir_encoding.h"
 #include "irlink/ir_link.h"
+#include "irlink/traffic_log.h"
 
 namespace {
 constexpr double kSlotTimeUnits = 100.0;
@@ -10,30 +12,27 @@ constexpr double kCountTimeUnits = 0.17;
 constexpr uint8_t kCodeCommand = 0x81;
 }  // namespace
 
-void IrLink::SetCode(const std::string& pattern) {
-    pendingBytes.assign(4, 0);
+std::vector<uint8_t> PackCode(const IrCodePattern& pattern) {
+    std::vector<uint8_t> packed(4, 0);
     for (size_t i = 0; i < 30 && i < pattern.size(); ++i) {
         if (pattern[i] == '1') {
-            pendingBytes[i / 8] = static_cast<uint8_t>(pendingBytes[i / 8] | (1u << (i % 8)));
+            packed[i / 8] = static_cast<uint8_t>(packed[i / 8] | (1u << (i % 8)));
         }
     }
+    return packed;
 }
 
-void IrLink::SendCode() {
-    if (state != LinkState::Ready || pendingBytes.size() < 4) {
-        return;
+IrCodePattern SamplerForm(const IrCodePattern& pattern) {
+    IrCodePattern sampler;
+    sampler.reserve(pattern.size() / 3 * 4);
+    for (size_t i = 0; i + 3 <= pattern.size(); i += 3) {
+        sampler.append(pattern, i, 3);
+        sampler.push_back(pattern[i + 2]);
     }
-    const uint8_t packet[5] = {kCodeCommand, pendingBytes[0], pendingBytes[1], pendingBytes[2],
-                               pendingBytes[3]};
-    Send(sizeof packet, packet);
-    port.Flush();
-    pendingBytes.clear();
-    if (IsCodeDevice()) {
-        ChangeState(LinkState::AwaitingConfirmation);
-    }
+    return sampler;
 }
 
-void IrLink::BuildPulseTrain(const std::string& slots, bool verbose) {
+std::vector<uint8_t> BuildPulseTrain(const IrCodePattern& slots, bool verbose) {
     // Edges: the time of every change between runs, then the end time. The first run is a run
     // of "1", possibly empty.
     std::vector<double> edges;
@@ -84,23 +83,16 @@ void IrLink::BuildPulseTrain(const std::string& slots, bool verbose) {
         counts.push_back(0xFFFF);
     }
 
-    pendingBytes.clear();
+    std::vector<uint8_t> train;
+    train.reserve(counts.size() * 2);
     for (int64_t count : counts) {
-        pendingBytes.push_back(static_cast<uint8_t>((count >> 8) & 0xFF));
-        pendingBytes.push_back(static_cast<uint8_t>(count & 0xFF));
+        train.push_back(static_cast<uint8_t>((count >> 8) & 0xFF));
+        train.push_back(static_cast<uint8_t>(count & 0xFF));
     }
     if (verbose) {
-        PrintPulseCounts(pendingBytes);
+        PrintPulseCounts(train);
     }
-}
-
-bool IrLink::StartTransmitting() {
-    if (state != LinkState::Ready || pendingBytes.empty()) {
-        return false;
-    }
-    std::printf("Start Transmitting\n");
-    ChangeState(LinkState::TransmittingPulses);
-    return true;
+    return train;
 }
 
 void TerminatePulseTrain(std::vector<uint8_t>& bytes) {
@@ -117,4 +109,49 @@ void TerminatePulseTrain(std::vector<uint8_t>& bytes) {
         bytes.push_back(0xFF);
         bytes.push_back(0xFF);
     }
+}
+
+bool IrLink::CanTakeKeyCode() const {
+    if (state == LinkState::Ready) {
+        return true;
+    }
+    // While a code awaits its confirmation the next one may be staged; it goes out when the
+    // "C" comes (or the wait for it ends).
+    return codeDevice && state == LinkState::AwaitingConfirmation && pendingBytes.empty();
+}
+
+void IrLink::SendKeyCode(const IrCodePattern& pattern) {
+    if (!CanTakeKeyCode()) {
+        return;
+    }
+    if (codeDevice) {
+        pendingBytes = PackCode(pattern);
+        SendCode();
+    } else {
+        pendingBytes = BuildPulseTrain(SamplerForm(pattern), false);
+        StartTransmitting();
+    }
+}
+
+void IrLink::SendCode() {
+    if (state != LinkState::Ready || pendingBytes.size() < 4) {
+        return;
+    }
+    const uint8_t packet[5] = {kCodeCommand, pendingBytes[0], pendingBytes[1], pendingBytes[2],
+                               pendingBytes[3]};
+    Send(sizeof packet, packet);
+    port.Flush();
+    pendingBytes.clear();
+    if (codeDevice) {
+        ChangeState(LinkState::AwaitingConfirmation);
+    }
+}
+
+bool IrLink::StartTransmitting() {
+    if (state != LinkState::Ready || pendingBytes.empty()) {
+        return false;
+    }
+    std::printf("Start Transmitting\n");
+    ChangeState(LinkState::TransmittingPulses);
+    return true;
 }
