@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "console/console_escape.h"
 #include "window/tw.h"
 
 namespace {
@@ -52,6 +53,11 @@ void IrLink::Reset() {
     std::memset(version, 0, sizeof version);
     std::memset(samplerVersion, 0, sizeof samplerVersion);
     codeDevice = false;
+    closeRequested = false;
+    deviceGone = false;
+    failureSaid = false;
+    missedConfirmations = 0;
+    unreportedMisses = 0;
 }
 
 std::string IrLink::GetVersion() const {
@@ -68,12 +74,40 @@ void IrLink::ReportDeviceNotFound() {
 }
 
 void IrLink::RequestDisconnect() {
+    closeRequested = true;
+    if (state == LinkState::TransmittingPulses || state == LinkState::AwaitingConfirmation) {
+        return;  // the close follows once the code is through
+    }
+    BeginClosing();
+}
+
+void IrLink::BeginClosing() {
     // A request while closing starts the exchange over but not the bound, so pressing close
     // again and again cannot keep a silent device's program alive.
     if (state != LinkState::ClosingConnection) {
         closingStartTime = TwNow();
     }
     ChangeState(LinkState::ClosingConnection);
+}
+
+bool IrLink::HasFinishedClosing() const {
+    return state == LinkState::Closed || (closeRequested && state == LinkState::DeviceIoError);
+}
+
+void IrLink::NoticeDeviceFailure() {
+    if (failureSaid || port.Failure().empty()) {
+        return;
+    }
+    failureSaid = true;
+    deviceGone = true;
+    std::printf("Lost the transceiver on %s: %s.\n", EscapeForConsole(port.DevicePath()).c_str(),
+                port.Failure().c_str());
+    // The panel's word for a device that takes no more bytes.
+    ChangeState(LinkState::DeviceIoError);
+    condition = LinkCondition::PacketSendFailure;
+    // Let go of it at once: a USB adapter plugged in again gets its old name back only once
+    // nobody holds the old one, and its lock file must not outlive it.
+    port.Close();
 }
 
 void IrLink::ChangeState(LinkState next) {
@@ -111,8 +145,11 @@ void IrLink::Send(size_t count, const uint8_t* bytes) {
     if (written < static_cast<int64_t>(count)) {
         ChangeState(LinkState::DeviceIoError);
         condition = LinkCondition::PacketSendFailure;
+        // Nothing more can be said to it, the closing exchange included.
+        deviceGone = true;
     }
     std::printf("Sent %d bytes\n", static_cast<int>(written));
+    NoticeDeviceFailure();
 }
 
 std::vector<uint8_t> IrLink::ReadAndLog() {
@@ -123,5 +160,6 @@ std::vector<uint8_t> IrLink::ReadAndLog() {
     for (uint8_t byte : rx) {
         trafficLog.LogTraffic(kTagReceived, byte);
     }
+    NoticeDeviceFailure();
     return rx;
 }

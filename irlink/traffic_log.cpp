@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "console/console_escape.h"
+
 void TrafficLog::LogTraffic(uint8_t tag, uint8_t value) {
     bytes.push_back(tag);
     bytes.push_back(value);
@@ -22,7 +24,7 @@ void DumpBytes(size_t count, const uint8_t* bytes) {
         std::printf("%02x", b);
         std::printf("(%d)", b);
         if (b >= 0x20 && b < 0x80) {
-            std::printf("'%c'", b);
+            std::printf("'%s'", EscapeForConsole(b).c_str());  // DEL is a control byte too
         }
     }
     std::printf("\n");

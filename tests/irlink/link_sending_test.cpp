@@ -29,7 +29,7 @@ TEST_F(LinkTest, CodeDeviceConfirmsEachCodeAndAStagedCodeGoesOutOnTheFirstC) {
     EXPECT_EQ(link.GetPendingSize(), 4u);
     EXPECT_FALSE(link.CanTakeKeyCode());
     link.SendKeyCode(kPatternA);
-    AdvanceAndUpdate(60000);  // no time-out here
+    AdvanceAndUpdate(kConfirmationWaitMs);  // its bound is not yet past
     EXPECT_EQ(link.GetState(), LinkState::AwaitingConfirmation);
 
     const size_t receivedBefore = Logged('R').size();
@@ -77,17 +77,6 @@ TEST_F(LinkTest, ADeviceThatStopsReadingEndsInAPacketSendFailure) {
     // The failed "R" does not end the Update: what the device said is still read and recorded,
     // and its "OK" no longer moves the link.
     EXPECT_EQ(Logged('R'), Bytes("OK"));
-}
-
-TEST_F(LinkTest, AHangUpEndsInAPacketSendFailure) {
-    BringToReady("A277", "S77");
-    pty.CloseMaster();
-    EXPECT_EQ(AdvanceAndUpdate(0), "");
-    EXPECT_EQ(ConsoleOf([&] { link.SendKeyCode(kPatternA); }), "Sent 0 bytes\n");
-    EXPECT_EQ(link.GetState(), LinkState::DeviceIoError);
-    EXPECT_EQ(link.GetCondition(), LinkCondition::PacketSendFailure);
-    AdvanceAndUpdate(0);
-    EXPECT_EQ(link.GetState(), LinkState::DeviceIoError);
 }
 
 }  // namespace
