@@ -8,6 +8,7 @@ PACKAGES=(
   googletest libgtest-dev
   xvfb xdotool xclip zenity
   libxtst-dev
+  clang libclang-rt-dev
 )
 
 install_missing_packages() {
