@@ -29,4 +29,18 @@ export LSAN_OPTIONS="suppressions=$ROOT/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 (cd "$ROOT/build-sanitize" && ctest --output-on-failure -j "$jobs") || status=1
 
+# A short smoke run of the fuzz harnesses where clang is there (see the README for longer runs).
+if command -v clang++ >/dev/null 2>&1; then
+  cmake -S "$ROOT" -B "$ROOT/build-fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_COMPILER=clang++ -DFM77AV_FUZZ=ON -DFM77AV_TESTS=OFF >/dev/null &&
+    cmake --build "$ROOT/build-fuzz" --target fuzz_link_replies -j "$jobs" >/dev/null || status=1
+  if [ -x "$ROOT/build-fuzz/fuzz/fuzz_link_replies" ]; then
+    mkdir -p "$ROOT/build-fuzz/corpus/link_replies"
+    "$ROOT/build-fuzz/fuzz/fuzz_link_replies" -max_total_time=10 \
+      "$ROOT/build-fuzz/corpus/link_replies" "$ROOT/fuzz/corpus/link_replies" \
+      >"$ROOT/build-fuzz/fuzz_link_replies.log" 2>&1 ||
+      { tail -40 "$ROOT/build-fuzz/fuzz_link_replies.log"; status=1; }
+  fi
+fi
+
 exit $status

@@ -11,6 +11,7 @@ PACKAGES=(
   libxtst-dev
   libicu-dev
   librsvg2-bin desktop-file-utils man-db groff-base dpkg-dev
+  clang libclang-rt-dev
 )
 
 install_missing_packages() {
