@@ -117,6 +117,11 @@ int main(int argc, char** argv) {
     // closed in order); a second one ends the program at once.
     std::signal(SIGINT, OnInterrupt);
     std::signal(SIGTERM, OnInterrupt);
+    // Closing the terminal the desktop entry opens hangs up the console: quit the same way,
+    // unless started with nohup, which asks for the hang-up to be ignored.
+    if (std::signal(SIGHUP, OnInterrupt) == SIG_IGN) {
+        std::signal(SIGHUP, SIG_IGN);
+    }
     std::sig_atomic_t interruptsSeen = 0;
 
     while (!app.QuitRequested()) {

@@ -67,7 +67,10 @@ void PortScanner::ReportConnection() {
     } else if (state == LinkState::DeviceIoError && currentPort > 0 && !failureReported) {
         failureReported = true;
         if (readyReported) {
-            PrintLine("Lost the device on " + PortName(currentPort) + ".");
+            // The link names the device and the system's reason where it has one.
+            if (!link.HasSaidDeviceLost()) {
+                PrintLine("Lost the device on " + PortName(currentPort) + ".");
+            }
         } else if (link.GetCondition() == LinkCondition::InitializationTimeOut) {
             PrintLine("No transceiver answered on " + PortName(currentPort) + ".");
         } else {

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "console/console.h"
+#include "console/console_escape.h"
 
 void TrafficLog::LogTraffic(uint8_t tag, uint8_t value) {
     bytes.push_back(tag);
@@ -24,24 +25,8 @@ void DumpBytes(size_t count, const uint8_t* bytes) {
         TrafficPrintf("%02x", b);
         TrafficPrintf("(%d)", b);
         if (b >= 0x20 && b < 0x80) {
-            TrafficPrintf("'%c'", b);
+            TrafficPrintf("'%s'", EscapeForConsole(b).c_str());  // DEL is a control byte too
         }
     }
     TrafficPrintf("\n");
-}
-
-void PrintPulseCounts(const std::vector<uint8_t>& bytes) {
-    int64_t total = 0;
-    for (size_t i = 0; i + 2 <= bytes.size(); i += 2) {
-        const int value = bytes[i] * 256 + bytes[i + 1];
-        TrafficPrintf("%5d ", value);
-        if (i % 24 == 22) {
-            TrafficPrintf("\n");
-        }
-        if (value != 0xFFFF) {
-            total += value;
-        }
-    }
-    TrafficPrintf("\n");
-    TrafficPrintf("%d counts\n", static_cast<int>(total));
 }

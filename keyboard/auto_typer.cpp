@@ -6,8 +6,8 @@
 #include <cstring>
 #include <utility>
 
+#include "clock/clock.h"
 #include "keyboard/character_tables.h"
-#include "window/tw.h"
 
 namespace {
 

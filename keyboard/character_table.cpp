@@ -1,6 +1,6 @@
 // The stroke that types each character on the FM77AV: TAB, then 32..126 in order.
 // Digits and * + , - . / = go to the numeric pad keys, not to the main row.
-#include "keyboard/character_table_data.h"
+#include "character_table_data.h"
 
 // clang-format off
 using namespace Fm77av;

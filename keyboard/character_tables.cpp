@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "character_table_data.h"
 #include "console/console.h"
-#include "keyboard/character_table_data.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "keyboard/direct_key_map.h"
 
-#include "keyboard/direct_key_map_table.h"
+#include "direct_key_map_table.h"
 #include "keycodes/tw_keys.h"
 
 DirectKeyMap::DirectKeyMap() {

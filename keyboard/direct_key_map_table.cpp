@@ -1,6 +1,6 @@
 // The PC keys that reach an FM77AV key: the DIRECT-mode map as it starts, and the fixed
 // one-stroke keys of TRANSLATION and RKANA modes. Keys not listed reach nothing.
-#include "keyboard/direct_key_map_table.h"
+#include "direct_key_map_table.h"
 
 #include "keycodes/tw_keys.h"
 

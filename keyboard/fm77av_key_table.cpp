@@ -1,6 +1,6 @@
 // Name and press pattern of every FM77AV key. The patterns are what the keyboard's own
 // infrared transmitter sends; they follow no formula, so they are kept as data.
-#include "keyboard/fm77av_key_table.h"
+#include "fm77av_key_table.h"
 
 // clang-format off
 const Fm77avKeyRow kFm77avKeyTable[kFm77avKeyRowCount] = {

@@ -2,7 +2,7 @@
 // kana becomes its letter and ﾞ, a semi-voiced one its letter and ﾟ. The small ヮヵヶ have no
 // half-width form and become their full-size letters. ヰ, ヱ, ヸ and ヹ have none at all and
 // are left out, so they stay as they are and count as not typable.
-#include "keyboard/half_width_table_data.h"
+#include "half_width_table_data.h"
 
 // clang-format off
 const HalfWidthForm kHalfWidthTable[kHalfWidthTableRows] = {

@@ -1,6 +1,6 @@
 // The stroke that types each half-width katakana with the KANA lock on, in code order. The
 // layout is the JIS kana layout; the romaji table types the same letters with the same keys.
-#include "keyboard/kana_table_data.h"
+#include "kana_table_data.h"
 
 // clang-format off
 using namespace Fm77av;

@@ -1,7 +1,7 @@
 #include "keyboard/kana_typing.h"
 
-#include "keyboard/character_table_data.h"
-#include "keyboard/kana_table_data.h"
+#include "character_table_data.h"
+#include "kana_table_data.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Romaji to the strokes that type the kana on the FM77AV's kana keyboard. Rows with the
 // same strokes stand together; a small tsu (a doubled consonant) and a syllabic n before a
 // consonant keep their last letter, which starts the next syllable.
-#include "keyboard/character_table_data.h"
+#include "character_table_data.h"
 
 // clang-format off
 using namespace Fm77av;

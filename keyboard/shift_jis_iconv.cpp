@@ -3,7 +3,7 @@
 #include <errno.h>
 #include <iconv.h>
 
-#include "keyboard/shift_jis.h"
+#include "shift_jis.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // time and only a bad character becomes U+FFFD.
 #include <windows.h>
 
-#include "keyboard/shift_jis.h"
+#include "shift_jis.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "keyboard/text_decoding.h"
 
-#include "keyboard/shift_jis.h"
+#include "shift_jis.h"
 
 namespace {
 

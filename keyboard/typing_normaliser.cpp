@@ -1,6 +1,6 @@
 #include "keyboard/typing_normaliser.h"
 
-#include "keyboard/half_width_table_data.h"
+#include "half_width_table_data.h"
 
 namespace {
 

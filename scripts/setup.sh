@@ -7,8 +7,11 @@ PACKAGES=(
   libsdl2-dev libgl-dev libx11-dev libgl1-mesa-dri
   googletest libgtest-dev
   xvfb xdotool xclip zenity
+  clang-format
   libxtst-dev
   libicu-dev
+  librsvg2-bin desktop-file-utils man-db groff-base dpkg-dev
+  clang libclang-rt-dev
 )
 
 install_missing_packages() {

@@ -4,9 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "device_open.h"
 #include "serial/port_open_problem.h"
 #include "serial/serial_port.h"
 #include "serial/system_serial_devices.h"
+#include "stable_device_name.h"
 
 namespace {
 
@@ -36,7 +38,9 @@ void SetPortCandidates(const std::vector<std::string>& devicePaths) {
     Candidates& candidates = PortCandidates();
     candidates.chosen = true;
     ForgetOpenProblems();
-    candidates.paths = devicePaths.empty() ? ListSystemSerialDevices() : devicePaths;
+    candidates.paths = devicePaths.empty() ? PutStableDeviceFirst(ListSystemSerialDevices(),
+                                                                  kStableTransceiverDevice)
+                                           : devicePaths;
     if (candidates.paths.size() > kMaxPorts) {
         std::printf("Only the first %d serial devices are used.\n", static_cast<int>(kMaxPorts));
         candidates.paths.resize(kMaxPorts);

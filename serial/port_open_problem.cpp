@@ -9,7 +9,7 @@
 #include <map>
 #include <vector>
 
-#include "serial/device_open.h"
+#include "device_open.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 // library's <termios.h>, so the two headers can never meet in one translation unit. This file
 // includes only the kernel's header and offers a plain interface (a speed in, a result out);
 // everything else about the line uses <termios.h> in serial_port.cpp.
-#include "serial/termios2_speed.h"
+#include "termios2_speed.h"
 
 #include <asm/termbits.h>
 #include <sys/ioctl.h>

@@ -3,7 +3,7 @@
 // row 3; lower case rises to row 7; descenders reach row 22. Strokes are two pixels wide, three
 // on diagonals so that they do not look thinner. The art becomes the table's bit layout at
 // compile time, and the checks below reject a malformed row or two look-alike glyphs.
-#include "window/glyphs16x24.h"
+#include "glyphs16x24.h"
 
 namespace {
 

@@ -1,11 +1,14 @@
 // The headless backend: no display, no window, no OpenGL. Tests script the events through
 // tw_headless.h; they reach the core's rules at once, as the SDL backend's events would.
+#include <unistd.h>
+
+#include <cstdio>
 #include <string>
 
 #include "keycodes/tw_keys.h"
+#include "tw_internal.h"
+#include "tw_keymap.h"
 #include "window/tw_headless.h"
-#include "window/tw_internal.h"
-#include "window/tw_keymap.h"
 
 namespace {
 
@@ -75,9 +78,22 @@ std::string TwPlatformGetClipboardText() {
     return headless.clipboardText;
 }
 
+// As a chooser that runs inside the program may (the Windows one does), it leaves the working
+// directory where the user browsed to: the chosen file's folder, or the root when that folder
+// does not exist (a cancel leaves it). Callers that must keep their directory have to restore it.
 std::string TwPlatformChooseFile(const char*, const char* startDirectory) {
     headless.chooserStartDirectory = startDirectory != nullptr ? startDirectory : "";
-    return headless.chosenFile;
+    const std::string& chosen = headless.chosenFile;
+    if (chosen.empty()) {
+        return chosen;
+    }
+    const size_t slash = chosen.rfind('/');
+    const std::string folder =
+        slash != std::string::npos && slash > 0 ? chosen.substr(0, slash) : "/";
+    if (chdir(folder.c_str()) != 0 && chdir("/") != 0) {
+        std::perror("chdir");
+    }
+    return chosen;
 }
 
 // ---- Script interface -----------------------------------------------------------------------

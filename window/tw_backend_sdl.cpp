@@ -10,8 +10,8 @@
 #include <string>
 
 #include "keycodes/tw_keys.h"
-#include "window/tw_file_chooser.h"
-#include "window/tw_internal.h"
+#include "tw_file_chooser.h"
+#include "tw_internal.h"
 
 // The core's key map is written over USB HID usages; SDL scancodes are those numbers.
 static_assert(SDL_SCANCODE_A == 0x04 && SDL_SCANCODE_LEFTBRACKET == 0x2F);

@@ -1,6 +1,6 @@
 // Desktop services: the clipboard and the file chooser, as the backend provides them.
+#include "tw_internal.h"
 #include "window/tw.h"
-#include "window/tw_internal.h"
 
 std::string TwGetClipboardText() {
     return TwPlatformGetClipboardText();

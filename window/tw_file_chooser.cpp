@@ -1,5 +1,5 @@
 // The file chooser as a child process: zenity or kdialog, started with fork and execvp.
-#include "window/tw_file_chooser.h"
+#include "tw_file_chooser.h"
 
 #include <fcntl.h>
 #include <sys/wait.h>

@@ -3,11 +3,11 @@
 #include <array>
 #include <cstdint>
 
+#include "tw_fifo.h"
+#include "tw_internal.h"
+#include "tw_keymap.h"
+#include "tw_system_keys.h"
 #include "window/tw.h"
-#include "window/tw_fifo.h"
-#include "window/tw_internal.h"
-#include "window/tw_keymap.h"
-#include "window/tw_system_keys.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 #include <array>
 
 #include "keycodes/tw_keys.h"
-#include "window/tw_key_table.h"
-#include "window/tw_keymap.h"
+#include "tw_key_table.h"
+#include "tw_keymap.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // place; the comment names the SDL scancode (SDL_SCANCODE_...). Keys not listed (PRINTSCRN,
 // TENENTER, WHEELUP, WHEELDOWN, CONTEXT) are never produced by the keyboard; codes not listed
 // (Print Screen, the Windows keys, the ISO key left of Z, the JIS Ro key ...) give no key.
-#include "window/tw_key_table.h"
+#include "tw_key_table.h"
 
 #include "keycodes/tw_keys.h"
 

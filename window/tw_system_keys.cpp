@@ -1,6 +1,6 @@
 // The keys kept with Alt held, as runs of TwKey, each with the Windows virtual-key codes it
 // stands for. Windows keeps 0xDF, 0xE1 and 0xE2 too, which have no TwKey.
-#include "window/tw_system_keys.h"
+#include "tw_system_keys.h"
 
 #include "keycodes/tw_keys.h"
 

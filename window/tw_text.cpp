@@ -1,7 +1,7 @@
 // Bitmap text: one 16 x 24 glyph per byte, side by side from the raster position.
-#include "window/glyphs16x24.h"
+#include "glyphs16x24.h"
+#include "tw_internal.h"
 #include "window/tw.h"
-#include "window/tw_internal.h"
 
 void TwDrawText16x24(const char* text) {
     if (text == nullptr) {

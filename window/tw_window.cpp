@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "tw_internal.h"
 #include "window/tw.h"
-#include "window/tw_internal.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "keyboard/typing_sources.h"
-#include "tests/app/keyboard_app_fixture.h"
+#include "keyboard_app_fixture.h"
 
 namespace {
 

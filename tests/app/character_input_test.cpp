@@ -2,7 +2,7 @@
 // backspace rule.
 #include <vector>
 
-#include "tests/app/keyboard_app_fixture.h"
+#include "keyboard_app_fixture.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "app/keyboard_emulator_app.h"
+#include "headless_session.h"
 #include "keyboard/fm77av_keys.h"
 #include "serial/serial_port.h"
-#include "tests/app/headless_session.h"
 #include "window/tw.h"
 #include "window/tw_headless.h"
 

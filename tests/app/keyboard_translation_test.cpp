@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/app/keyboard_app_fixture.h"
-#include "tests/support/ready_link.h"
+#include "keyboard_app_fixture.h"
+#include "support/ready_link.h"
 
 namespace {
 

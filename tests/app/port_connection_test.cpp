@@ -1,6 +1,9 @@
 // Finding the transceiver among the ports and ending in order, driven frame by frame with
 // pseudo-terminals standing in for the serial devices.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -12,10 +15,9 @@
 
 #include "app/keyboard_emulator_app.h"
 #include "console/console.h"
-#include "serial/device_open.h"
+#include "headless_session.h"
 #include "serial/serial_port.h"
-#include "tests/app/headless_session.h"
-#include "tests/support/pseudo_terminal.h"
+#include "support/pseudo_terminal.h"
 #include "window/tw.h"
 #include "window/tw_headless.h"
 
@@ -337,11 +339,10 @@ TEST_F(PortConnection, TheConsoleNamesEachPortTriedReadyAndALostDevice) {
         app->Translator().TypeKeyFromPanel(Fm77av::A, false, false, false);
         ASSERT_TRUE(UntilState(LinkState::DeviceIoError, 2000));
         Frames(2);
-        EXPECT_TRUE(
-            InOrder(console, {"Ready on port 1", "Lost the device on port 1 (" + one + ").\n"}));
-        EXPECT_EQ(console.find("Lost the device", console.find("Lost the device") + 1),
-                  std::string::npos)
-            << "said once";
+        // One line, the link's, with the device and the system's reason.
+        EXPECT_TRUE(InOrder(console, {"Ready on port 1", "Lost the transceiver on " + one + ": "}));
+        EXPECT_EQ(console.find("Lost the", console.find("Lost the") + 1), std::string::npos)
+            << console;
     }
 }
 
@@ -368,6 +369,16 @@ TEST_F(PortConnection, QuietLeavesOutTheTrafficLinesAndTheHeartbeat) {
     }
 }
 
+// Holds a device as another program would: open and locked for exclusive use.
+int HoldExclusively(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 // Where the serial port says why no device could be used, the condition line says it in red.
 TEST_F(PortConnection, TheConditionLineGivesTheReasonAPortCouldNotBeUsed) {
     char directory[] = "/tmp/port-reason-test-XXXXXX";
@@ -375,8 +386,7 @@ TEST_F(PortConnection, TheConditionLineGivesTheReasonAPortCouldNotBeUsed) {
     const std::string file = std::string(directory) + "/file";
     std::ofstream(file) << "x";
     PseudoTerminal held;
-    int error = 0;
-    const int holder = OpenDeviceExclusive(held.SlavePath(), error);
+    const int holder = HoldExclusively(held.SlavePath());
     ASSERT_GE(holder, 0);
     struct Case {
         std::vector<std::string> devices;
@@ -405,7 +415,7 @@ TEST_F(PortConnection, TheConditionLineGivesTheReasonAPortCouldNotBeUsed) {
     Start();
     ASSERT_TRUE(UntilState(LinkState::Ready));
     app->Link().Close();
-    const int taken = OpenDeviceExclusive(terminals[0]->SlavePath(), error);
+    const int taken = HoldExclusively(terminals[0]->SlavePath());
     ASSERT_GE(taken, 0);
     testing::internal::CaptureStdout();
     app->Scanner().Connect(1);
@@ -417,8 +427,8 @@ TEST_F(PortConnection, TheConditionLineGivesTheReasonAPortCouldNotBeUsed) {
               std::string::npos)
         << console;
 
-    CloseDevice(taken);
-    CloseDevice(holder);
+    close(taken);
+    close(holder);
     std::filesystem::remove_all(directory);
 }
 

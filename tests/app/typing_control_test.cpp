@@ -13,9 +13,9 @@
 #include "app/keyboard_emulator_app.h"
 #include "keyboard/fm77av_keys.h"
 #include "serial/serial_port.h"
-#include "tests/app/headless_session.h"
-#include "tests/support/pseudo_terminal.h"
-#include "tests/support/ready_link.h"
+#include "headless_session.h"
+#include "support/pseudo_terminal.h"
+#include "support/ready_link.h"
 #include "window/tw.h"
 #include "window/tw_headless.h"
 

@@ -1,36 +1,9 @@
-// The linked glyph table: its layout, its blanks, and one distinct shape per printable code.
+// The linked glyph table's layout (its blanks and distinct shapes are checked when it compiles).
 #include <gtest/gtest.h>
 
-#include <cstring>
-
-#include "window/glyphs16x24.h"
+#include "glyphs16x24.h"
 
 namespace {
-
-bool IsBlank(int code) {
-    for (unsigned char byte : TwGlyph16x24[code]) {
-        if (byte != 0) {
-            return false;
-        }
-    }
-    return true;
-}
-
-TEST(Glyphs, SpaceAndNonPrintablesAreBlank) {
-    for (int code = 0; code < 256; ++code) {
-        bool printable = code > 0x20 && code < 0x7F;
-        EXPECT_NE(IsBlank(code), printable) << "code " << code;
-    }
-}
-
-TEST(Glyphs, PrintablesAreDistinct) {
-    for (int first = 0x21; first < 0x7F; ++first) {
-        for (int second = first + 1; second < 0x7F; ++second) {
-            EXPECT_NE(std::memcmp(TwGlyph16x24[first], TwGlyph16x24[second], 96), 0)
-                << char(first) << " and " << char(second);
-        }
-    }
-}
 
 TEST(Glyphs, FillerBytesAreZero) {
     for (int code = 0; code < 256; ++code) {

@@ -3,7 +3,7 @@
 #include <fstream>
 #include <thread>
 
-#include "tests/e2e/e2e_session.h"
+#include "e2e_session.h"
 
 namespace {
 
@@ -32,18 +32,27 @@ std::vector<std::pair<std::string, int64_t>> TimedEvents(SimulatedTransceiver& d
 
 TEST(AutoType, PasteTypesTheClipboardWithThePauseAfterEachLine) {
     if (!ProgramAvailable("xclip"))
-        GTEST_SKIP() << "xclip is not installed";
+        SKIP_OR_FAIL_IN_CI("xclip is not installed");
     E2eSession session;
     REQUIRE_DISPLAY(session);
     SimulatedTransceiver* device = session.StartReady();
     ASSERT_NE(device, nullptr) << session.emulator.Output();
 
-    // xclip stays in the background to serve the selection.
+    // xclip stays in the background to serve the selection until the session ends; reading the
+    // clipboard back tells when it has taken it.
     ChildProcess clipboard;
-    ASSERT_TRUE(
-        clipboard.Start({"sh", "-c", "printf 'AB\\r\\nC' | xclip -selection clipboard -loops 1"},
-                        {session.display.EnvEntry()}));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(clipboard.Start({"sh", "-c", "printf 'AB\\r\\nC' | xclip -selection clipboard"},
+                                {session.display.EnvEntry()}));
+    bool served = false;
+    for (int i = 0; i < 250 && !served; ++i) {
+        std::string text;
+        served = RunCommand({"xclip", "-selection", "clipboard", "-o"}, 2000, &text,
+                            {session.display.EnvEntry()}) == 0 &&
+                 text == "AB\r\nC";
+        if (!served)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_TRUE(served) << "xclip did not take the clipboard";
     size_t mark = device->process.Output().size();
     ASSERT_TRUE(session.ClickAt(kPaste[0], kPaste[1]));
 
@@ -62,7 +71,7 @@ TEST(AutoType, PasteTypesTheClipboardWithThePauseAfterEachLine) {
 
 TEST(AutoType, AutoTypeTypesTheFileChosenInTheDialog) {
     if (!ProgramAvailable("zenity"))
-        GTEST_SKIP() << "zenity is not installed";
+        SKIP_OR_FAIL_IN_CI("zenity is not installed");
     E2eSession session;
     REQUIRE_DISPLAY(session);
     SimulatedTransceiver* device = session.StartReady();
@@ -72,14 +81,32 @@ TEST(AutoType, AutoTypeTypesTheFileChosenInTheDialog) {
 
     size_t mark = device->process.Output().size();
     ASSERT_TRUE(session.ClickAt(kAutoType[0], kAutoType[1]));
-    unsigned long dialog = session.display.FindWindow("Select File", 20000);
-    ASSERT_NE(dialog, 0u) << "no file chooser appeared";
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-    // GTK's chooser takes a typed path after ctrl+L.
-    ASSERT_TRUE(session.Xdotool({"windowfocus", "--sync", std::to_string(dialog)}));
-    ASSERT_TRUE(session.Xdotool({"key", "ctrl+l"}));
-    ASSERT_TRUE(session.Xdotool({"type", "--delay", "20", path}));
-    ASSERT_TRUE(session.Xdotool({"key", "Return"}));
+    // The chooser's window once it is on the screen (GTK names more windows than that one).
+    std::string found;
+    ASSERT_EQ(RunCommand({"xdotool", "search", "--sync", "--onlyvisible", "--name", "Select File"},
+                         20000, &found, {session.display.EnvEntry()}),
+              0)
+        << "no file chooser appeared";
+    const unsigned long dialog = std::stoul(found);
+    // GTK's chooser takes a typed path after ctrl+L, but only once it is ready for keys, which
+    // nothing on the screen tells: the path is typed again while the chooser stays open.
+    auto chooserOpen = [&] {
+        return RunCommand({"xdotool", "search", "--onlyvisible", "--name", "Select File"}, 5000,
+                          nullptr, {session.display.EnvEntry()}) == 0;
+    };
+    bool closed = false;
+    for (int attempt = 0; attempt < 5 && !closed; ++attempt) {
+        ASSERT_TRUE(session.Xdotool({"windowfocus", "--sync", std::to_string(dialog)}));
+        ASSERT_TRUE(session.Xdotool({"key", "ctrl+l", "ctrl+a"}));
+        ASSERT_TRUE(session.Xdotool({"type", "--delay", "20", path}));
+        ASSERT_TRUE(session.Xdotool({"key", "Return"}));
+        for (int i = 0; i < 60 && !closed; ++i) {
+            closed = !chooserOpen();
+            if (!closed)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+    ASSERT_TRUE(closed) << "the file chooser did not take the path";
 
     // While it types, the condition line shows its progress in dark green (0, 128, 0).
     bool sawAutoTyping = false;

@@ -3,8 +3,8 @@
 
 #include <fstream>
 
-#include "tests/e2e/e2e_session.h"
-#include "tests/support/pseudo_terminal.h"
+#include "e2e_session.h"
+#include "support/pseudo_terminal.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tests/e2e/e2e_session.h"
+#include "e2e_session.h"
 
 #include <signal.h>
 #include <stdlib.h>
@@ -7,20 +7,14 @@
 #include <filesystem>
 
 E2eSession::E2eSession() {
-    char pattern[] = "/tmp/fm77av-e2e-XXXXXX";
-    if (mkdtemp(pattern)) {
-        scratch = pattern;
-        std::filesystem::copy_file(EMULATOR_PATH, scratch + "/fm77av-keyboard");
-    }
+    scratch = TestScratchDir();
+    std::filesystem::copy_file(EMULATOR_PATH, scratch + "/fm77av-keyboard");
 }
 
+// The scratch folder stays for a look after a failure; the next run of the test empties it.
 E2eSession::~E2eSession() {
     if (emulator.Running()) {
         emulator.Signal(SIGKILL);
-    }
-    if (!scratch.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(scratch, ignored);
     }
 }
 
@@ -76,6 +70,18 @@ bool E2eSession::WaitForColourAt(int x, int y, uint32_t colour, int timeoutMs) {
     for (int waited = 0; waited <= timeoutMs; waited += 20) {
         Screenshot shot;
         if (Capture(shot) && x < shot.width && y < shot.height && shot.At(x, y) == colour) {
+            return true;
+        }
+        usleep(20000);
+    }
+    return false;
+}
+
+bool E2eSession::WaitForScreen(const std::function<bool(const Screenshot&)>& shows, int timeoutMs,
+                               unsigned long of) {
+    for (int waited = 0; waited <= timeoutMs; waited += 20) {
+        Screenshot shot;
+        if (display.Capture(of != 0 ? of : window, shot) && shows(shot)) {
             return true;
         }
         usleep(20000);

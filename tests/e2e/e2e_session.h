@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "tests/support/child_process.h"
-#include "tests/support/x11_display.h"
+#include "support/child_process.h"
+#include "support/test_environment.h"
+#include "support/x11_display.h"
 
 struct SimulatedTransceiver {
     ChildProcess process;
@@ -40,20 +42,24 @@ class E2eSession {
     // Waits until the window shows `colour` (0xRRGGBB) at (x, y): the program has caught up
     // with a click.
     bool WaitForColourAt(int x, int y, uint32_t colour, int timeoutMs = 5000);
+    // Waits until a capture of the window `of` (0: ours) satisfies `shows`.
+    bool WaitForScreen(const std::function<bool(const Screenshot&)>& shows, int timeoutMs = 5000,
+                       unsigned long of = 0);
 
     XvfbDisplay display;
     ChildProcess emulator;
     std::vector<std::unique_ptr<SimulatedTransceiver>> transceivers;
     unsigned long window = 0;
-    std::string scratch;  // the program's directory (and working directory)
+    std::string scratch;  // the program's directory (and working directory), the test's own
 };
 
 // The key events ("press A", "release LEFT_SHIFT") a simulator printed, in order.
 std::vector<std::string> KeyEvents(const std::string& transceiverOutput);
 
-// Skips the test when the display tools are missing (they are installed by the set-up script).
-#define REQUIRE_DISPLAY(session)                         \
-    do {                                                 \
-        if (!(session).display.Started())                \
-            GTEST_SKIP() << "Xvfb could not be started"; \
+// Skips the test when the display tools are missing (they are installed by the set-up script);
+// fails it in CI.
+#define REQUIRE_DISPLAY(session)                             \
+    do {                                                     \
+        if (!(session).display.Started())                    \
+            SKIP_OR_FAIL_IN_CI("Xvfb could not be started"); \
     } while (0)

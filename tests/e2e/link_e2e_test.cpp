@@ -1,5 +1,5 @@
 // The program finds the simulated transceiver, brings it to ready and closes it in order.
-#include "tests/e2e/e2e_session.h"
+#include "e2e_session.h"
 
 namespace {
 

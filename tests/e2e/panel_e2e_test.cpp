@@ -1,10 +1,8 @@
 // The control panel under Xvfb: what it shows and what its controls do.
-#include <chrono>
 #include <fstream>
 #include <iterator>
-#include <thread>
 
-#include "tests/e2e/e2e_session.h"
+#include "e2e_session.h"
 
 namespace {
 
@@ -15,10 +13,6 @@ constexpr int kCaps[2] = {72, 222};
 constexpr int kKana[2] = {208, 222};
 constexpr int kPause[2] = {64, 256};
 constexpr int kSaveLog[2] = {228, 426};
-
-void Settle() {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-}
 
 std::vector<std::string> EventsAfter(SimulatedTransceiver& device, size_t mark) {
     return KeyEvents(device.process.Output().substr(mark));
@@ -41,7 +35,7 @@ TEST(Panel, DirectModeHoldsAKeyAsLongAsThePcKey) {
     ASSERT_TRUE(session.Focus());
     size_t mark = device->process.Output().size();
     ASSERT_TRUE(session.Xdotool({"keydown", "q", "sleep", "0.4", "keyup", "q"}));
-    Settle();
+    ASSERT_NE(device->process.WaitForOutput("release Q\n", 5000, mark), std::string::npos);
     std::vector<std::string> events = EventsAfter(*device, mark);
     ASSERT_GE(events.size(), 3u);
     EXPECT_EQ(events.back(), "release Q");
@@ -58,7 +52,7 @@ TEST(Panel, RkanaComposesKanaAndPauseStopsLiveTyping) {
     ASSERT_TRUE(session.Focus());
     size_t mark = device->process.Output().size();
     ASSERT_TRUE(session.Xdotool({"type", "--delay", "40", "kya"}));
-    Settle();
+    ASSERT_NE(device->process.WaitForOutput("release LEFT_SHIFT\n", 5000, mark), std::string::npos);
     EXPECT_EQ(EventsAfter(*device, mark),
               (std::vector<std::string>{"press G", "release G", "press LEFT_SHIFT", "press 7",
                                         "release 7", "release LEFT_SHIFT"}));
@@ -69,8 +63,13 @@ TEST(Panel, RkanaComposesKanaAndPauseStopsLiveTyping) {
     mark = device->process.Output().size();
     ASSERT_TRUE(session.Xdotool({"type", "--delay", "40", "ka"}));
     ASSERT_TRUE(session.ClickAt(kCaps[0], kCaps[1]));
-    Settle();
-    EXPECT_TRUE(EventsAfter(*device, mark).empty());
+    // The program takes its input in order: once PAUSE shows off again, the keys and the click
+    // before it have been handled, and only the CAPS click after it is sent.
+    ASSERT_TRUE(session.ClickAt(kPause[0], kPause[1]));
+    ASSERT_TRUE(session.WaitForColourAt(12, 244, 0xFFFFFF));
+    ASSERT_TRUE(session.ClickAt(kCaps[0], kCaps[1]));
+    ASSERT_NE(device->process.WaitForOutput("release CAPS\n", 5000, mark), std::string::npos);
+    EXPECT_EQ(EventsAfter(*device, mark), (std::vector<std::string>{"press CAPS", "release CAPS"}));
 }
 
 TEST(Panel, CapsAndKanaButtonsSendOneStrokeEach) {
@@ -80,9 +79,9 @@ TEST(Panel, CapsAndKanaButtonsSendOneStrokeEach) {
     ASSERT_NE(device, nullptr) << session.emulator.Output();
     size_t mark = device->process.Output().size();
     ASSERT_TRUE(session.ClickAt(kCaps[0], kCaps[1]));
-    Settle();
+    ASSERT_NE(device->process.WaitForOutput("release CAPS\n", 5000, mark), std::string::npos);
     ASSERT_TRUE(session.ClickAt(kKana[0], kKana[1]));
-    Settle();
+    ASSERT_NE(device->process.WaitForOutput("release KANA\n", 5000, mark), std::string::npos);
     EXPECT_EQ(EventsAfter(*device, mark), (std::vector<std::string>{"press CAPS", "release CAPS",
                                                                     "press KANA", "release KANA"}));
 }
@@ -112,9 +111,9 @@ TEST(Panel, SavedTrafficLogHoldsWhatTheTransceiverSawAndSent) {
     SimulatedTransceiver* device = session.StartReady({"--trace"});
     ASSERT_NE(device, nullptr) << session.emulator.Output();
     ASSERT_TRUE(session.Xdotool({"key", "a"}));
-    Settle();
+    ASSERT_NE(device->process.WaitForOutput("release A\n", 5000), std::string::npos);
     ASSERT_TRUE(session.ClickAt(kSaveLog[0], kSaveLog[1]));
-    Settle();
+    ASSERT_NE(session.WaitForConsole("Saved traffic log to "), std::string::npos);
     std::ifstream file(session.scratch + "/comlog.bin", std::ios::binary);
     ASSERT_TRUE(file.good());
     std::vector<unsigned char> log((std::istreambuf_iterator<char>(file)), {});
@@ -148,9 +147,15 @@ TEST(Panel, ScreenshotShowsTheLayoutAndNothingElse) {
     REQUIRE_DISPLAY(session);
     SimulatedTransceiver* device = session.StartReady();
     ASSERT_NE(device, nullptr) << session.emulator.Output();
-    Settle();
     Screenshot shot;
-    ASSERT_TRUE(session.Capture(shot));
+    // Drawn once the state line shows "Ready" (green).
+    ASSERT_TRUE(session.WaitForScreen([&](const Screenshot& now) {
+        int green = 0;
+        for (int y = 72; y < 104 && y < now.height; ++y)
+            for (int x = 8; x < 408 && x < now.width; ++x) green += now.At(x, y) == 0x008000;
+        shot = now;
+        return green > 50;
+    }));
     shot.SavePpm(session.scratch + "/../fm77av-panel-last.ppm");
 
     auto countColour = [&](int x0, int y0, int x1, int y1, uint32_t colour) {

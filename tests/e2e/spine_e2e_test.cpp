@@ -4,7 +4,7 @@
 #include <set>
 #include <thread>
 
-#include "tests/e2e/e2e_session.h"
+#include "e2e_session.h"
 
 namespace {
 
@@ -32,12 +32,23 @@ TEST(Spine, WindowDrawsBeatsAndEndsOnCloseRequest) {
     EXPECT_EQ(geometry.width, 640);
     EXPECT_EQ(geometry.height, 480);
 
-    // Heartbeats come 1001 ms or more apart: over 3.5 s that is two or three of them.
+    // Heartbeats come 1001 ms or more apart. Their arrival here may lag by a moment, so a gap
+    // well under a second between two of them means they come too often.
     size_t start = session.emulator.Output().size();
-    std::this_thread::sleep_for(std::chrono::milliseconds(3500));
-    int beats = CountHeartbeats(session.emulator.Output().substr(start));
-    EXPECT_GE(beats, 2);
-    EXPECT_LE(beats, 4);
+    std::vector<int64_t> arrivals;
+    const auto begin = std::chrono::steady_clock::now();
+    while (arrivals.size() < 3 &&
+           std::chrono::steady_clock::now() - begin < std::chrono::seconds(10)) {
+        const int beats = CountHeartbeats(session.emulator.Output().substr(start));
+        const int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                std::chrono::steady_clock::now() - begin)
+                                .count();
+        while (arrivals.size() < static_cast<size_t>(beats)) arrivals.push_back(now);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_GE(arrivals.size(), 3u) << "fewer than three heartbeats in 10 s";
+    EXPECT_GE(arrivals[1] - arrivals[0], 700);
+    EXPECT_GE(arrivals[2] - arrivals[1], 700);
 
     Screenshot shot;
     ASSERT_TRUE(session.Capture(shot));

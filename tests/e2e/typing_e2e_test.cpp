@@ -2,7 +2,7 @@
 #include <chrono>
 #include <thread>
 
-#include "tests/e2e/e2e_session.h"
+#include "e2e_session.h"
 
 namespace {
 
@@ -60,7 +60,7 @@ TEST(LiveTyping, HeldEscapeIsOneBreakPressRepeatedThenOneRelease) {
     SimulatedTransceiver* device = session.StartReady();
     ASSERT_NE(device, nullptr) << session.emulator.Output();
     ASSERT_TRUE(session.Xdotool({"keydown", "Escape", "sleep", "0.6", "keyup", "Escape"}));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_NE(device->process.WaitForOutput("release BREAK\n", 5000), std::string::npos);
 
     std::vector<std::string> events = KeyEvents(device->process.Output());
     ASSERT_GE(events.size(), 3u);

@@ -1,9 +1,9 @@
 // From the open to Ready: each state's entry, reply search, wait and time-out.
 #include <gtest/gtest.h>
 
+#include "clock/clock.h"
+#include "link_fixture.h"
 #include "serial/serial_port.h"
-#include "tests/irlink/link_fixture.h"
-#include "window/tw.h"
 
 namespace {
 

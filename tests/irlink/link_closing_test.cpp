@@ -1,7 +1,7 @@
 // The closing exchange: five zeros, "R" every 300 ms until "OK", and its bound.
 #include <gtest/gtest.h>
 
-#include "tests/irlink/link_fixture.h"
+#include "link_fixture.h"
 
 namespace {
 

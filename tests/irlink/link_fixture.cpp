@@ -1,7 +1,7 @@
-#include "tests/irlink/link_fixture.h"
+#include "link_fixture.h"
 
+#include "clock/clock.h"
 #include "serial/serial_port.h"
-#include "window/tw.h"
 
 std::vector<uint8_t> Bytes(const std::string& text) {
     return std::vector<uint8_t>(text.begin(), text.end());

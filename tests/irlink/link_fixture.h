@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "irlink/ir_link.h"
-#include "tests/support/pseudo_terminal.h"
+#include "support/pseudo_terminal.h"
 
 std::vector<uint8_t> Bytes(const std::string& text);
 // What `action` printed on the console.

@@ -6,11 +6,11 @@
 #include <string>
 #include <thread>
 
+#include "clock/clock.h"
 #include "irlink/ir_link.h"
+#include "link_fixture.h"
 #include "serial/serial_port.h"
-#include "tests/irlink/link_fixture.h"
-#include "tests/support/child_process.h"
-#include "window/tw.h"
+#include "support/child_process.h"
 
 namespace {
 

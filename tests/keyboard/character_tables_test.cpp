@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "keyboard/character_table_data.h"
+#include "character_table_data.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "kana_table_data.h"
 #include "keyboard/character_tables.h"
-#include "keyboard/kana_table_data.h"
 #include "keyboard/kana_typing.h"
 
 namespace {

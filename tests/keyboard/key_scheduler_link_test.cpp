@@ -4,10 +4,10 @@
 
 #include <vector>
 
+#include "clock/clock.h"
 #include "irlink/ir_link.h"
 #include "keyboard/key_scheduler.h"
-#include "tests/support/ready_link.h"
-#include "window/tw.h"
+#include "support/ready_link.h"
 
 namespace {
 

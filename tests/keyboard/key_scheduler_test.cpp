@@ -7,8 +7,8 @@
 #include <functional>
 #include <vector>
 
+#include "clock/clock.h"
 #include "irlink/ir_link.h"
-#include "window/tw.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "window/tw.h"
+#include "clock/clock.h"
 
 namespace {
 

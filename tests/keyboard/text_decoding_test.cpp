@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "keyboard/shift_jis.h"
+#include "shift_jis.h"
 
 namespace {
 

@@ -1,6 +1,10 @@
 // Port numbers over device paths given by the user.
+#include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -13,7 +17,8 @@
 #include "serial/port_open_problem.h"
 #include "serial/serial_port.h"
 #include "serial/system_serial_devices.h"
-#include "tests/support/pseudo_terminal.h"
+#include "support/pseudo_terminal.h"
+#include "support/test_environment.h"
 
 namespace {
 
@@ -21,8 +26,8 @@ TEST(PortCandidates, NumbersFollowTheGivenPathsAndOnlyFreeDevicesAreFound) {
     PseudoTerminal first;
     PseudoTerminal held;
     PseudoTerminal last;
-    char fileName[] = "/tmp/not-a-serial-device-XXXXXX";
-    const int fileFd = mkstemp(fileName);
+    const std::string fileName = TestScratchDir() + "/not-a-serial-device";
+    const int fileFd = open(fileName.c_str(), O_CREAT | O_WRONLY, 0600);
     ASSERT_GE(fileFd, 0);
     SetPortCandidates({first.SlavePath(), "/dev/this-device-does-not-exist", held.SlavePath(),
                        fileName, last.SlavePath()});
@@ -57,7 +62,6 @@ TEST(PortCandidates, NumbersFollowTheGivenPathsAndOnlyFreeDevicesAreFound) {
     EXPECT_EQ(LastOpenProblem(3).failure, PortOpenFailure::InUse);
     EXPECT_EQ(LastOpenProblem(3).path, held.SlavePath());
     close(fileFd);
-    unlink(fileName);
 }
 
 TEST(PortCandidates, AtMost31AreNumbered) {
@@ -72,29 +76,74 @@ TEST(PortCandidates, AtMost31AreNumbered) {
     EXPECT_EQ(PortDevicePath(32), "");
 }
 
-TEST(PortCandidates, ADeviceWithoutPermissionIsNamedWithTheWayToGetAccess) {
-    if (geteuid() == 0) {
-        GTEST_SKIP() << "root may open any device";
+// Runs `body` in a forked child as an unprivileged user (root, who may open any device, gives
+// its rights up there; anyone else is one already). Returns the child's standard output, and
+// in `status` its exit status (-1 when it did not end normally).
+std::string RunUnprivileged(int (*body)(const std::string&), const std::string& argument,
+                            int& status) {
+    int output[2];
+    if (pipe(output) != 0) {
+        status = -1;
+        return {};
     }
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(output[1], STDOUT_FILENO);
+        close(output[0]);
+        close(output[1]);
+        if (geteuid() == 0) {
+            const passwd* nobody = getpwnam("nobody");
+            const uid_t uid = nobody != nullptr ? nobody->pw_uid : 65534;
+            const gid_t gid = nobody != nullptr ? nobody->pw_gid : 65534;
+            if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0) {
+                _exit(100);
+            }
+        }
+        const int code = body(argument);
+        std::fflush(stdout);
+        _exit(code);
+    }
+    close(output[1]);
+    std::string text;
+    char buffer[1024];
+    ssize_t got;
+    while ((got = read(output[0], buffer, sizeof buffer)) > 0) {
+        text.append(buffer, static_cast<size_t>(got));
+    }
+    close(output[0]);
+    int raw = 0;
+    status =
+        child > 0 && waitpid(child, &raw, 0) == child && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return text;
+}
+
+// Exits 0 when no port was found and the reason kept for the port is the permission.
+int EnumerateOnly(const std::string& path) {
+    SetPortCandidates({path});
+    if (!EnumerateComPorts().empty()) {
+        return 1;
+    }
+    return LastOpenProblem(1).failure == PortOpenFailure::NoPermission ? 0 : 2;
+}
+
+TEST(PortCandidates, ADeviceWithoutPermissionIsNamedWithTheWayToGetAccess) {
     PseudoTerminal pty;
     ASSERT_EQ(chmod(pty.SlavePath().c_str(), 0), 0);
-    SetPortCandidates({pty.SlavePath()});
-    testing::internal::CaptureStdout();
-    EXPECT_TRUE(EnumerateComPorts().empty());
-    const std::string output = testing::internal::GetCapturedStdout();
+    int status = -1;
+    const std::string output = RunUnprivileged(EnumerateOnly, pty.SlavePath(), status);
+    ASSERT_NE(status, 100) << "could not become an unprivileged user";
+    EXPECT_EQ(status, 0) << output;
     EXPECT_NE(output.find("No permission to open " + pty.SlavePath()), std::string::npos) << output;
     // The pseudo-terminal's group may not read it either, so joining the group would not help.
     EXPECT_EQ(output.find("usermod"), std::string::npos) << output;
-    EXPECT_EQ(LastOpenProblem(1).failure, PortOpenFailure::NoPermission);
 }
 
 // A /sys/class/tty as a kernel of 6.5 or later lays it out: each tty's device is a serial-core
 // port (driver "port") whatever the hardware, so only the UART type tells an empty legacy port.
 TEST(SystemSerialDevices, OnlyPresentPortsCountAndUsbAdaptersComeLast) {
     namespace fs = std::filesystem;
-    char pattern[] = "/tmp/fake-sysfs-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const fs::path root = pattern;
+    const fs::path root = TestScratchDir();
     struct Tty {
         const char* name;
         const char* device;  // below root/devices; empty: virtual

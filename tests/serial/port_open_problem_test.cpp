@@ -13,7 +13,7 @@
 #include <string>
 
 #include "serial/system_serial_devices.h"
-#include "tests/support/pseudo_terminal.h"
+#include "support/pseudo_terminal.h"
 
 namespace {
 

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 #include <termios.h>
 
+#include <chrono>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "tests/support/pseudo_terminal.h"
+#include "support/pseudo_terminal.h"
 
 namespace {
 
@@ -149,6 +151,20 @@ TEST_F(SerialPortTest, AWriteTheOtherSideDoesNotTakeReturnsShortWithinItsBound) 
     port.Flush();  // must come back although nothing moves
 }
 
+// A slow line gets a second per byte: three bytes wait three seconds for room, so a line that
+// moves again after one and a half takes them all.
+TEST_F(SerialPortTest, AWriteWaitsASecondPerByteForTheLineToMove) {
+    ASSERT_TRUE(OpenQuietly());
+    pty.FillSlaveOutput();
+    std::thread device([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        pty.Read(1, 100);  // the device reads: the line has room again
+    });
+    const uint8_t bytes[3] = {'A', 'B', 'C'};
+    EXPECT_EQ(port.Write(3, bytes), 3);
+    device.join();
+}
+
 TEST_F(SerialPortTest, AfterAHangUpReadsGiveNothingAndWritesAreShort) {
     ASSERT_TRUE(OpenQuietly());
     pty.CloseMaster();
@@ -157,6 +173,21 @@ TEST_F(SerialPortTest, AfterAHangUpReadsGiveNothingAndWritesAreShort) {
     EXPECT_TRUE(port.Read().empty());
     port.Flush();
     EXPECT_TRUE(port.IsOpen());
+}
+
+TEST_F(SerialPortTest, AHangUpIsReportedByReadsAndByALookAtTheLine) {
+    ASSERT_TRUE(OpenQuietly());
+    EXPECT_FALSE(port.CheckLine());
+    EXPECT_TRUE(port.Read().empty());
+    EXPECT_EQ(port.Failure(), "");  // a quiet line is no failure
+    EXPECT_EQ(port.DevicePath(), pty.SlavePath());
+
+    pty.CloseMaster();
+    EXPECT_TRUE(port.Read().empty());
+    EXPECT_NE(port.Failure(), "");
+    EXPECT_TRUE(port.CheckLine());
+    port.Close();
+    EXPECT_EQ(port.Failure(), "");
 }
 
 TEST(SerialPortClosed, DoesNothingAndAPortNumberWithoutDeviceDoesNotOpen) {

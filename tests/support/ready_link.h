@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "clock/clock.h"
 #include "irlink/ir_link.h"
 #include "serial/serial_port.h"
-#include "tests/support/pseudo_terminal.h"
-#include "window/tw.h"
+#include "support/pseudo_terminal.h"
 
 enum class TestDevice { Code, Pulse };
 

@@ -1,4 +1,4 @@
-#include "tests/support/x11_display.h"
+#include "support/x11_display.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

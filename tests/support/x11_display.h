@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/child_process.h"
+#include "support/child_process.h"
 
 struct WindowGeometry {
     int x = 0, y = 0, width = 0, height = 0;  // client area, in root coordinates

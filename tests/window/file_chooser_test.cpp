@@ -10,16 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "window/tw_file_chooser.h"
+#include "support/test_environment.h"
+#include "tw_file_chooser.h"
 
 namespace {
 
 class FileChooserTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/tw_chooser_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        directory = pattern;
+        directory = TestScratchDir();
         const char* path = getenv("PATH");
         savedPath = path != nullptr ? path : "";
         setenv("PATH", directory.c_str(), 1);  // only the stand-ins can be found

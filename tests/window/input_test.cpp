@@ -139,6 +139,10 @@ TEST_F(InputTest, KeysAndTextMakeTheCharactersWindowsWould) {
          {TWKEY_ALT, TWKEY_ENTER},
          {}},
         {"F10 is a key", {{Step::kDown, TWKEY_F10}}, {TWKEY_F10}, {}},
+        {"Alt+F10 keeps F10 a key",
+         {{Step::kDown, TWKEY_ALT}, {Step::kDown, TWKEY_F10}},
+         {TWKEY_ALT, TWKEY_F10},
+         {}},
         {"Alt leaves the system's keys to the system",
          {{Step::kDown, TWKEY_ALT},
           {Step::kDown, TWKEY_SPACE},
@@ -290,6 +294,28 @@ TEST_F(InputTest, MovesMergeUntilSomethingElseHappens) {
     TwHeadlessKeyDown(TWKEY_SHIFT);
     TwHeadlessMouse(TWMOUSE_MOVE, 2, 2);
     EXPECT_EQ(DrainMouse().size(), 2u);
+}
+
+// Positions travel as 16 unsigned bits each, as the Windows message packs them: a position
+// left of or above the window, or past 65535, comes out wrapped.
+TEST_F(InputTest, MousePositionsKeepTheirLow16Bits) {
+    struct Case {
+        int x, y;
+        int readX, readY;
+    };
+    const Case cases[] = {
+        {639, 479, 639, 479},
+        {-1, -2, 0xFFFF, 0xFFFE},
+        {0x10000 + 5, 0x2FFFF, 5, 0xFFFF},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);
+        TwHeadlessMouse(TWMOUSE_LBUTTONDOWN, c.x, c.y);
+        TwHeadlessMouse(TWMOUSE_LBUTTONUP, c.x, c.y);
+        EXPECT_EQ(DrainMouse(),
+                  (std::vector<MouseRead>{{TWMOUSE_LBUTTONDOWN, 1, 0, 0, c.readX, c.readY},
+                                          {TWMOUSE_LBUTTONUP, 0, 0, 0, c.readX, c.readY}}));
+    }
 }
 
 TEST_F(InputTest, WheelDistanceQueuesRoundedUpNotches) {

@@ -1,9 +1,9 @@
 // The key map between key codes (USB HID usages, as SDL scancodes number them) and TwKey.
 #include <gtest/gtest.h>
 
+#include "tw_keymap.h"
 #include "window/tw.h"
 #include "window/tw_headless.h"
-#include "window/tw_keymap.h"
 
 namespace {
 

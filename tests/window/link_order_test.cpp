@@ -3,7 +3,7 @@
 // itself.
 #include <gtest/gtest.h>
 
-#include "tests/window/link_probe.h"
+#include "link_probe.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // A library that uses the framework's core alone, as every library but the program does.
-#include "tests/window/link_probe.h"
+#include "link_probe.h"
 
 #include "window/tw.h"
 

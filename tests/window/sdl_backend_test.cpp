@@ -5,8 +5,9 @@
 
 #include <string>
 
-#include "tests/support/child_process.h"
-#include "tests/support/x11_display.h"
+#include "support/child_process.h"
+#include "support/test_environment.h"
+#include "support/x11_display.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ TEST(SdlBackendTest, NoDisplayIsTheWindowErrorNotACrash) {
 
 TEST(SdlBackendTest, OnXvfbTheWindowOpensWithImmediateModeGl) {
     if (!ProgramAvailable("Xvfb")) {
-        GTEST_SKIP() << "Xvfb is not installed";
+        SKIP_OR_FAIL_IN_CI("Xvfb is not installed");
     }
     XvfbDisplay display;
     ASSERT_TRUE(display.Started());

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "tests/window/link_probe.h"
+#include "link_probe.h"
 #include "window/tw.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "tools/benchmarks/bench_report.h"
+#include "bench_report.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "tools/benchmarks/bench_rig.h"
+#include "bench_rig.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>

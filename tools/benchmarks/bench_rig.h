@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/child_process.h"
-#include "tests/support/x11_display.h"
+#include "support/child_process.h"
+#include "support/x11_display.h"
 
 // Milliseconds of CLOCK_MONOTONIC, the clock the simulator stamps its lines with.
 double MonotonicMs();

@@ -1,7 +1,7 @@
 // The measurements; each prints its figures and verdicts and returns whether every budget held.
 #pragma once
 
-#include "tools/benchmarks/bench_rig.h"
+#include "bench_rig.h"
 
 // Launch to "Raw Sampling Mode", `runs` times, against the waits the port and the link impose.
 bool BenchStartup(BenchDisplay& display, bool pulseDevice, int runs);

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/benchmarks/benchmarks.h"
+#include "benchmarks.h"
 
 int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/benchmarks/bench_report.h"
-#include "tools/benchmarks/benchmarks.h"
+#include "bench_report.h"
+#include "benchmarks.h"
 
 namespace {
 

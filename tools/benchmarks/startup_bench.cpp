@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "tools/benchmarks/bench_report.h"
-#include "tools/benchmarks/benchmarks.h"
+#include "bench_report.h"
+#include "benchmarks.h"
 
 namespace {
 constexpr double kToResetMs = 800 + 300;

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "keyboard/character_table_data.h"
-#include "tools/benchmarks/bench_report.h"
-#include "tools/benchmarks/benchmarks.h"
+#include "bench_report.h"
+#include "benchmarks.h"
+#include "character_table_data.h"
 
 namespace {
 

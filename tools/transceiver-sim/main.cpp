@@ -17,7 +17,7 @@
 #include <string>
 #include <thread>
 
-#include "tools/transceiver-sim/transceiver.h"
+#include "transceiver.h"
 
 namespace {
 

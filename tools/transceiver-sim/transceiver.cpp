@@ -1,4 +1,4 @@
-#include "tools/transceiver-sim/transceiver.h"
+#include "transceiver.h"
 
 #include <cstdio>
 

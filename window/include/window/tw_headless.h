@@ -39,7 +39,9 @@ void TwHeadlessSetFocus(bool focused);
 void TwHeadlessRequestClose();
 // The window is asked to repaint.
 void TwHeadlessExpose();
-// What TwGetClipboardText and TwChooseFile will answer.
+// What TwGetClipboardText and TwChooseFile will answer. Like a chooser running inside the
+// program, TwChooseFile also moves the working directory when it answers a file (to the file's
+// folder, or to the root when that folder does not exist).
 void TwHeadlessSetClipboardText(const std::string& utf8);
 void TwHeadlessSetChosenFile(const std::string& path);
 // The directory the last TwChooseFile asked the chooser to start in.

@@ -1,10 +1,10 @@
-// The program's one clock, with the driven clock that tests set, and sleeping.
+// The program clock, the driven clock that tests set, and sleeping.
+#include "clock/clock.h"
+
 #include <sys/prctl.h>
 
 #include <cerrno>
 #include <ctime>
-
-#include "window/tw.h"
 
 namespace {
 

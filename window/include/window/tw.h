@@ -1,20 +1,13 @@
-// The window and input framework: one OpenGL window, its event pump, input queues, key map,
-// timing and bitmap text, as free functions over module state. Nothing here includes SDL.
+// The window and input framework: one OpenGL window, its event pump, input queues, key map and
+// bitmap text, as free functions over module state. Nothing here includes SDL. The program
+// clock comes with it, from clock/clock.h.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "clock/clock.h"
 #include "keycodes/tw_keys.h"
-
-// ---- Clock ---------------------------------------------------------------------------------
-// The one clock of the whole program: signed 64-bit counts of 100-ns ticks, monotonic.
-int64_t TwNow();
-// Test seam: once a driven clock is set, TwNow() returns its value until TwUseRealClock().
-void TwSetDrivenClock(int64_t ticks);
-void TwAdvanceDrivenClockMs(int64_t milliseconds);
-void TwUseRealClock();
-constexpr int64_t kTwTicksPerMs = 10000;
 
 // ---- Window, GL context and frame presentation ---------------------------------------------
 typedef bool (*TwCloseWindowHandler)(void* context);
@@ -25,9 +18,6 @@ void TwSetCloseWindowHandler(TwCloseWindowHandler handler, void* context);
 void TwPollEvents();
 int TwCheckExposure();
 void TwGetWindowSize(int& width, int& height);
-void TwSleep(int milliseconds);
-// Sleeps until the program clock reads `ticks` (real time; at once when that has passed).
-void TwSleepUntil(int64_t ticks);
 void TwSwapBuffers();
 
 // ---- Input events ---------------------------------------------------------------------------

@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# install_test.sh BUILD_DIR SCRATCH_DIR VERSION
+# Installs the build with DESTDIR into SCRATCH_DIR and checks what a desktop finds there: the
+# files in their places, the program running from there, a valid desktop entry whose icon
+# exists at each size, a man page that renders without warnings, and a udev rule that
+# changes nothing until a line is enabled.
+set -u
+build="$1" scratch="$2" version="$3"
+here="$(cd "$(dirname "$0")" && pwd)"
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+rm -rf "$scratch"
+mkdir -p "$scratch"
+root="$scratch/root"
+if ! DESTDIR="$root" cmake --install "$build" --prefix /usr >"$scratch/install.log" 2>&1; then
+  cat "$scratch/install.log"
+  echo "FAIL: cmake --install"
+  exit 1
+fi
+prefix="$root/usr"
+
+# Exactly the expected files: nothing missing, no build or test leftovers.
+(cd "$prefix" && find . -type f -o -type l | sed 's|^\./||' | LC_ALL=C sort) >"$scratch/files.txt"
+LC_ALL=C sort "$here/installed_files.txt" >"$scratch/expected.txt"
+diff -u "$scratch/expected.txt" "$scratch/files.txt" || fail "installed files differ (- expected, + installed)"
+[ -z "$(find "$root" -mindepth 1 -maxdepth 1 ! -name usr)" ] || fail "files outside the prefix"
+
+# Runs from its installed place, without the build tree.
+out="$("$prefix/bin/fm77av-keyboard" --version 2>&1)"
+[ "$out" = "fm77av-keyboard $version" ] || fail "installed --version printed: $out"
+"$prefix/bin/fm77av-transceiver-sim" --help >/dev/null 2>&1 || fail "installed simulator --help"
+
+desktop="$prefix/share/applications/fm77av-keyboard.desktop"
+out="$(desktop-file-validate "$desktop" 2>&1)" || fail "desktop-file-validate: $out"
+[ -z "$out" ] || fail "desktop-file-validate says: $out"
+exec_line="$(sed -n 's/^Exec=//p' "$desktop")"
+[ -x "$prefix/bin/${exec_line%% *}" ] || fail "Exec names no installed program: $exec_line"
+icon="$(sed -n 's/^Icon=//p' "$desktop")"
+# A PNG's width and height are the two big-endian words after its IHDR tag.
+png_size() { od -An -tu1 -j16 -N8 "$1" | awk '{print $1*16777216+$2*65536+$3*256+$4 "x" $5*16777216+$6*65536+$7*256+$8}'; }
+for size in 48x48 128x128 256x256; do
+  png="$prefix/share/icons/hicolor/$size/apps/$icon.png"
+  if [ ! -f "$png" ]; then
+    fail "no $size icon named $icon"
+  elif [ "$(png_size "$png")" != "$size" ]; then
+    fail "$png is $(png_size "$png"), not $size"
+  fi
+done
+svg="$prefix/share/icons/hicolor/scalable/apps/$icon.svg"
+[ -f "$svg" ] || fail "no scalable icon named $icon"
+
+for page in fm77av-keyboard fm77av-transceiver-sim; do
+  man_page="$prefix/share/man/man1/$page.1.gz"
+  warnings="$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$man_page" 2>&1 >"$scratch/$page.txt")"
+  [ -z "$warnings" ] || fail "man -l $page warns: $warnings"
+  warnings="$(gzip -dc "$man_page" | LC_ALL=C.UTF-8 groff -man -Tutf8 -ww -z 2>&1)"
+  [ -z "$warnings" ] || fail "groff $page warns: $warnings"
+  grep -q "fm77av-keyboard $version" "$scratch/$page.txt" || fail "$page(1) does not give version $version"
+done
+for section in NAME SYNOPSIS OPTIONS DEVICES "THE PANEL" TYPING FILES "EXIT STATUS" TROUBLESHOOTING; do
+  grep -q "^$section\$" "$scratch/fm77av-keyboard.txt" || fail "fm77av-keyboard(1) has no $section section"
+done
+
+# Shipped disabled: an enabled line would claim every adapter of that chip.
+rules="$prefix/lib/udev/rules.d/70-fm77av-transceiver.rules"
+active="$(grep -v -e '^[[:space:]]*#' -e '^[[:space:]]*$' "$rules")"
+[ -z "$active" ] || fail "udev lines enabled: $active"
+# chip vendor:product
+while read -r chip ids; do
+  line="$(grep -E "^#SUBSYSTEM==\"tty\", ATTRS\{idVendor\}==\"${ids%:*}\", ATTRS\{idProduct\}==\"${ids#*:}\"" "$rules")"
+  case "$line" in
+    *'SYMLINK+="fm77av-transceiver"'*'ENV{ID_MM_DEVICE_IGNORE}="1"'*'TAG+="uaccess"'*) ;;
+    *) fail "no complete udev line for $chip ($ids): $line" ;;
+  esac
+done <<'CHIPS'
+FT232R 0403:6001
+CP210x 10c4:ea60
+CH340 1a86:7523
+PL2303 067b:2303
+CHIPS
+
+cmp -s "$prefix/share/doc/fm77av-keyboard/README.md" "$here/../../README.md" || fail "README.md not in share/doc"
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures check(s) failed"
+  exit 1
+fi
+echo "The installed tree is complete."

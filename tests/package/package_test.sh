@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# package_test.sh BUILD_DIR SCRATCH_DIR VERSION
+# Builds the .deb and the tarball from the build with cpack and checks them with dpkg: the
+# control fields, the file list, and that the package unpacks into a scratch root and purges
+# from it without a trace.
+set -u
+build="$1" scratch="$2" version="$3"
+here="$(cd "$(dirname "$0")" && pwd)"
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+rm -rf "$scratch"
+mkdir -p "$scratch"
+if ! cpack --config "$build/CPackConfig.cmake" -G "DEB;TGZ" -B "$scratch/out" >"$scratch/cpack.log" 2>&1; then
+  cat "$scratch/cpack.log"
+  echo "FAIL: cpack"
+  exit 1
+fi
+arch="$(dpkg --print-architecture)"
+deb="$scratch/out/fm77av-keyboard_${version}_${arch}.deb"
+[ -f "$deb" ] || { ls "$scratch/out"; echo "FAIL: no $deb"; exit 1; }
+
+field() { dpkg-deb -f "$deb" "$1"; }
+[ "$(field Package)" = fm77av-keyboard ] || fail "Package: $(field Package)"
+[ "$(field Version)" = "$version" ] || fail "Version: $(field Version)"
+[ "$(field Architecture)" = "$arch" ] || fail "Architecture: $(field Architecture)"
+[ "$(field Section)" = otherosfs ] || fail "Section: $(field Section)"
+[ "$(field Recommends)" = "zenity | kdialog" ] || fail "Recommends: $(field Recommends)"
+[[ "$(field Maintainer)" =~ ^[^\<]+\ \<[^@\>]+@[^\>]+\>$ ]] || fail "Maintainer: $(field Maintainer)"
+description="$(field Description)"
+[ "$(printf '%s\n' "$description" | wc -l)" -gt 2 ] || fail "no long description: $description"
+# From the libraries the program links, plus the GL that SDL2 loads by itself.
+depends="$(field Depends)"
+for package in libsdl2-2.0-0 libgl1 libc6 libstdc++6; do
+  [[ ", $depends," == *", $package"[\ ,]* ]] || fail "Depends lacks $package: $depends"
+done
+dpkg-deb -I "$deb" | grep -qE ' md5sums *$' || fail "no md5sums"
+
+# The same files as the install tree, below /usr, owned by root.
+sed 's|^|./usr/|' "$here/installed_files.txt" | LC_ALL=C sort >"$scratch/expected.txt"
+dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | LC_ALL=C sort >"$scratch/deb-files.txt"
+diff -u "$scratch/expected.txt" "$scratch/deb-files.txt" || fail "the .deb's files differ (- expected, + packaged)"
+owners="$(dpkg-deb -c "$deb" | awk '{print $2}' | sort -u)"
+[ "$owners" = root/root ] || fail "files not owned by root: $owners"
+[[ "$(dpkg-deb -c "$deb" | grep ' ./usr/bin/fm77av-keyboard$')" == -rwxr-xr-x* ]] || fail "the program is not executable"
+
+tarball="$scratch/out/fm77av-keyboard-${version}-Linux-$(uname -m).tar.gz"
+if [ -f "$tarball" ]; then
+  top="fm77av-keyboard-${version}-Linux-$(uname -m)"
+  sed "s|^|$top/|" "$here/installed_files.txt" | LC_ALL=C sort >"$scratch/expected-tar.txt"
+  tar -tzf "$tarball" | grep -v '/$' | LC_ALL=C sort >"$scratch/tar-files.txt"
+  diff -u "$scratch/expected-tar.txt" "$scratch/tar-files.txt" || fail "the tarball's files differ"
+else
+  fail "no $tarball"
+fi
+
+# dpkg itself unpacks it into an empty root and purges it again. The dependencies are not in
+# that root, so they are not asked for; apt on a real system resolves them.
+if [ "$(id -u)" -eq 0 ]; then
+  root="$scratch/root"
+  mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
+  : >"$root/var/lib/dpkg/status"
+  dpkg_root() { dpkg --root="$root" --log=/dev/null --force-depends --force-script-chrootless "$@"; }
+  if dpkg_root -i "$deb" >"$scratch/dpkg.log" 2>&1; then
+    [ -x "$root/usr/bin/fm77av-keyboard" ] || fail "dpkg -i left no program"
+    [ "$(dpkg-query --admindir="$root/var/lib/dpkg" -W -f='${Status}' fm77av-keyboard)" = "install ok installed" ] ||
+      fail "dpkg does not list the package as installed"
+    dpkg_root --purge fm77av-keyboard >>"$scratch/dpkg.log" 2>&1 || fail "dpkg --purge"
+    left="$(cd "$root" && find . -mindepth 1 ! -path './var/lib/dpkg*' ! -path './var' ! -path './var/lib')"
+    [ -z "$left" ] || fail "left after purge: $left"
+  else
+    cat "$scratch/dpkg.log"
+    fail "dpkg -i into a scratch root"
+  fi
+fi
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures check(s) failed"
+  exit 1
+fi
+echo "The packages are complete."
