@@ -23,6 +23,19 @@ namespace {
 SDL_Window* window = nullptr;
 SDL_GLContext glContext = nullptr;
 Uint32 buttonsHeld = 0;  // SDL_BUTTON_*MASK, as the events left them
+// The size the window was opened with, in which the panel is drawn.
+int panelWidth = 0;
+int panelHeight = 0;
+
+// A window manager may resize the window all the same; the drawing then stretches over it, and
+// a position in the window goes through the same scale back to the panel's pixels.
+void WindowToPanel(int& x, int& y) {
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(window, &width, &height);
+    x = TwWindowToPanel(x, width, panelWidth);
+    y = TwWindowToPanel(y, height, panelHeight);
+}
 
 bool EnvironmentSet(const char* name) {
     const char* value = getenv(name);
@@ -67,11 +80,16 @@ void AskForPixelFormat(int depthBits) {
 bool CreateWindowWithContext(int x, int y, int width, int height) {
     for (const int depthBits : {32, 24}) {
         AskForPixelFormat(depthBits);
+        // The panel is laid out in pixels of this size: the window keeps it.
         window = SDL_CreateWindow("Main Window", x, y, width, height,
-                                  SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
+                                  SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
         if (window == nullptr) {
             continue;
         }
+        SDL_SetWindowMinimumSize(window, width, height);
+        SDL_SetWindowMaximumSize(window, width, height);
+        panelWidth = width;
+        panelHeight = height;
         glContext = SDL_GL_CreateContext(window);
         if (glContext != nullptr && SDL_GL_MakeCurrent(window, glContext) == 0) {
             return true;
@@ -121,6 +139,7 @@ int Pressed(Uint32 buttons, Uint32 mask) {
 }
 
 void ReportMouse(int kind, int x, int y) {
+    WindowToPanel(x, y);
     TwInputMouse(kind, Pressed(buttonsHeld, SDL_BUTTON_LMASK),
                  Pressed(buttonsHeld, SDL_BUTTON_MMASK), Pressed(buttonsHeld, SDL_BUTTON_RMASK), x,
                  y);
@@ -313,6 +332,7 @@ void TwPlatformGetPointer(int& x, int& y, int& left, int& middle, int& right) {
         x = screenX - windowX;
         y = screenY - windowY;
     }
+    WindowToPanel(x, y);
     left = Pressed(buttons, SDL_BUTTON_LMASK);
     middle = Pressed(buttons, SDL_BUTTON_MMASK);
     right = Pressed(buttons, SDL_BUTTON_RMASK);

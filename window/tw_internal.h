@@ -30,6 +30,10 @@ void TwInputCloseRequest();
 void TwCoreResetAll();
 void TwResetInputState();
 
+// A position along one axis of a window `windowSize` long, in the pixels of a panel drawn
+// `panelSize` long stretched over it (the position itself when either size is unknown).
+int TwWindowToPanel(int position, int windowSize, int panelSize);
+
 // ---- Core to backend: services, defined in the backend ----------------------------------------
 // Defined by each backend beside its services; the window target asks the linker for it by
 // this plain name (see window/CMakeLists.txt).

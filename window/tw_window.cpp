@@ -1,5 +1,6 @@
 // The window's rules above any backend: opening once, the exposure flag, the close request,
 // the pump's re-entry guard, presenting frames and the fatal errors.
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -104,4 +105,15 @@ void TwCoreResetAll() {
     window = WindowState{};
     TwResetInputState();
     TwUseRealClock();
+}
+
+int TwWindowToPanel(int position, int windowSize, int panelSize) {
+    if (windowSize <= 0 || panelSize <= 0 || windowSize == panelSize) {
+        return position;
+    }
+    // Rounded down, as the pixel the position lies in; 64 bits for positions far outside.
+    const int64_t scaled = static_cast<int64_t>(position) * panelSize;
+    const int64_t panel =
+        scaled >= 0 ? scaled / windowSize : -((-scaled + windowSize - 1) / windowSize);
+    return static_cast<int>(panel);
 }
