@@ -17,7 +17,7 @@ namespace {
 
 volatile std::sig_atomic_t interruptCount = 0;
 
-void OnInterrupt(int) {
+void OnInterrupt() {
     interruptCount = interruptCount + 1;
 }
 
@@ -36,8 +36,7 @@ void PrintUsage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The console is often a pipe: every line must arrive as it is printed.
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    TwSetUpConsole();
 
     std::vector<std::string> devices;
     for (int i = 1; i < argc; ++i) {
@@ -67,9 +66,7 @@ int main(int argc, char** argv) {
     // The program moves to its own directory, so device paths given relative to where it was
     // started are made absolute first.
     for (std::string& device : devices) {
-        if (device[0] != '/' && !startupDirectory.empty()) {
-            device = startupDirectory + "/" + device;
-        }
+        device = DevicePathFromArgument(device, startupDirectory);
     }
 
     TwOpenWindow(0, 0, 640, 480, true);
@@ -84,8 +81,7 @@ int main(int argc, char** argv) {
 
     // Ctrl+C in the console asks to quit like the window's close button does (the device is
     // closed in order); a second one ends the program at once.
-    std::signal(SIGINT, OnInterrupt);
-    std::signal(SIGTERM, OnInterrupt);
+    TwCatchConsoleInterrupts(OnInterrupt);
     std::sig_atomic_t interruptsSeen = 0;
 
     while (!app.QuitRequested()) {

@@ -16,6 +16,14 @@ void TwAdvanceDrivenClockMs(int64_t milliseconds);
 void TwUseRealClock();
 constexpr int64_t kTwTicksPerMs = 10000;
 
+// ---- Console ---------------------------------------------------------------------------------
+// Readies standard output: each line reaches the console (often a pipe) as it is printed, as
+// UTF-8.
+void TwSetUpConsole();
+// From now on Ctrl+C and SIGTERM (on Windows Ctrl+C, Ctrl+Break and closing the console window)
+// call `onInterrupt`, from a signal handler or another thread: it may only count.
+void TwCatchConsoleInterrupts(void (*onInterrupt)());
+
 // ---- Window, GL context and frame presentation ---------------------------------------------
 typedef bool (*TwCloseWindowHandler)(void* context);
 
