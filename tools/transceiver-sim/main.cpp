@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -38,6 +39,8 @@ const char kHelp[] =
     "  --trace               print every byte: \"rx XX\" from the emulator, \"tx XX\" to it\n"
     "  --timestamps          begin each line (but the first) with the time the bytes arrived,\n"
     "                        in milliseconds of the system's monotonic clock: \"@1234.567 \"\n"
+    "  --own-terminal        make the line this program's controlling terminal (for an\n"
+    "                        emulator under Wine, whose server would take it otherwise)\n"
     "  --help                show this text\n"
     "\n"
     "It runs until killed or hung up, and keeps serving when the emulator closes and\n"
@@ -65,6 +68,7 @@ struct Options {
     double hangUpAfterSeconds = -1;
     bool noise = false;
     bool trace = false;
+    bool ownTerminal = false;
 };
 
 bool ParseArguments(int argc, char** argv, Options& options) {
@@ -83,6 +87,8 @@ bool ParseArguments(int argc, char** argv, Options& options) {
             options.device.noCloseAnswer = true;
         } else if (argument == "--noise") {
             options.noise = true;
+        } else if (argument == "--own-terminal") {
+            options.ownTerminal = true;
         } else if (argument == "--trace") {
             options.trace = true;
         } else if (argument == "--timestamps") {
@@ -104,7 +110,7 @@ bool ParseArguments(int argc, char** argv, Options& options) {
 }
 
 // The master side of a new pseudo-terminal whose slave passes bytes unchanged.
-int OpenLine(std::string& slavePath) {
+int OpenLine(std::string& slavePath, bool ownTerminal) {
     const int master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     char name[128] = {};
     if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0 ||
@@ -115,6 +121,16 @@ int OpenLine(std::string& slavePath) {
     // Raw from the start, so nothing is echoed back before the emulator sets the line up. The
     // slave is not kept open: the emulator's exclusive open must find it free.
     const int slave = open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    // A terminal is the controlling terminal of one session at most. Wine's server, a session
+    // leader without one, would take the line when it opens it, and be hung up (SIGHUP) when
+    // the line closes; the line stays ours after the slave is closed.
+    if (ownTerminal && slave >= 0 && (setsid() < 0 || ioctl(slave, TIOCSCTTY, 0) != 0)) {
+        std::fprintf(stderr, "Cannot make the line the controlling terminal: %s\n",
+                     std::strerror(errno));
+        close(slave);
+        close(master);
+        return -1;
+    }
     termios settings{};
     if (slave >= 0 && tcgetattr(slave, &settings) == 0) {
         cfmakeraw(&settings);
@@ -181,7 +197,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::string slavePath;
-    const int master = OpenLine(slavePath);
+    const int master = OpenLine(slavePath, options.ownTerminal);
     if (master < 0) {
         std::fprintf(stderr, "Cannot open a pseudo-terminal: %s\n", std::strerror(errno));
         return 1;
