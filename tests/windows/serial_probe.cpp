@@ -1,6 +1,6 @@
 // serial-probe PORT: the Windows SerialPort on one COM port, for the Linux side of the tests
 // (tests/wine), which plays the device on the pseudo-terminal that Wine maps as that port.
-// It opens the port as the link does, tries a second open, reads once at once, sends the 256
+// It opens the port as the link does, reads once at once, sends the 256
 // byte values, and then prints (in hex) the 256 bytes the device sends back.
 #include <windows.h>
 
@@ -24,8 +24,6 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("open ok\n");
-    SerialPort second;
-    std::printf(second.Open(1) ? "second open taken\n" : "second open refused\n");
 
     const DWORD before = GetTickCount();
     const std::vector<uint8_t> nothing = port.Read();

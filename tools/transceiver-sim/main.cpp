@@ -3,9 +3,11 @@
 // device path to give the emulator.
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -110,7 +112,7 @@ bool ParseArguments(int argc, char** argv, Options& options) {
 }
 
 // The master side of a new pseudo-terminal whose slave passes bytes unchanged.
-int OpenLine(std::string& slavePath, bool ownTerminal) {
+int OpenLine(std::string& slavePath) {
     const int master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     char name[128] = {};
     if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0 ||
@@ -121,25 +123,56 @@ int OpenLine(std::string& slavePath, bool ownTerminal) {
     // Raw from the start, so nothing is echoed back before the emulator sets the line up. The
     // slave is not kept open: the emulator's exclusive open must find it free.
     const int slave = open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    // A terminal is the controlling terminal of one session at most. Wine's server, a session
-    // leader without one, would take the line when it opens it, and be hung up (SIGHUP) when
-    // the line closes; the line stays ours after the slave is closed.
-    if (ownTerminal && slave >= 0 && (setsid() < 0 || ioctl(slave, TIOCSCTTY, 0) != 0)) {
-        std::fprintf(stderr, "Cannot make the line the controlling terminal: %s\n",
-                     std::strerror(errno));
-        close(slave);
-        close(master);
-        return -1;
-    }
-    termios settings{};
-    if (slave >= 0 && tcgetattr(slave, &settings) == 0) {
-        cfmakeraw(&settings);
-        tcsetattr(slave, TCSANOW, &settings);
-    }
     if (slave >= 0) {
         close(slave);
     }
     return master;
+}
+
+// A terminal is the controlling terminal of one session at most. Wine's server, a session
+// leader without one, takes the line when it opens it for a program under Wine, and is hung up
+// (SIGHUP) when the line closes. A child of ours, leader of a session of its own, holds the
+// line as its controlling terminal instead, for as long as we live; we cannot be the leader
+// ourselves, as whoever started us may have made us a process group leader.
+bool HoldAsControllingTerminal(const std::string& slavePath, int master) {
+    int ready[2];
+    if (pipe(ready) != 0) {
+        return false;
+    }
+    const pid_t parent = getpid();
+    const pid_t holder = fork();
+    if (holder < 0) {
+        return false;
+    }
+    if (holder == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        close(ready[0]);
+        close(master);
+        const int devNull = open("/dev/null", O_RDWR);
+        dup2(devNull, STDIN_FILENO);
+        dup2(devNull, STDOUT_FILENO);  // whoever reads our output must see it end with us
+        dup2(devNull, STDERR_FILENO);
+        int slave = -1;
+        const bool held = getppid() == parent && setsid() >= 0 &&
+                          (slave = open(slavePath.c_str(), O_RDWR | O_NOCTTY)) >= 0 &&
+                          ioctl(slave, TIOCSCTTY, 0) == 0;
+        if (slave >= 0) {
+            close(slave);  // the session keeps the line as its terminal
+        }
+        const char answer = held ? 1 : 0;
+        if (write(ready[1], &answer, 1) != 1 || !held) {
+            _exit(1);
+        }
+        close(ready[1]);
+        for (;;) {
+            pause();
+        }
+    }
+    close(ready[1]);
+    char answer = 0;
+    const bool held = read(ready[0], &answer, 1) == 1 && answer == 1;
+    close(ready[0]);
+    return held;
 }
 
 // The emulator closes the line and opens it again within microseconds when it reconnects, and
@@ -197,9 +230,14 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::string slavePath;
-    const int master = OpenLine(slavePath, options.ownTerminal);
+    const int master = OpenLine(slavePath);
     if (master < 0) {
         std::fprintf(stderr, "Cannot open a pseudo-terminal: %s\n", std::strerror(errno));
+        return 1;
+    }
+    if (options.ownTerminal && !HoldAsControllingTerminal(slavePath, master)) {
+        std::fprintf(stderr, "Cannot make the line a controlling terminal: %s\n",
+                     std::strerror(errno));
         return 1;
     }
     // Watched from before the path is printed, so no close of the emulator's is missed.
