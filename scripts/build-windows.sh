@@ -90,7 +90,8 @@ pack_zip() {
   local staging="$BUILD/$name"
   rm -rf "$staging" "$BUILD/$name.zip"
   mkdir -p "$staging"
-  cp "$BUILD/app/fm77av-keyboard.exe" "$staging/"
+  # Without the debugging sections, which are most of the file.
+  x86_64-w64-mingw32-strip -o "$staging/fm77av-keyboard.exe" "$BUILD/app/fm77av-keyboard.exe"
   # Windows users read it in Notepad: CR LF line ends.
   sed 's/$/\r/' "$ROOT/scripts/windows-readme.txt" >"$staging/README.txt"
   (cd "$BUILD" && cmake -E tar cf "$name.zip" --format=zip "$name")
