@@ -18,7 +18,7 @@ constexpr int64_t kTwTicksPerMs = 10000;
 
 // ---- Console ---------------------------------------------------------------------------------
 // Readies standard output: each line reaches the console (often a pipe) as it is printed, as
-// UTF-8.
+// UTF-8. On Windows files also open in binary mode from then on, as they do on Linux.
 void TwSetUpConsole();
 // From now on Ctrl+C and SIGTERM (on Windows Ctrl+C, Ctrl+Break and closing the console window)
 // call `onInterrupt`, from a signal handler or another thread: it may only count.

@@ -1,5 +1,7 @@
 // The console on Windows: UTF-8 output that reaches a pipe at once, and Ctrl+C, Ctrl+Break and
 // the closing of the console window as interrupts.
+#include <fcntl.h>
+#include <stdlib.h>
 #include <windows.h>
 
 #include <cstdio>
@@ -35,6 +37,9 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
 }  // namespace
 
 void TwSetUpConsole() {
+    // Files open in binary mode, as on Linux, not in the C library's text mode, which turns
+    // CR LF into LF (a line end that types nothing) and ends a file at the first Ctrl+Z.
+    _fmode = _O_BINARY;
     SetConsoleOutputCP(CP_UTF8);
     // Line buffering is full buffering in the Windows C library: without a buffer every line
     // reaches a pipe as it is printed.

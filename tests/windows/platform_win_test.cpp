@@ -1,9 +1,13 @@
-// The Windows platform layer: port names, device arguments, the program's folder, the clock.
+// The Windows platform layer: port names, device arguments, the program's folder, the clock,
+// and files read as they are.
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
+#include "keyboard/typing_sources.h"
 #include "serial/serial_port.h"
 #include "window/tw.h"
 
@@ -97,6 +101,24 @@ TEST(Clock, DrivenClockReadsWhatWasSet) {
     EXPECT_EQ(TwNow(), 1000 + 5 * kTwTicksPerMs);
     TwUseRealClock();
     EXPECT_GT(TwNow(), 1000 + 5 * kTwTicksPerMs);
+}
+
+// The C library opens files in text mode by default, which would turn CR LF into a lone LF
+// (a line end that types nothing) and end the file at the first Ctrl+Z.
+TEST(TypedFiles, AreReadByteForByteOnceTheConsoleIsSetUp) {
+    TwSetUpConsole();  // as the program does first
+    const std::vector<uint8_t> content = {'1', '0', '\r', '\n', 'A', 0x1A, 'B', '\n', '\r'};
+    char directory[MAX_PATH] = {};
+    ASSERT_GT(GetTempPathA(MAX_PATH, directory), 0u);
+    const std::string path = std::string(directory) + "fm77av-typed-file-test.txt";
+    FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(content.data(), 1, content.size(), file);
+    std::fclose(file);
+    std::vector<uint8_t> bytes;
+    EXPECT_TRUE(ReadFileToType(path.c_str(), bytes));
+    EXPECT_EQ(bytes, content);
+    std::remove(path.c_str());
 }
 
 }  // namespace
