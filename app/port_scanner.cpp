@@ -5,13 +5,14 @@
 #include <string>
 #include <utility>
 
+#include "console/console_escape.h"
 #include "serial/serial_port.h"
 
 namespace {
 
 // "port 3 (/dev/ttyUSB0)"
 std::string PortName(int port) {
-    return "port " + std::to_string(port) + " (" + PortDevicePath(port) + ")";
+    return "port " + std::to_string(port) + " (" + EscapeForConsole(PortDevicePath(port)) + ")";
 }
 
 void PrintLine(const std::string& line) {

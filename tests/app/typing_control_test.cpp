@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "app/keyboard_emulator_app.h"
+#include "headless_session.h"
 #include "keyboard/fm77av_keys.h"
 #include "serial/serial_port.h"
-#include "headless_session.h"
 #include "support/pseudo_terminal.h"
 #include "support/ready_link.h"
 #include "window/tw.h"

@@ -48,8 +48,9 @@ class PortScanner {
     // The last Connect could not open its port: the scan moves on from such a port as it does
     // from one whose device failed, instead of stalling on "Disconnected".
     bool connectFailed = false;
-    // What the console has been told about the current connection.
+    // With no port found: the reason of the candidate the scan would have tried first.
     PortOpenFailure noPortFailure = PortOpenFailure::None;
+    // What the console has been told about the current connection.
     bool readyReported = false;
     bool failureReported = false;
 };
