@@ -25,3 +25,7 @@ std::string ChooseFileToType() {
 std::vector<uint8_t> ReadClipboardText() {
     return ReduceClipboardText(TwGetClipboardText());
 }
+
+TextToType ReadClipboardToType() {
+    return ClipboardTextToType(TwGetClipboardText());
+}

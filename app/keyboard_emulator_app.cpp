@@ -7,6 +7,7 @@
 
 #include "app/desktop_text.h"
 #include "app/traffic_log_file.h"
+#include "keyboard/text_to_type.h"
 #include "keyboard/typing_sources.h"
 #include "window/tw.h"
 
@@ -41,6 +42,7 @@ void KeyboardEmulatorApp::ResetEmulation() {
     heartbeatTime = TwNow();
     panel.ResetChoices();
     keyScheduler.Reset();
+    keyScheduler.TakeKanaLockAsOff();
     link.Reset();
 }
 
@@ -79,11 +81,10 @@ void KeyboardEmulatorApp::ProcessUserInput() {
     const int event = TwReadMouseEvent(left, middle, right, x, y);
     Perform(panel.OnMouse(event, x, y));
 
-    // An input method or a non-Latin layout can deliver code points above one byte; the FM77AV
-    // has no key for them, so they type nothing.
+    // An input method or a non-Latin layout can deliver code points above one byte: kana are
+    // typed, what the FM77AV has no key for is left to the translation to pass over.
     const int character = TwReadChar();
-    translator.OnCharacter(character >= 0 && character <= 255 ? static_cast<uint8_t>(character)
-                                                              : 0);
+    translator.OnCharacter(character > 0 ? static_cast<char32_t>(character) : 0);
 
     translator.OnKey(key.key, KeyModifiers{key.shift, key.ctrl, key.alt});
     PcKeyStates keys{};
@@ -125,7 +126,7 @@ void KeyboardEmulatorApp::Perform(const PanelCommand& command) {
             break;
         case PanelAction::Paste:
             if (ready) {
-                typer.Start(ReadClipboardText(), kBasicLineDelayMs);
+                StartTyping(ReadClipboardToType(), kBasicLineDelayMs);
                 panel.IgnoreNextRelease();
             }
             break;
@@ -160,7 +161,15 @@ void KeyboardEmulatorApp::StartTypingFile(const std::string& path, int32_t lineD
         typer.Stop();
         return;
     }
-    typer.Start(std::move(bytes), lineDelayMs);
+    StartTyping(FileTextToType(bytes), lineDelayMs);
+}
+
+void KeyboardEmulatorApp::StartTyping(TextToType prepared, int32_t lineDelayMs) {
+    if (!prepared.untypableLine.empty()) {
+        std::fputs(prepared.untypableLine.c_str(), stdout);
+        std::fflush(stdout);
+    }
+    typer.StartText(std::move(prepared.text), lineDelayMs);
 }
 
 void KeyboardEmulatorApp::SaveTrafficLog() {
