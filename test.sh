@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Sets up (Debian packages, build) and runs the whole test suite, once in a plain build and
-# once with AddressSanitizer and UndefinedBehaviorSanitizer, after checking that every C++
-# source is formatted. Warnings are errors. Exits non-zero when a check or a test fails.
-# Its trees (build-test/, build-sanitize/) are its own: run.sh builds in build/.
+# Sets up (Debian packages, build) and runs the whole test suite, once in a plain build, once
+# with AddressSanitizer and UndefinedBehaviorSanitizer, and once for Windows (cross-built with
+# mingw-w64, run under Wine), after checking that every C++ source is formatted. Warnings are
+# errors. Exits non-zero when a check or a test fails. Its trees (build-test/,
+# build-sanitize/, build-windows/) are its own: run.sh builds in build/.
 set -u
 ROOT="$(cd "$(dirname "$0")" && pwd)"
 . "$ROOT/scripts/setup.sh"
@@ -20,7 +21,7 @@ if [ ${#sources[@]} -eq 0 ] || ! (cd "$ROOT" && clang-format --dry-run -Werror "
   status=1
 fi
 
-build_tree build-test -DFM77AV_TESTS=ON -DFM77AV_WERROR=ON || exit 1
+build_tree build-test -DFM77AV_TESTS=ON -DFM77AV_WERROR=ON -DFM77AV_WINDOWS_BUILD_DIR= || exit 1
 (cd "$ROOT/build-test" && ctest --output-on-failure -j "$jobs") || status=1
 
 build_tree build-sanitize -DFM77AV_TESTS=ON -DFM77AV_SANITIZE=ON -DFM77AV_WERROR=ON || exit 1
@@ -28,5 +29,30 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
 export LSAN_OPTIONS="suppressions=$ROOT/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 (cd "$ROOT/build-sanitize" && ctest --output-on-failure -j "$jobs") || status=1
+
+# A short smoke run of the fuzz harnesses where clang is there (see the README for longer runs).
+if command -v clang++ >/dev/null 2>&1; then
+  cmake -S "$ROOT" -B "$ROOT/build-fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_COMPILER=clang++ -DFM77AV_FUZZ=ON -DFM77AV_TESTS=OFF >/dev/null &&
+    cmake --build "$ROOT/build-fuzz" --target fuzz_link_replies -j "$jobs" >/dev/null || status=1
+  if [ -x "$ROOT/build-fuzz/fuzz/fuzz_link_replies" ]; then
+    mkdir -p "$ROOT/build-fuzz/corpus/link_replies"
+    "$ROOT/build-fuzz/fuzz/fuzz_link_replies" -max_total_time=10 \
+      "$ROOT/build-fuzz/corpus/link_replies" "$ROOT/fuzz/corpus/link_replies" \
+      >"$ROOT/build-fuzz/fuzz_link_replies.log" 2>&1 ||
+      { tail -40 "$ROOT/build-fuzz/fuzz_link_replies.log"; status=1; }
+  fi
+fi
+
+# Windows: the unit tests under Wine through CTest, then the Wine tests driven from the plain
+# tree (serial port on a mapped pseudo-terminal, the program against the simulator).
+"$ROOT/scripts/build-windows.sh" --test || status=1
+if [ -f "$ROOT/build-windows/app/fm77av-keyboard.exe" ]; then
+  build_tree build-test -DFM77AV_WINDOWS_BUILD_DIR="$ROOT/build-windows" || exit 1
+  (cd "$ROOT/build-test" && ctest --output-on-failure -L wine) || status=1
+else
+  echo "The Windows build failed; its tests under Wine did not run." >&2
+  status=1
+fi
 
 exit $status

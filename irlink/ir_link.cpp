@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "clock/clock.h"
+#include "console/console_escape.h"
 
 namespace {
 constexpr int kLinkBaudRate = 380000;
@@ -51,6 +52,12 @@ void IrLink::Reset() {
     port.Close();
     std::memset(version, 0, sizeof version);
     std::memset(samplerVersion, 0, sizeof samplerVersion);
+    codeDevice = false;
+    closeRequested = false;
+    deviceGone = false;
+    failureSaid = false;
+    missedConfirmations = 0;
+    unreportedMisses = 0;
 }
 
 std::string IrLink::GetVersion() const {
@@ -61,22 +68,46 @@ std::string IrLink::GetSamplerVersion() const {
     return std::string(samplerVersion);
 }
 
-bool IrLink::IsCodeDevice() const {
-    return std::strcmp(version, "A277") == 0 && std::strcmp(samplerVersion, "S77") == 0;
-}
-
 void IrLink::ReportDeviceNotFound() {
     ChangeState(LinkState::DeviceIoError);
     condition = LinkCondition::IrDeviceNotFound;
 }
 
 void IrLink::RequestDisconnect() {
+    closeRequested = true;
+    if (state == LinkState::TransmittingPulses || state == LinkState::AwaitingConfirmation) {
+        return;  // the close follows once the code is through
+    }
+    BeginClosing();
+}
+
+void IrLink::BeginClosing() {
     // A request while closing starts the exchange over but not the bound, so pressing close
     // again and again cannot keep a silent device's program alive.
     if (state != LinkState::ClosingConnection) {
         closingStartTime = TwNow();
     }
     ChangeState(LinkState::ClosingConnection);
+}
+
+bool IrLink::HasFinishedClosing() const {
+    return state == LinkState::Closed || (closeRequested && state == LinkState::DeviceIoError);
+}
+
+void IrLink::NoticeDeviceFailure() {
+    if (failureSaid || port.Failure().empty()) {
+        return;
+    }
+    failureSaid = true;
+    deviceGone = true;
+    std::printf("Lost the transceiver on %s: %s.\n", EscapeForConsole(port.DevicePath()).c_str(),
+                port.Failure().c_str());
+    // The panel's word for a device that takes no more bytes.
+    ChangeState(LinkState::DeviceIoError);
+    condition = LinkCondition::PacketSendFailure;
+    // Let go of it at once: a USB adapter plugged in again gets its old name back only once
+    // nobody holds the old one, and its lock file must not outlive it.
+    port.Close();
 }
 
 void IrLink::ChangeState(LinkState next) {
@@ -100,7 +131,7 @@ int64_t IrLink::MillisecondsInState() const {
 
 void IrLink::Send(size_t count, const uint8_t* bytes) {
     // The pulse device takes "$" as a command of its own, wherever it stands in a packet.
-    if (!IsCodeDevice() && std::find(bytes, bytes + count, uint8_t{0x24}) != bytes + count) {
+    if (!codeDevice && std::find(bytes, bytes + count, uint8_t{0x24}) != bytes + count) {
         std::printf("Danger! '$' detected!  Not going to send it!\n");
         return;
     }
@@ -114,8 +145,11 @@ void IrLink::Send(size_t count, const uint8_t* bytes) {
     if (written < static_cast<int64_t>(count)) {
         ChangeState(LinkState::DeviceIoError);
         condition = LinkCondition::PacketSendFailure;
+        // Nothing more can be said to it, the closing exchange included.
+        deviceGone = true;
     }
     std::printf("Sent %d bytes\n", static_cast<int>(written));
+    NoticeDeviceFailure();
 }
 
 std::vector<uint8_t> IrLink::ReadAndLog() {
@@ -126,5 +160,6 @@ std::vector<uint8_t> IrLink::ReadAndLog() {
     for (uint8_t byte : rx) {
         trafficLog.LogTraffic(kTagReceived, byte);
     }
+    NoticeDeviceFailure();
     return rx;
 }

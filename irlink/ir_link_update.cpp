@@ -21,6 +21,15 @@ bool IsDigit(uint8_t byte) {
 }  // namespace
 
 void IrLink::Update() {
+    trafficConsole.Tick(TwNow());
+    ReportMissedConfirmations();
+    // A hang-up is noticed in every state that talks to the device, also in those that read
+    // nothing (Initializing) or read only now and then.
+    const bool active = state != LinkState::Disconnected && state != LinkState::Closed &&
+                        state != LinkState::DeviceIoError;
+    if (active && port.IsOpen() && port.CheckLine()) {
+        NoticeDeviceFailure();
+    }
     switch (state) {
         case LinkState::Disconnected:
         case LinkState::Closed:
@@ -102,7 +111,7 @@ void IrLink::UpdateSelfTest() {
     }
     const std::vector<uint8_t> rx = ReadAndLog();
     if (!rx.empty()) {
-        DumpBytes(rx.size(), rx.data());
+        DumpReceived(rx);
         DetectVersion(rx);
     }
     if (state == LinkState::SelfTest && MillisecondsInState() > 1000) {
@@ -120,7 +129,7 @@ void IrLink::UpdateEnteringSamplerMode() {
     // Read on every Update, also before "S" has gone out.
     const std::vector<uint8_t> rx = ReadAndLog();
     if (!rx.empty()) {
-        DumpBytes(rx.size(), rx.data());
+        DumpReceived(rx);
         DetectSamplerVersion(rx);
     }
 }
@@ -160,7 +169,7 @@ void IrLink::UpdateFinalConfiguration() {
 void IrLink::UpdateReady() {
     const std::vector<uint8_t> rx = ReadAndLog();
     if (!rx.empty()) {
-        DumpBytes(rx.size(), rx.data());
+        DumpReceived(rx);
     }
 }
 
@@ -175,12 +184,22 @@ void IrLink::UpdateTransmittingPulses() {
     packet.insert(packet.end(), pendingBytes.begin(), pendingBytes.end());
     Send(packet.size(), packet.data());
     port.Flush();
-    ChangeState(IsCodeDevice() ? LinkState::AwaitingConfirmation : LinkState::Ready);
+    if (codeDevice) {
+        ChangeState(LinkState::AwaitingConfirmation);
+    } else if (closeRequested) {
+        BeginClosing();
+    } else {
+        ChangeState(LinkState::Ready);
+    }
 }
 
 void IrLink::UpdateAwaitingConfirmation() {
     // Read directly: the confirmations are neither recorded nor printed.
     const std::vector<uint8_t> rx = port.Read();
+    NoticeDeviceFailure();
+    if (state != LinkState::AwaitingConfirmation) {
+        return;
+    }
     for (uint8_t byte : rx) {
         if (byte != 'C') {
             continue;
@@ -190,6 +209,50 @@ void IrLink::UpdateAwaitingConfirmation() {
             SendCode();
         }
         pendingBytes.clear();
+    }
+    // No resend when the "C" does not come: the code may well have gone out. The staged code,
+    // if any, is the next event and goes out now.
+    if (state == LinkState::AwaitingConfirmation && MillisecondsInState() > kConfirmationWaitMs) {
+        ConfirmationMissed();
+        ChangeState(LinkState::Ready);
+        if (pendingBytes.size() == 4) {
+            SendCode();
+        }
+        pendingBytes.clear();
+    }
+    if (closeRequested && state == LinkState::Ready) {
+        BeginClosing();
+    }
+}
+
+void IrLink::ConfirmationMissed() {
+    ++missedConfirmations;
+    if (missedConfirmations == 1) {
+        std::printf(
+            "The transceiver did not confirm a code within %d ms; going on without its "
+            "confirmation.\n",
+            static_cast<int>(kConfirmationWaitMs));
+        missReportTime = TwNow();
+        return;
+    }
+    ++unreportedMisses;
+    ReportMissedConfirmations();
+}
+
+// Later misses are said together, at most once a second.
+void IrLink::ReportMissedConfirmations() {
+    if (unreportedMisses == 0 || (TwNow() - missReportTime) / kTwTicksPerMs < 1000) {
+        return;
+    }
+    std::printf("The transceiver did not confirm %d more code(s).\n",
+                static_cast<int>(unreportedMisses));
+    unreportedMisses = 0;
+    missReportTime = TwNow();
+}
+
+void IrLink::DumpReceived(const std::vector<uint8_t>& rx) {
+    if (trafficConsole.Admit(rx.size(), TwNow())) {
+        DumpBytes(rx.size(), rx.data());
     }
 }
 
@@ -235,6 +298,7 @@ void IrLink::DetectVersion(const std::vector<uint8_t>& rx) {
             std::memcpy(version, &received[i], 4);
             version[4] = '\0';
             ChangeState(LinkState::EnteringSamplerMode);
+            KeepNewestReceived();  // in DeviceIoError the state change keeps the bytes
             return;
         }
     }
@@ -247,7 +311,10 @@ void IrLink::DetectSamplerVersion(const std::vector<uint8_t>& rx) {
         if (received[i] == 'S' && IsDigit(received[i + 1]) && IsDigit(received[i + 2])) {
             std::memcpy(samplerVersion, &received[i], 3);
             samplerVersion[3] = '\0';
+            codeDevice =
+                std::strcmp(version, "A277") == 0 && std::strcmp(samplerVersion, "S77") == 0;
             ChangeState(LinkState::FinalConfiguration);
+            KeepNewestReceived();
             return;
         }
     }

@@ -2,20 +2,33 @@
 #include <cmath>
 #include <cstdio>
 
+#include "irlink/ir_encoding.h"
 #include "irlink/ir_link.h"
+#include "irlink/traffic_log.h"
 
 namespace {
-constexpr double kSlotTimeUnits = 100.0;
-constexpr double kCountTimeUnits = 0.17;
 constexpr uint8_t kCodeCommand = 0x81;
 }  // namespace
 
-void IrLink::SetCode(const std::string& pattern) {
-    pendingBytes.assign(4, 0);
-    for (size_t i = 0; i < 30 && i < pattern.size(); ++i) {
-        if (pattern[i] == '1') {
-            pendingBytes[i / 8] = static_cast<uint8_t>(pendingBytes[i / 8] | (1u << (i % 8)));
-        }
+bool IrLink::CanTakeKeyCode() const {
+    if (state == LinkState::Ready) {
+        return true;
+    }
+    // While a code awaits its confirmation the next one may be staged; it goes out when the
+    // "C" comes (or the wait for it ends).
+    return codeDevice && state == LinkState::AwaitingConfirmation && pendingBytes.empty();
+}
+
+void IrLink::SendKeyCode(const IrCodePattern& pattern) {
+    if (!CanTakeKeyCode()) {
+        return;
+    }
+    if (codeDevice) {
+        pendingBytes = PackCode(pattern);
+        SendCode();
+    } else {
+        pendingBytes = BuildPulseTrain(SamplerForm(pattern), false);
+        StartTransmitting();
     }
 }
 
@@ -28,69 +41,8 @@ void IrLink::SendCode() {
     Send(sizeof packet, packet);
     port.Flush();
     pendingBytes.clear();
-    if (IsCodeDevice()) {
+    if (codeDevice) {
         ChangeState(LinkState::AwaitingConfirmation);
-    }
-}
-
-void IrLink::BuildPulseTrain(const std::string& slots, bool verbose) {
-    // Edges: the time of every change between runs, then the end time. The first run is a run
-    // of "1", possibly empty.
-    std::vector<double> edges;
-    double t = 0.0;
-    char previous = '1';
-    for (char slot : slots) {
-        if (slot != previous) {
-            edges.push_back(t);
-        }
-        t += kSlotTimeUnits;
-        previous = slot;
-    }
-    edges.push_back(t);
-    if (verbose) {
-        for (double edge : edges) {
-            std::printf("%lf ", edge);
-        }
-        std::printf("\n");
-    }
-
-    // Counts: each run's length in device counts, taken from the running total so that the
-    // truncation errors never add up.
-    // Kept in 64 bits: a text of millions of slots must not overflow the conversion.
-    std::vector<int64_t> counts;
-    int64_t sum = 0;
-    for (double edge : edges) {
-        int64_t count = static_cast<int64_t>(std::trunc(edge / kCountTimeUnits)) - sum;
-        // The device reads 0x24 as a command of its own, even inside a train; one count less
-        // is not noticed, and the next count makes up for it.
-        if ((count & 0xFF) == 0x24) {
-            std::printf("Adjust for '$'!\n");
-            count -= 1;
-        }
-        counts.push_back(count);
-        if (verbose) {
-            std::printf("%d ", static_cast<int>(count));
-        }
-        sum += count;
-    }
-    if (verbose) {
-        std::printf("\n");
-    }
-
-    // The terminator stands in for the final run of "0", whose length the device never needs.
-    if (counts.size() % 2 == 0) {
-        counts.back() = 0xFFFF;
-    } else {
-        counts.push_back(0xFFFF);
-    }
-
-    pendingBytes.clear();
-    for (int64_t count : counts) {
-        pendingBytes.push_back(static_cast<uint8_t>((count >> 8) & 0xFF));
-        pendingBytes.push_back(static_cast<uint8_t>(count & 0xFF));
-    }
-    if (verbose) {
-        PrintPulseCounts(pendingBytes);
     }
 }
 
@@ -101,20 +53,4 @@ bool IrLink::StartTransmitting() {
     std::printf("Start Transmitting\n");
     ChangeState(LinkState::TransmittingPulses);
     return true;
-}
-
-void TerminatePulseTrain(std::vector<uint8_t>& bytes) {
-    if (bytes.size() % 2 != 0) {
-        bytes.pop_back();
-    }
-    for (size_t i = 0; i + 2 <= bytes.size(); i += 2) {
-        if (bytes[i] == 0xFF && bytes[i + 1] == 0xFF && i + 2 < bytes.size()) {
-            bytes.resize(i + 2);
-            break;
-        }
-    }
-    if (bytes.size() < 2 || bytes[bytes.size() - 1] != 0xFF || bytes[bytes.size() - 2] != 0xFF) {
-        bytes.push_back(0xFF);
-        bytes.push_back(0xFF);
-    }
 }

@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "console/console_escape.h"
+
 void TrafficLog::LogTraffic(uint8_t tag, uint8_t value) {
     bytes.push_back(tag);
     bytes.push_back(value);
@@ -22,24 +24,8 @@ void DumpBytes(size_t count, const uint8_t* bytes) {
         std::printf("%02x", b);
         std::printf("(%d)", b);
         if (b >= 0x20 && b < 0x80) {
-            std::printf("'%c'", b);
+            std::printf("'%s'", EscapeForConsole(b).c_str());  // DEL is a control byte too
         }
     }
     std::printf("\n");
-}
-
-void PrintPulseCounts(const std::vector<uint8_t>& bytes) {
-    int64_t total = 0;
-    for (size_t i = 0; i + 2 <= bytes.size(); i += 2) {
-        const int value = bytes[i] * 256 + bytes[i + 1];
-        std::printf("%5d ", value);
-        if (i % 24 == 22) {
-            std::printf("\n");
-        }
-        if (value != 0xFFFF) {
-            total += value;
-        }
-    }
-    std::printf("\n");
-    std::printf("%d counts\n", static_cast<int>(total));
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "fm77av_key_table.h"
+#include "irlink/ir_encoding.h"
 
 namespace {
 
@@ -51,14 +52,7 @@ IrCodePattern KeyPattern(bool press, Fm77avKey key) {
 }
 
 IrCodePattern SamplerPattern(const IrCodePattern& pattern) {
-    // Each group of three slots becomes four: the pulse device samples at 4/3 of the rate.
-    IrCodePattern sampler;
-    sampler.reserve(pattern.size() / 3 * 4);
-    for (size_t i = 0; i + 3 <= pattern.size(); i += 3) {
-        sampler.append(pattern, i, 3);
-        sampler.push_back(pattern[i + 2]);
-    }
-    return sampler;
+    return SamplerForm(pattern);  // the link owns the encoders
 }
 
 Fm77avKey KeyFromName(const char* text) {

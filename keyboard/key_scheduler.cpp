@@ -16,18 +16,6 @@ struct Modifier {
     bool wanted;
 };
 
-// A code may be handed over when the link is ready, or, on a code device, while the previous
-// code awaits its confirmation and nothing is staged yet: the link sends the staged code as
-// soon as the "C" arrives.
-bool LinkCanTakeCode(const IrLink& link) {
-    const LinkState state = link.GetState();
-    if (state == LinkState::Ready) {
-        return true;
-    }
-    return link.IsCodeDevice() && state == LinkState::AwaitingConfirmation &&
-           link.GetPendingSize() == 0;
-}
-
 }  // namespace
 
 KeyScheduler::KeyScheduler() {
@@ -88,7 +76,7 @@ void KeyScheduler::TypeKey(Fm77avKey code, bool shift, bool ctrl, bool graph) {
 }
 
 void KeyScheduler::SendNext(IrLink& link) {
-    if (!LinkCanTakeCode(link)) {
+    if (!link.CanTakeKeyCode()) {
         return;
     }
     KeyEvent event{};
@@ -106,13 +94,7 @@ void KeyScheduler::SendNext(IrLink& link) {
     }
     const IrCodePattern pattern = KeyPattern(event.press, event.code);
     if (!pattern.empty()) {
-        if (link.IsCodeDevice()) {
-            link.SetCode(pattern);
-            link.SendCode();
-        } else {
-            link.BuildPulseTrain(SamplerPattern(pattern), false);
-            link.StartTransmitting();
-        }
+        link.SendKeyCode(pattern);
     }
     // A code without a pattern still uses up its send slot.
     lastSendTime = TwNow();

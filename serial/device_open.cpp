@@ -7,8 +7,16 @@
 
 #include <cerrno>
 
+#include "uucp_lock.h"
+
 int OpenDeviceExclusive(const std::string& path, int& error) {
     error = 0;
+    // A program that marks its port with a UUCP lock file only (a getty, a terminal program)
+    // would otherwise get our reset bytes and control-line pulses.
+    if (UucpLockHolder(path) != 0) {
+        error = EBUSY;
+        return -1;
+    }
     int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         error = errno;
@@ -24,6 +32,14 @@ int OpenDeviceExclusive(const std::string& path, int& error) {
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         error = errno == EWOULDBLOCK ? EWOULDBLOCK : errno;
         close(fd);
+        return -1;
+    }
+    // Root opens a port another program holds with TIOCEXCL all the same; ask before taking it.
+    int exclusive = 0;
+    if (ioctl(fd, TIOCGEXCL, &exclusive) == 0 && exclusive != 0) {
+        flock(fd, LOCK_UN);
+        close(fd);
+        error = EBUSY;
         return -1;
     }
     ioctl(fd, TIOCEXCL);

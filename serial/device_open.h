@@ -5,7 +5,9 @@
 #include <string>
 
 // The open descriptor, or -1 with the reason (an errno value) in `error`. A device another
-// program holds (flock) fails with EWOULDBLOCK; one that is no terminal fails with ENOTTY.
+// program holds (flock) fails with EWOULDBLOCK, one it holds exclusively (TIOCEXCL, also when
+// we are root) or marks with a live UUCP lock file with EBUSY; one that is no terminal fails
+// with ENOTTY.
 int OpenDeviceExclusive(const std::string& path, int& error);
 // Gives up the exclusive use and closes the descriptor.
 void CloseDevice(int fd);

@@ -4,6 +4,7 @@
 
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -12,19 +13,23 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 #include "device_open.h"
 #include "serial/port_open_problem.h"
 #include "termios2_speed.h"
+#include "uucp_lock.h"
 
 struct SerialPort::Handle {
     int fd = -1;
+    UucpLock lock;
 };
 
 namespace {
 
 constexpr int64_t kWriteMsPerByte = 1000;
+int controlLinePulseMs = 200;
 constexpr int kFallbackSpeeds[] = {38400, 57600, 115200, 128000, 256000, 921600, 1280000, 1600000};
 
 // The write and flush bounds are real time: they guard against a device that stops, whatever
@@ -151,10 +156,20 @@ bool WriteSettings(int fd, const termios& settings, int speed) {
 
 void PulseModemLine(int fd, int request, int line) {
     ioctl(fd, request, &line);  // a pseudo-terminal has no modem lines and refuses: fine
-    SleepMs(200);
+    SleepMs(controlLinePulseMs);
+}
+
+// Errors after which the device cannot be used any more: a hang-up (EIO), a device that went
+// away (ENXIO, ENODEV) or a descriptor that is no longer valid.
+bool IsDeviceGoneError(int error) {
+    return error == EIO || error == ENXIO || error == ENODEV || error == EBADF || error == EPIPE;
 }
 
 }  // namespace
+
+void SetControlLinePulseMs(int milliseconds) {
+    controlLinePulseMs = milliseconds;
+}
 
 SerialPort::SerialPort() = default;
 
@@ -172,10 +187,37 @@ bool SerialPort::IsOpen() const {
 
 void SerialPort::Close() {
     if (handle) {
+        handle->lock.Release();
         CloseDevice(handle->fd);
         handle.reset();
     }
     portNumber = -1;
+    devicePath.clear();
+    failure.clear();
+}
+
+void SerialPort::NoteFailure(const std::string& what) {
+    if (failure.empty()) {
+        failure = what;
+    }
+}
+
+void SerialPort::NoteHangUp() {
+    struct stat node {};
+    const bool nodeGone =
+        !devicePath.empty() && stat(devicePath.c_str(), &node) != 0 && errno == ENOENT;
+    NoteFailure(nodeGone ? "it hung up and its device node is gone" : "it hung up");
+}
+
+bool SerialPort::CheckLine() {
+    if (!handle) {
+        return false;
+    }
+    pollfd line{handle->fd, 0, 0};
+    if (poll(&line, 1, 0) > 0 && (line.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+        NoteHangUp();
+    }
+    return !failure.empty();
 }
 
 bool SerialPort::Open(int number) {
@@ -193,6 +235,13 @@ bool SerialPort::Open(int number) {
     handle = std::make_unique<Handle>();
     handle->fd = fd;
     portNumber = number;
+    devicePath = path;
+    // The lock file is taken once the device is ours (flock), and only then: a port we could not
+    // open is never marked.
+    if (!handle->lock.Acquire(path)) {
+        Close();
+        return false;
+    }
 
     termios settings{};
     if (tcgetattr(fd, &settings) != 0) {
@@ -245,11 +294,20 @@ std::vector<uint8_t> SerialPort::Read() {
     uint8_t buffer[256];
     for (;;) {
         const ssize_t got = read(handle->fd, buffer, sizeof buffer);
-        if (got <= 0) {
-            // Nothing waiting (EAGAIN), a hang-up (EIO) or a vanished device: all read as nothing.
-            break;
+        if (got > 0) {
+            result.insert(result.end(), buffer, buffer + got);
+            continue;
         }
-        result.insert(result.end(), buffer, buffer + got);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0 && IsDeviceGoneError(errno)) {
+            NoteFailure(std::string("read error (") + std::strerror(errno) + ")");
+        } else {
+            // A hung-up line reads as nothing, like a quiet one; only the line tells them apart.
+            CheckLine();
+        }
+        break;
     }
     return result;
 }
@@ -268,7 +326,11 @@ int64_t SerialPort::Write(int64_t count, const uint8_t* bytes) {
             continue;
         }
         if (took < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
-            break;  // EIO after a hang-up, ENXIO/ENODEV for a device that went away
+            // EIO after a hang-up, ENXIO/ENODEV for a device that went away
+            if (IsDeviceGoneError(errno)) {
+                NoteFailure(std::string("write error (") + std::strerror(errno) + ")");
+            }
+            break;
         }
         const int64_t remaining = deadline - RealTimeMs();
         if (remaining <= 0) {
@@ -277,6 +339,7 @@ int64_t SerialPort::Write(int64_t count, const uint8_t* bytes) {
         pollfd waiting{handle->fd, POLLOUT, 0};
         const int ready = poll(&waiting, 1, static_cast<int>(std::min<int64_t>(remaining, 1000)));
         if (ready > 0 && (waiting.revents & (POLLERR | POLLHUP | POLLNVAL))) {
+            NoteHangUp();
             break;
         }
     }

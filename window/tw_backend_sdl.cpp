@@ -1,8 +1,8 @@
 // The SDL2 backend: the window with its OpenGL context, the event pump that turns SDL events
-// into the core's TwInput* calls, and the desktop services. The only file that includes SDL.
+// into the core's TwInput* calls, and the desktop services. SDL is included here and in the
+// window handle files (tw_sdl_native_window_*.cpp), nowhere else.
 #include <GL/gl.h>
 #include <SDL.h>
-#include <SDL_syswm.h>
 
 #include <cmath>
 #include <cstdio>
@@ -12,6 +12,7 @@
 #include "keycodes/tw_keys.h"
 #include "tw_file_chooser.h"
 #include "tw_internal.h"
+#include "tw_sdl_native_window.h"
 
 // The core's key map is written over USB HID usages; SDL scancodes are those numbers.
 static_assert(SDL_SCANCODE_A == 0x04 && SDL_SCANCODE_LEFTBRACKET == 0x2F);
@@ -341,14 +342,8 @@ std::string TwPlatformGetClipboardText() {
     return copy;
 }
 
-// Attached to our window on X11; Wayland offers no way for another program to do that.
+// Attached to our window on X11 and Windows; Wayland offers no way for another program to do
+// that.
 std::string TwPlatformChooseFile(const char* title, const char* startDirectory) {
-    unsigned long x11Window = 0;
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (window != nullptr && SDL_GetWindowWMInfo(window, &info) == SDL_TRUE &&
-        info.subsystem == SDL_SYSWM_X11) {
-        x11Window = static_cast<unsigned long>(info.info.x11.window);
-    }
-    return TwRunFileChooser(title, startDirectory, x11Window);
+    return TwRunFileChooser(title, startDirectory, TwSdlNativeWindowHandle(window));
 }

@@ -36,7 +36,7 @@ bool ProgramInPath(const char* name) {
 }
 
 std::vector<std::string> ChooserCommand(const std::string& title, const std::string& directory,
-                                        unsigned long x11Window) {
+                                        uintptr_t x11Window) {
     const std::string window = std::to_string(x11Window);
     if (ProgramInPath("zenity")) {
         std::vector<std::string> command{"zenity", "--file-selection", "--title=" + title};
@@ -74,10 +74,10 @@ void CloseInheritedFiles(int openMax) {
 
 }  // namespace
 
-std::string TwRunFileChooser(const char* title, const char* startDirectory,
-                             unsigned long x11Window) {
-    const std::vector<std::string> command = ChooserCommand(
-        title != nullptr ? title : "", startDirectory != nullptr ? startDirectory : "", x11Window);
+std::string TwRunFileChooser(const char* title, const char* startDirectory, uintptr_t ownerWindow) {
+    const std::vector<std::string> command =
+        ChooserCommand(title != nullptr ? title : "",
+                       startDirectory != nullptr ? startDirectory : "", ownerWindow);
     if (command.empty()) {
         printf("No file chooser found: install zenity (sudo apt-get install zenity).\n");
         fflush(stdout);

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "irlink/ir_link.h"
+#include "irlink/ir_encoding.h"
 #include "keyboard/fm77av_keys.h"
 
 namespace {
@@ -44,18 +44,16 @@ std::vector<std::string> Decoded(const std::vector<uint8_t>& log) {
 }
 
 std::vector<uint8_t> CodePacket(bool press, Fm77avKey key) {
-    IrLink link;
-    link.SetCode(KeyPattern(press, key));
     std::vector<uint8_t> packet{0x81};
-    packet.insert(packet.end(), link.PendingBytes().begin(), link.PendingBytes().end());
+    const std::vector<uint8_t> code = PackCode(KeyPattern(press, key));
+    packet.insert(packet.end(), code.begin(), code.end());
     return packet;
 }
 
 std::vector<uint8_t> PulsePacket(bool press, Fm77avKey key) {
-    IrLink link;
-    link.BuildPulseTrain(SamplerPattern(KeyPattern(press, key)), false);
     std::vector<uint8_t> packet{0x03};
-    packet.insert(packet.end(), link.PendingBytes().begin(), link.PendingBytes().end());
+    const std::vector<uint8_t> train = BuildPulseTrain(SamplerForm(KeyPattern(press, key)), false);
+    packet.insert(packet.end(), train.begin(), train.end());
     return packet;
 }
 

@@ -37,7 +37,7 @@ TEST(DumpBytes, PrintsHexDecimalAndPrintableCharactersOnly) {
     EXPECT_EQ(ConsoleOf([&] { DumpBytes(2, ok); }), "4f(79)'O'4b(75)'K'\n");
     const uint8_t edges[] = {0x1F, 0x20, 0x7F, 0x80, 0xFF};
     EXPECT_EQ(ConsoleOf([&] { DumpBytes(5, edges); }),
-              "1f(31)20(32)' '7f(127)'\x7f'80(128)ff(255)\n");
+              "1f(31)20(32)' '7f(127)'\\x7f'80(128)ff(255)\n");
 }
 
 TEST(PrintPulseCounts, BreaksAfterEveryTwelfthValueAndLeavesTheTerminatorOutOfTheTotal) {

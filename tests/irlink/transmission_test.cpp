@@ -1,6 +1,7 @@
 // The encoders: code packets and pulse trains, computed without a port.
 #include <gtest/gtest.h>
 
+#include "irlink/ir_encoding.h"
 #include "irlink/ir_link.h"
 #include "link_fixture.h"
 
@@ -23,50 +24,49 @@ TEST(BuildPulseTrain, TurnsSlotsIntoRunCountsEndedByOneTerminator) {
     };
     for (const TrainCase& train : cases) {
         SCOPED_TRACE(train.slots);
-        IrLink link;
-        EXPECT_EQ(ConsoleOf([&] { link.BuildPulseTrain(train.slots, false); }), "");
-        EXPECT_EQ(link.PendingBytes(), train.pending);
+        std::vector<uint8_t> built;
+        EXPECT_EQ(ConsoleOf([&] { built = BuildPulseTrain(train.slots, false); }), "");
+        EXPECT_EQ(built, train.pending);
     }
 }
 
 TEST(BuildPulseTrain, LowersACountWhoseLowByteIsADollarAndTheNextMakesUpForIt) {
     // 71 slots give 41764 = 0xA324 counts; 0xA323 goes out and the next run counts 589, not 588.
-    IrLink link;
-    EXPECT_EQ(ConsoleOf([&] { link.BuildPulseTrain(std::string(71, '1') + "01", false); }),
+    std::vector<uint8_t> built;
+    EXPECT_EQ(ConsoleOf([&] { built = BuildPulseTrain(std::string(71, '1') + "01", false); }),
               "Adjust for '$'!\n");
-    EXPECT_EQ(link.PendingBytes(),
-              (std::vector<uint8_t>{0xA3, 0x23, 0x02, 0x4D, 0x02, 0x4D, 0xFF, 0xFF}));
+    EXPECT_EQ(built, (std::vector<uint8_t>{0xA3, 0x23, 0x02, 0x4D, 0x02, 0x4D, 0xFF, 0xFF}));
 }
 
 TEST(BuildPulseTrain, VerbosePrintsEdgesCountsAndTheTrain) {
-    IrLink link;
-    EXPECT_EQ(ConsoleOf([&] { link.BuildPulseTrain("110100", true); }),
+    EXPECT_EQ(ConsoleOf([&] { BuildPulseTrain("110100", true); }),
               "200.000000 300.000000 400.000000 600.000000 \n"
               "1176 588 588 1177 \n"
               " 1176   588   588 65535 \n"
               "2352 counts\n");
 }
 
-TEST(SetCode, PacksCharacterIIntoBitIMod8OfByteIDiv8) {
-    IrLink link;
+TEST(PackCode, PacksCharacterIIntoBitIMod8OfByteIDiv8) {
     std::string pattern(30, '0');
     pattern[0] = '1';
     pattern[8] = '1';
     pattern[17] = '1';
     pattern[29] = '1';
-    link.SetCode(pattern);
-    EXPECT_EQ(link.PendingBytes(), (std::vector<uint8_t>{0x01, 0x01, 0x02, 0x20}));
-    link.SetCode(std::string(30, '1'));
-    EXPECT_EQ(link.PendingBytes(),
+    EXPECT_EQ(PackCode(pattern), (std::vector<uint8_t>{0x01, 0x01, 0x02, 0x20}));
+    EXPECT_EQ(PackCode(std::string(30, '1')),
               (std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0x3F}));  // bits 6, 7 of the last stay clear
 }
 
-TEST(Transmission, NothingStartsOutsideReady) {
+TEST(SamplerForm, EachGroupOfThreeRepeatsItsLastCharacter) {
+    EXPECT_EQ(SamplerForm("000111"), "00001111");
+    EXPECT_EQ(SamplerForm("1000"), "1000");  // an incomplete group is dropped
+}
+
+TEST(SendKeyCode, NothingIsStagedOrStartedOutsideReady) {
     IrLink link;
-    link.SetCode(std::string(30, '1'));
-    EXPECT_EQ(ConsoleOf([&] { link.SendCode(); }), "");
-    EXPECT_EQ(link.GetPendingSize(), 4u);
-    EXPECT_FALSE(link.StartTransmitting());
+    EXPECT_FALSE(link.CanTakeKeyCode());
+    EXPECT_EQ(ConsoleOf([&] { link.SendKeyCode(std::string(30, '1')); }), "");
+    EXPECT_EQ(link.GetPendingSize(), 0u);
     EXPECT_EQ(link.GetState(), LinkState::Disconnected);
 }
 

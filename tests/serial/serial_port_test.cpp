@@ -175,6 +175,21 @@ TEST_F(SerialPortTest, AfterAHangUpReadsGiveNothingAndWritesAreShort) {
     EXPECT_TRUE(port.IsOpen());
 }
 
+TEST_F(SerialPortTest, AHangUpIsReportedByReadsAndByALookAtTheLine) {
+    ASSERT_TRUE(OpenQuietly());
+    EXPECT_FALSE(port.CheckLine());
+    EXPECT_TRUE(port.Read().empty());
+    EXPECT_EQ(port.Failure(), "");  // a quiet line is no failure
+    EXPECT_EQ(port.DevicePath(), pty.SlavePath());
+
+    pty.CloseMaster();
+    EXPECT_TRUE(port.Read().empty());
+    EXPECT_NE(port.Failure(), "");
+    EXPECT_TRUE(port.CheckLine());
+    port.Close();
+    EXPECT_EQ(port.Failure(), "");
+}
+
 TEST(SerialPortClosed, DoesNothingAndAPortNumberWithoutDeviceDoesNotOpen) {
     SetPortCandidates({"/dev/this-device-does-not-exist"});
     SerialPort port;

@@ -83,6 +83,23 @@ bool PseudoTerminal::Write(const std::vector<uint8_t>& bytes) {
     return true;
 }
 
+bool PseudoTerminal::WriteNoWait(const std::vector<uint8_t>& bytes) {
+    // The master takes more once the kernel has moved earlier bytes on; wait for that only.
+    const int64_t deadline = NowMs() + 2000;
+    size_t done = 0;
+    while (masterFd >= 0 && done < bytes.size()) {
+        const ssize_t took = write(masterFd, bytes.data() + done, bytes.size() - done);
+        if (took > 0) {
+            done += static_cast<size_t>(took);
+        } else if ((took < 0 && errno != EAGAIN && errno != EINTR) || NowMs() > deadline) {
+            return false;
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    return masterFd >= 0;
+}
+
 bool PseudoTerminal::Write(const std::string& text) {
     return Write(std::vector<uint8_t>(text.begin(), text.end()));
 }

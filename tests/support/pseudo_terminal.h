@@ -25,6 +25,9 @@ class PseudoTerminal {
     // it has reached the slave's input, so the next non-blocking read there finds it.
     bool Write(const std::vector<uint8_t>& bytes);
     bool Write(const std::string& text);
+    // Writes everything to the master without waiting for it to reach the slave: for more
+    // than the slave's input buffer holds at once.
+    bool WriteNoWait(const std::vector<uint8_t>& bytes);
     // Everything that reached the master so far, after waiting (real time) until at least
     // `atLeast` bytes are there or `timeoutMs` has passed.
     std::vector<uint8_t> Read(size_t atLeast, int timeoutMs = 2000);

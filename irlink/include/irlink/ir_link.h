@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "irlink/ir_encoding.h"
+#include "irlink/traffic_console.h"
 #include "irlink/traffic_log.h"
 #include "serial/serial_port.h"
 
@@ -45,24 +47,43 @@ class IrLink {
     LinkCondition GetCondition() const { return condition; }
     std::string GetVersion() const;
     std::string GetSamplerVersion() const;
-    bool IsCodeDevice() const;
+    bool IsCodeDevice() const { return codeDevice; }
     uint64_t GetPendingSize() const { return pendingBytes.size(); }
     // Reply bytes kept for the searches of the current state (bounded by kMaxReceivedBytes).
     uint64_t GetReceivedSize() const { return received.size(); }
     void ReportDeviceNotFound();
+    // Begins the orderly close. A code on its way (a pulse train about to go out, a code
+    // awaiting its confirmation, with the one staged behind it) is let through first, so the
+    // last key events reach the device before it is reset.
     void RequestDisconnect();
+    // The close asked for is over: the device confirmed it (Closed), or it can no longer be
+    // reached (DeviceIoError), so nothing more can be said to it and the program may end.
+    bool HasFinishedClosing() const;
+    // The device hung up, went away or stopped taking bytes: the link is in DeviceIoError and
+    // no closing exchange can reach the device.
+    bool IsDeviceGone() const { return deviceGone; }
 
-    // Transmission.
-    void SetCode(const std::string& pattern);
-    void SendCode();
-    void BuildPulseTrain(const std::string& slots, bool verbose);
-    bool StartTransmitting();
+    // Whether a key code can be handed over now: the link is ready, or a code device awaits
+    // the confirmation of the previous code and nothing is staged yet.
+    bool CanTakeKeyCode() const;
+    // Sends a 30-character press or release pattern in the form the device takes: packed into
+    // a code command on a code device (staged while the previous code awaits its confirmation),
+    // as a pulse train of its sampler form on a pulse device (written by the next Update).
+    // Does nothing when CanTakeKeyCode() is false.
+    void SendKeyCode(const IrCodePattern& pattern);
 
     std::vector<uint8_t> GetTrafficLog() const { return trafficLog.GetTrafficLog(); }
-    const std::vector<uint8_t>& PendingBytes() const { return pendingBytes; }
 
   private:
+    void SendCode();
+    bool StartTransmitting();
     void ChangeState(LinkState next);
+    void BeginClosing();
+    // Moves to DeviceIoError with a console line once the port reports the device unusable.
+    void NoticeDeviceFailure();
+    void ConfirmationMissed();
+    void ReportMissedConfirmations();
+    void DumpReceived(const std::vector<uint8_t>& rx);
     void Send(size_t count, const uint8_t* bytes);
     std::vector<uint8_t> ReadAndLog();
     int64_t MillisecondsInState() const;
@@ -93,17 +114,27 @@ class IrLink {
     TrafficLog trafficLog;
     char version[5] = {};
     char samplerVersion[4] = {};
+    // Decided once, when the device has told both its versions.
+    bool codeDevice = false;
     std::vector<uint8_t> pendingBytes;
     std::vector<uint8_t> received;
     SerialPort port;
     // When the closing exchange began: a device that never answers it is given up on.
     int64_t closingStartTime = 0;
+    bool closeRequested = false;
+    bool deviceGone = false;
+    bool failureSaid = false;
+    // Codes the device did not confirm in time: the first is said at once, the later ones
+    // counted and said at most once a second.
+    int32_t missedConfirmations = 0;
+    int32_t unreportedMisses = 0;
+    int64_t missReportTime = 0;
+    TrafficConsole trafficConsole;
 };
 
-// How long the closing exchange may wait for the device's "OK", and how many reply bytes the
-// searches keep between reads.
+// How long the closing exchange may wait for the device's "OK", how long a code may wait for
+// its "C" (a code is well under 10 ms on the air; USB serial adapters add up to 16 ms each way),
+// and how many reply bytes the searches keep between reads.
 constexpr int64_t kClosingGiveUpMs = 3000;
+constexpr int64_t kConfirmationWaitMs = 50;
 constexpr size_t kMaxReceivedBytes = 4096;
-
-// Makes a byte array end at exactly one 0xFFFF terminator.
-void TerminatePulseTrain(std::vector<uint8_t>& bytes);

@@ -1,0 +1,242 @@
+// A device that misbehaves: hang-ups in every state, codes never confirmed, a close that
+// cannot be written, a quit while a code is on its way, a flood of noise, an oversized reply.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "clock/clock.h"
+#include "link_fixture.h"
+
+namespace {
+
+const char kPatternA[] = "101010110110101001001001010101";
+const char kPatternB[] = "101010110101010101001001010101";
+
+std::vector<uint8_t> CodePacket(const std::string& pattern) {
+    std::vector<uint8_t> packet = PackCode(pattern);
+    packet.insert(packet.begin(), 0x81);
+    return packet;
+}
+
+std::vector<uint8_t> Concat(const std::vector<std::vector<uint8_t>>& parts) {
+    std::vector<uint8_t> all;
+    for (const std::vector<uint8_t>& part : parts) {
+        all.insert(all.end(), part.begin(), part.end());
+    }
+    return all;
+}
+
+class LinkFaultTest : public LinkTest {
+  public:
+    // Drives the link from a fresh open until it is in `target` (a state of the bring-up).
+    void BringUpTo(LinkState target) {
+        OpenLink();
+        const std::vector<std::function<void()>> steps = {
+            [&] { AdvanceAndUpdate(0); },  // five zeros
+            [&] { AdvanceAndUpdate(301); },
+            [&] { AdvanceAndUpdate(0); },  // "R"
+            [&] {
+                DeviceSends("OK");
+                AdvanceAndUpdate(0);
+            },
+            [&] { AdvanceAndUpdate(0); },  // "V"
+            [&] {
+                DeviceSends("A277");
+                AdvanceAndUpdate(0);
+            },
+            [&] { AdvanceAndUpdate(301); },  // "S"
+            [&] {
+                DeviceSends("S77");
+                AdvanceAndUpdate(0);
+            },
+        };
+        for (const auto& step : steps) {
+            if (link.GetState() == target) {
+                return;
+            }
+            step();
+        }
+        ASSERT_EQ(link.GetState(), target);
+    }
+    std::string LostLine() const {
+        return "Lost the transceiver on " + pty.SlavePath() + ": it hung up";
+    }
+};
+
+// Each row brings a fresh link to one state; then the device hangs up.
+struct HangUpCase {
+    const char* name;
+    void (*reach)(LinkFaultTest& test);
+};
+
+class HangUpTest : public LinkFaultTest, public testing::WithParamInterface<HangUpCase> {
+  public:
+    void Reach(LinkState state) { BringUpTo(state); }
+    void ReachReady(bool codeDevice) {
+        BringToReady(codeDevice ? "A277" : "V123", codeDevice ? "S77" : "S01");
+    }
+    IrLink& Link() { return link; }
+};
+
+void ReachAfterKey(LinkFaultTest& test, bool codeDevice) {
+    auto& t = static_cast<HangUpTest&>(test);
+    t.ReachReady(codeDevice);
+    ConsoleOf([&] { t.Link().SendKeyCode(kPatternA); });
+}
+
+const HangUpCase kHangUpCases[] = {
+    {"Initializing",
+     [](LinkFaultTest& t) { static_cast<HangUpTest&>(t).Reach(LinkState::Initializing); }},
+    {"Handshake",
+     [](LinkFaultTest& t) { static_cast<HangUpTest&>(t).Reach(LinkState::Handshake); }},
+    {"SelfTest", [](LinkFaultTest& t) { static_cast<HangUpTest&>(t).Reach(LinkState::SelfTest); }},
+    {"EnteringSamplerMode",
+     [](LinkFaultTest& t) { static_cast<HangUpTest&>(t).Reach(LinkState::EnteringSamplerMode); }},
+    {"FinalConfiguration",
+     [](LinkFaultTest& t) { static_cast<HangUpTest&>(t).Reach(LinkState::FinalConfiguration); }},
+    {"Ready", [](LinkFaultTest& t) { static_cast<HangUpTest&>(t).ReachReady(true); }},
+    {"TransmittingPulses", [](LinkFaultTest& t) { ReachAfterKey(t, false); }},
+    {"AwaitingConfirmation", [](LinkFaultTest& t) { ReachAfterKey(t, true); }},
+    {"ClosingConnection",
+     [](LinkFaultTest& t) {
+         auto& test = static_cast<HangUpTest&>(t);
+         test.ReachReady(true);
+         test.Link().RequestDisconnect();
+     }},
+};
+
+TEST_P(HangUpTest, IsSaidAtOnceAndEndsInDeviceIoErrorFromWhichOneQuitEnds) {
+    GetParam().reach(*this);
+    ASSERT_NE(link.GetState(), LinkState::DeviceIoError);
+    pty.CloseMaster();
+    const std::string console = AdvanceAndUpdate(0);
+    EXPECT_EQ(console.find(LostLine()), 0u) << console;
+    EXPECT_EQ(link.GetState(), LinkState::DeviceIoError);
+    EXPECT_EQ(link.GetCondition(), LinkCondition::PacketSendFailure);
+    EXPECT_TRUE(link.IsDeviceGone());
+    // One request is enough to end: nothing more can reach the device.
+    link.RequestDisconnect();
+    EXPECT_TRUE(link.HasFinishedClosing());
+    EXPECT_EQ(AdvanceAndUpdate(400), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(InEachState, HangUpTest, testing::ValuesIn(kHangUpCases),
+                         [](const testing::TestParamInfo<HangUpCase>& row) {
+                             return std::string(row.param.name);
+                         });
+
+TEST_F(LinkFaultTest, AnUnconfirmedCodeIsGivenUpOnceWithoutAResendAndLaterMissesAreCounted) {
+    BringToReady("A277", "S77");
+    ConsoleOf([&] { link.SendKeyCode(kPatternA); });
+    ExpectDeviceReceived(CodePacket(kPatternA));
+    EXPECT_EQ(AdvanceAndUpdate(kConfirmationWaitMs), "");
+    EXPECT_EQ(AdvanceAndUpdate(1),
+              "The transceiver did not confirm a code within 50 ms; going on without its "
+              "confirmation.\n");
+    EXPECT_EQ(link.GetState(), LinkState::Ready);
+    EXPECT_TRUE(pty.Read(0, 50).empty());  // no resend
+
+    // A code staged behind an unconfirmed one is the next event: it goes out at the bound.
+    ConsoleOf([&] { link.SendKeyCode(kPatternA); });
+    ConsoleOf([&] { link.SendKeyCode(kPatternB); });
+    EXPECT_EQ(AdvanceAndUpdate(51), "Sent 5 bytes\n");
+    EXPECT_EQ(link.GetState(), LinkState::AwaitingConfirmation);
+    ExpectDeviceReceived(Concat({CodePacket(kPatternA), CodePacket(kPatternB)}));
+
+    // Misses after the first are said together, once a second at most.
+    std::string console;
+    for (int key = 0; key < 10; ++key) {
+        console += AdvanceAndUpdate(51);
+        console += ConsoleOf([&] { link.SendKeyCode(kPatternA); });
+    }
+    EXPECT_EQ(console.find("did not confirm"), std::string::npos) << console;
+    EXPECT_EQ(AdvanceAndUpdate(1000), "The transceiver did not confirm 11 more code(s).\n");
+}
+
+TEST_F(LinkFaultTest, AQuitWhileACodeAwaitsItsConfirmationLetsTheStagedCodeOutThenCloses) {
+    BringToReady("A277", "S77");
+    ConsoleOf([&] { link.SendKeyCode(kPatternA); });
+    ConsoleOf([&] { link.SendKeyCode(kPatternB); });
+    link.RequestDisconnect();
+    EXPECT_EQ(link.GetState(), LinkState::AwaitingConfirmation);
+    DeviceSends("C");
+    EXPECT_EQ(AdvanceAndUpdate(0), "Sent 5 bytes\n");
+    EXPECT_EQ(link.GetState(), LinkState::AwaitingConfirmation);
+    DeviceSends("C");
+    AdvanceAndUpdate(0);
+    EXPECT_EQ(link.GetState(), LinkState::ClosingConnection);
+    EXPECT_EQ(AdvanceAndUpdate(0), "Sent 5 bytes\n");
+    ExpectDeviceReceived(Concat({CodePacket(kPatternA), CodePacket(kPatternB), {0, 0, 0, 0, 0}}));
+
+    // A device that never confirms is given its bound, then closed all the same.
+    BringToReady("A277", "S77");
+    ConsoleOf([&] { link.SendKeyCode(kPatternA); });
+    link.RequestDisconnect();
+    AdvanceAndUpdate(51);
+    EXPECT_EQ(link.GetState(), LinkState::ClosingConnection);
+}
+
+TEST_F(LinkFaultTest, AQuitWhileAPulseTrainIsDueSendsItThenCloses) {
+    BringToReady("V123", "S01");
+    ConsoleOf([&] { link.SendKeyCode(kPatternA); });
+    link.RequestDisconnect();
+    EXPECT_EQ(link.GetState(), LinkState::TransmittingPulses);
+    AdvanceAndUpdate(0);
+    EXPECT_EQ(link.GetState(), LinkState::ClosingConnection);
+    EXPECT_EQ(Logged('S')[Logged('S').size() - 1], 0xFF);  // the train's terminator went out
+}
+
+TEST_F(LinkFaultTest, AClosingWriteThatFailsEndsTheCloseAtOnce) {
+    BringToReady("A277", "S77");
+    pty.FillSlaveOutput();
+    link.RequestDisconnect();
+    EXPECT_FALSE(link.HasFinishedClosing());
+    EXPECT_EQ(AdvanceAndUpdate(0), "Sent 0 bytes\n");  // after its bound of 1 s a byte
+    EXPECT_EQ(link.GetState(), LinkState::DeviceIoError);
+    EXPECT_TRUE(link.IsDeviceGone());
+    EXPECT_TRUE(link.HasFinishedClosing());
+}
+
+TEST_F(LinkFaultTest, AFloodOfNoiseIsShownAFewHundredLinesASecondAndTheRestCounted) {
+    BringToReady("A277", "S77");
+    std::string console;
+    for (int burst = 0; burst < 250; ++burst) {
+        DeviceSends("x");
+        console += AdvanceAndUpdate(0);
+    }
+    EXPECT_EQ(console, [] {
+        std::string lines;
+        for (int line = 0; line < 200; ++line) {
+            lines += "78(120)'x'\n";
+        }
+        return lines;
+    }());
+    EXPECT_EQ(AdvanceAndUpdate(1000),
+              "Too much traffic from the transceiver: 50 bytes not shown.\n");
+    // Every byte is still recorded.
+    EXPECT_EQ(Logged('R').size(), 250u + 3 + 4 + 2);
+
+    // One read larger than a second's share is counted, not shown.
+    ASSERT_TRUE(pty.WriteNoWait(std::vector<uint8_t>(5000, 'y')));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(AdvanceAndUpdate(0), "");
+    EXPECT_EQ(AdvanceAndUpdate(1000),
+              "Too much traffic from the transceiver: 5000 bytes not shown.\n");
+}
+
+TEST_F(LinkFaultTest, TheReplyBoundHoldsWhenTheVersionQueryFailsInTheUpdateOfALongReply) {
+    BringUpTo(LinkState::SelfTest);
+    std::vector<uint8_t> reply = Bytes("A277");
+    reply.resize(12000, 'x');
+    ASSERT_TRUE(pty.WriteNoWait(reply));
+    pty.FillSlaveOutput();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    AdvanceAndUpdate(0);  // "V" runs into its bound, then the reply is read
+    EXPECT_EQ(link.GetState(), LinkState::DeviceIoError);
+    EXPECT_GT(Logged('R').size(), kMaxReceivedBytes);
+    EXPECT_LE(link.GetReceivedSize(), kMaxReceivedBytes);
+}
+
+}  // namespace
