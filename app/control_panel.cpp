@@ -14,6 +14,9 @@ namespace {
 constexpr int kRowHeight = 32;
 constexpr const char* kTitle = "FM77AV Keyboard Emulator";
 constexpr const char* kPausedTitle = "FM77AV Keyboard Emulator (PAUSED)";
+// The FM77AV's KANA lock as the strokes sent to it leave it.
+constexpr const char* kKanaLockOn = "LOCK ON";
+constexpr const char* kKanaLockOff = "LOCK OFF";
 
 struct Colour {
     int r, g, b, a;
@@ -149,6 +152,7 @@ void ControlPanel::Build(const std::vector<int>& foundPorts, int currentPort) {
         panel.AddPushButton(328, m + 34, 300, h, "77AV SECRET MSG");
     CheapGUI::PushButton* capsButton = panel.AddPushButton(8, m + 68, 128, h, "CAPS");
     CheapGUI::PushButton* kanaButton = panel.AddPushButton(144, m + 68, 128, h, "KANA");
+    kanaLockLabel = panel.AddText(280, m + 68, 160, h, kKanaLockOff);
     romajiLabel = panel.AddText(580, m + 68, 72, h, "");
 
     pauseBox = panel.AddCheckBox(8, m + 102, 112, h, "PAUSE");
@@ -271,6 +275,8 @@ void ControlPanel::Refresh(const PanelSources& sources) {
         romajiLabel->SetText(romaji.c_str());
     }
     shownRomaji = romaji;
+
+    SetTextIfChanged(kanaLockLabel, sources.translator.KanaLockOn() ? kKanaLockOn : kKanaLockOff);
 
     const int32_t state = Value(link.GetState());
     if (state != shownState) {

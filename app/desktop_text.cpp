@@ -26,3 +26,7 @@ std::string ChooseFileToType(const std::string& startDirectory) {
 std::vector<uint8_t> ReadClipboardText() {
     return ReduceClipboardText(TwGetClipboardText());
 }
+
+TextToType ReadClipboardToType() {
+    return ClipboardTextToType(TwGetClipboardText());
+}

@@ -8,6 +8,7 @@
 #include "app/desktop_text.h"
 #include "app/traffic_log_file.h"
 #include "console/console.h"
+#include "keyboard/text_to_type.h"
 #include "keyboard/typing_sources.h"
 #include "window/tw.h"
 
@@ -42,6 +43,7 @@ void KeyboardEmulatorApp::ResetEmulation() {
     heartbeatTime = TwNow();
     panel.ResetChoices();
     keyScheduler.Reset();
+    keyScheduler.TakeKanaLockAsOff();
     link.Reset();
 }
 
@@ -81,11 +83,10 @@ void KeyboardEmulatorApp::ProcessUserInput() {
     Perform(panel.OnMouse(event, x, y));
     StartDeferredTyping();
 
-    // An input method or a non-Latin layout can deliver code points above one byte; the FM77AV
-    // has no key for them, so they type nothing.
+    // An input method or a non-Latin layout can deliver code points above one byte: kana are
+    // typed, what the FM77AV has no key for is left to the translation to pass over.
     const int character = TwReadChar();
-    translator.OnCharacter(character >= 0 && character <= 255 ? static_cast<uint8_t>(character)
-                                                              : 0);
+    translator.OnCharacter(character > 0 ? static_cast<char32_t>(character) : 0);
 
     translator.OnKey(key.key, KeyModifiers{key.shift, key.ctrl, key.alt});
     PcKeyStates keys{};
@@ -187,13 +188,13 @@ void KeyboardEmulatorApp::StartDeferredTyping() {
 
 void KeyboardEmulatorApp::StartTyping(PanelAction action) {
     if (action == PanelAction::Paste) {
-        std::vector<uint8_t> text = ReadClipboardText();
-        // The reduced text always ends in its zero byte.
-        if (text.size() <= 1) {
+        TextToType text = ReadClipboardToType();
+        // The clipboard's text always ends in its zero.
+        if (text.text.size() <= 1) {
             std::printf("Nothing to paste: the clipboard holds no text.\n");
             std::fflush(stdout);
         } else {
-            typer.Start(std::move(text), kBasicLineDelayMs);
+            StartTyping(std::move(text), kBasicLineDelayMs);
         }
     } else {
         StartTypingFile(ChooseFileToType(startupDirectory),
@@ -210,7 +211,15 @@ void KeyboardEmulatorApp::StartTypingFile(const std::string& path, int32_t lineD
         typer.Stop();
         return;
     }
-    typer.Start(std::move(bytes), lineDelayMs);
+    StartTyping(FileTextToType(bytes), lineDelayMs);
+}
+
+void KeyboardEmulatorApp::StartTyping(TextToType prepared, int32_t lineDelayMs) {
+    if (!prepared.untypableLine.empty()) {
+        std::fputs(prepared.untypableLine.c_str(), stdout);
+        std::fflush(stdout);
+    }
+    typer.StartText(std::move(prepared.text), lineDelayMs);
 }
 
 void KeyboardEmulatorApp::SaveTrafficLog() {

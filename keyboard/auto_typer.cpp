@@ -3,24 +3,33 @@
 #include "keyboard/auto_typer.h"
 
 #include <algorithm>
-#include <cstring>
+#include <string_view>
 #include <utility>
 
 #include "clock/clock.h"
 #include "keyboard/character_tables.h"
+#include "keyboard/kana_typing.h"
 
 namespace {
 
 constexpr int64_t kStepMs = 50;
-constexpr uint8_t kCarriageReturn = 13;
-constexpr uint8_t kLineFeed = 10;
-constexpr char kWaitCommand[] = "\\\\\\WAIT";
-constexpr size_t kWaitCommandLength = sizeof kWaitCommand - 1;
+constexpr char32_t kCarriageReturn = 13;
+constexpr char32_t kLineFeed = 10;
+constexpr char32_t kBackslash = U'\\';
+constexpr std::u32string_view kWaitCommand = U"\\\\\\WAIT";
 constexpr size_t kCommandPrefixLength = 3;
+// Longer than every key name, so that a name's terminator is always among the characters
+// looked at.
+constexpr size_t kLongestNameLooked = 31;
+
+// Ends a key name after three backslashes, as KeyFromName expects.
+bool EndsName(char32_t c) {
+    return c == 0 || c == kBackslash || c == kCarriageReturn || c == kLineFeed;
+}
 
 // The lines of a text: each line end (CR, LF, CR LF) ends one, and text after the last line end
 // is one more.
-int64_t CountLines(const std::vector<uint8_t>& text) {
+int64_t CountLines(const std::u32string& text) {
     int64_t lines = 0;
     bool lineOpen = false;
     for (size_t i = 0; i < text.size() && text[i] != 0; ++i) {
@@ -42,9 +51,11 @@ AutoTyper::AutoTyper(KeyScheduler& keyScheduler) : scheduler(keyScheduler) {
     lastStepTime = TwNow();
 }
 
-void AutoTyper::Start(std::vector<uint8_t> bytes, int32_t lineDelay) {
+void AutoTyper::StartText(std::u32string characters, int32_t lineDelay) {
+    PutKanaLockBack();
+    kanaLockAtStart = scheduler.KanaLockOn();
     position = 0;
-    text = std::move(bytes);
+    text = std::move(characters);
     text.push_back(0);
     lineDelayMs = lineDelay;
     lastStepTime = TwNow();
@@ -52,7 +63,12 @@ void AutoTyper::Start(std::vector<uint8_t> bytes, int32_t lineDelay) {
     linesEnded = 0;
 }
 
+void AutoTyper::Start(const std::vector<uint8_t>& bytes, int32_t lineDelay) {
+    StartText(std::u32string(bytes.begin(), bytes.end()), lineDelay);
+}
+
 void AutoTyper::Stop() {
+    PutKanaLockBack();
     text.clear();
     position = 0;
     lineDelayMs = 0;
@@ -66,9 +82,17 @@ TypingProgress AutoTyper::Progress() const {
         return {true, linesEnded, lineCount};
     }
     // Up to the closing zero (a clipboard text brings one of its own).
-    const auto end = std::find(text.begin(), text.end(), uint8_t{0});
+    const auto end = std::find(text.begin(), text.end(), char32_t{0});
     const int64_t characters = end - text.begin();
     return {false, std::min(position, characters), characters};
+}
+
+// Typing under way (or just at its end) turns the lock back; with no text there is nothing to
+// put back.
+void AutoTyper::PutKanaLockBack() {
+    if (!text.empty() && scheduler.KanaLockOn() != kanaLockAtStart) {
+        scheduler.TypeKey(Fm77av::KANA, false, false, false);
+    }
 }
 
 bool AutoTyper::IsTyping() const {
@@ -81,45 +105,80 @@ void AutoTyper::Step() {
     }
     lastStepTime = TwNow();
 
-    const size_t size = text.size();
     if (IsTyping() && scheduler.PendingEventCount() == 0) {
-        const size_t i = static_cast<size_t>(position);
-        const uint8_t b = text[i];
-        // text always ends in a zero byte, so the text after i is zero-terminated.
-        const char* rest = reinterpret_cast<const char*>(text.data()) + i;
-        const bool threeBackslashes =
-            i + kCommandPrefixLength <= size && std::memcmp(rest, "\\\\\\", 3) == 0;
-        Fm77avKey namedKey = Fm77av::NULL_KEY;
-        if (threeBackslashes) {
-            namedKey = KeyFromName(rest + kCommandPrefixLength);
-        }
-
-        if (b == kCarriageReturn || b == kLineFeed) {
-            // A line feed reaching this rule follows no carriage return (a CR takes its LF
-            // along), so it ends a line too: text written on Linux ends its lines with LF alone.
-            scheduler.TypeKey(Fm77av::RETURN, false, false, false);
-            lastStepTime += lineDelayMs * kTwTicksPerMs;
-            const bool crLf = b == kCarriageReturn && i + 1 < size && text[i + 1] == kLineFeed;
-            ++linesEnded;
-            position += crLf ? 2 : 1;
-        } else if (i + kWaitCommandLength <= size &&
-                   std::memcmp(rest, kWaitCommand, kWaitCommandLength) == 0) {
-            position += static_cast<int64_t>(kWaitCommandLength);
-        } else if (namedKey != Fm77av::NULL_KEY) {
-            scheduler.TypeKey(namedKey, false, false, false);
-            position += static_cast<int64_t>(kCommandPrefixLength + KeyName(namedKey).size());
-        } else if (b == 0) {
-            position += 1;
-        } else {
-            const CharacterStroke stroke = StrokeForCharacter(b);
-            if (stroke.code != Fm77av::NULL_KEY) {
-                scheduler.TypeKey(stroke.code, stroke.shift != 0, false, false);
-            }
-            position += 1;
-        }
+        TakeStep();
     }
 
     if (!IsTyping()) {
         Stop();
     }
+}
+
+bool AutoTyper::WaitCommandAt(size_t i) const {
+    return std::u32string_view(text).substr(i, kWaitCommand.size()) == kWaitCommand;
+}
+
+// The key named after three backslashes at `i`, or NULL_KEY. Names are ASCII: the characters
+// after the backslashes are handed to KeyFromName as bytes up to the name's end, any other
+// character as one that ends no name.
+Fm77avKey AutoTyper::CommandKeyAt(size_t i) const {
+    if (std::u32string_view(text).substr(i, kCommandPrefixLength) != U"\\\\\\") {
+        return Fm77av::NULL_KEY;
+    }
+    std::string name;
+    for (size_t k = i + kCommandPrefixLength;
+         k < text.size() && !EndsName(text[k]) && name.size() < kLongestNameLooked; ++k) {
+        if (text[k] >= 0x80) {
+            name.push_back('\x7f');
+            break;
+        }
+        name.push_back(static_cast<char>(text[k]));
+    }
+    return KeyFromName(name.c_str());
+}
+
+void AutoTyper::TakeStep() {
+    const size_t i = static_cast<size_t>(position);
+    const char32_t c = text[i];
+    const Fm77avKey namedKey = CommandKeyAt(i);
+
+    if (c == kCarriageReturn || c == kLineFeed) {
+        // A line feed reaching this rule follows no carriage return (a CR takes its LF
+        // along), so it ends a line too: text written on Linux ends its lines with LF alone.
+        scheduler.TypeKey(Fm77av::RETURN, false, false, false);
+        lastStepTime += lineDelayMs * kTwTicksPerMs;
+        const bool crLf = c == kCarriageReturn && i + 1 < text.size() && text[i + 1] == kLineFeed;
+        ++linesEnded;
+        position += crLf ? 2 : 1;
+    } else if (WaitCommandAt(i)) {
+        position += static_cast<int64_t>(kWaitCommand.size());
+    } else if (namedKey != Fm77av::NULL_KEY) {
+        // A named key is typed as it is named, whatever the lock: `\\\KANA` turns it.
+        scheduler.TypeKey(namedKey, false, false, false);
+        position += static_cast<int64_t>(kCommandPrefixLength + KeyName(namedKey).size());
+    } else if (c == 0) {
+        position += 1;
+    } else {
+        TypeCharacter(c);
+    }
+}
+
+void AutoTyper::TypeCharacter(char32_t c) {
+    const TypingStroke planned = StrokeForTypedCharacter(c);
+    if (planned.code != Fm77av::NULL_KEY &&
+        KanaToggleNeeded(planned.lock, scheduler.KanaLockOn())) {
+        // The turn takes this step; the character comes with the next one.
+        scheduler.TypeKey(Fm77av::KANA, false, false, false);
+        return;
+    }
+    if (IsHalfWidthKana(c)) {
+        scheduler.TypeKey(planned.code, planned.shift != 0, false, false);
+    } else if (c <= 0xFF) {
+        // Through the character table as always, with its console line.
+        const CharacterStroke stroke = StrokeForCharacter(static_cast<uint8_t>(c));
+        if (stroke.code != Fm77av::NULL_KEY) {
+            scheduler.TypeKey(stroke.code, stroke.shift != 0, false, false);
+        }
+    }
+    position += 1;
 }

@@ -100,6 +100,7 @@ const KeyMapRow kInitialDirectKeyMap[kInitialDirectKeyMapRows] = {
     {TWKEY_TENENTER,     NUM_RETURN},
     {TWKEY_HENKAN,       LEFT_SPACE},
     {TWKEY_MUHENKAN,     RIGHT_SPACE},
+    {TWKEY_KANA,         KANA},
     {TWKEY_LEFT_CTRL,    CTRL},
     {TWKEY_RIGHT_CTRL,   GRAPH},
     {TWKEY_LEFT_SHIFT,   LEFT_SHIFT},
@@ -127,5 +128,6 @@ const KeyMapRow kSpecialKeyStrokes[kSpecialKeyStrokeRows] = {
     {TWKEY_DOWN,         DOWN},
     {TWKEY_LEFT,         LEFT},
     {TWKEY_RIGHT,        RIGHT},
+    {TWKEY_KANA,         KANA},
 };
 // clang-format on

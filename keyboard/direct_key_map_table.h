@@ -8,8 +8,8 @@ struct KeyMapRow {
     Fm77avKey key;
 };
 
-constexpr int kInitialDirectKeyMapRows = 95;
+constexpr int kInitialDirectKeyMapRows = 96;
 extern const KeyMapRow kInitialDirectKeyMap[kInitialDirectKeyMapRows];
 
-constexpr int kSpecialKeyStrokeRows = 19;
+constexpr int kSpecialKeyStrokeRows = 20;
 extern const KeyMapRow kSpecialKeyStrokes[kSpecialKeyStrokeRows];

@@ -34,6 +34,9 @@ void KeyScheduler::Press(Fm77avKey code) {
     }
     queue.push_back(KeyEvent{true, code});
     heldKeys.push_back(code);
+    if (code == Fm77av::KANA) {
+        kanaLockOn = !kanaLockOn;
+    }
 }
 
 void KeyScheduler::Release(Fm77avKey code) {

@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "keyboard/character_tables.h"
+#include "keyboard/kana_typing.h"
+#include "keyboard/typing_normaliser.h"
 
 namespace {
 
@@ -212,13 +214,42 @@ void KeyboardTranslator::TypeKeyFromPanel(Fm77avKey code, bool shift, bool ctrl,
     }
 }
 
-void KeyboardTranslator::OnCharacter(uint8_t ch) {
+void KeyboardTranslator::OnCharacter(char32_t ch) {
     if (paused) {
         return;
     }
     if (mode != TranslationMode::Translation && mode != TranslationMode::Rkana) {
         return;
     }
+    if (ch <= 0xFF) {
+        OnSingleByteCharacter(static_cast<uint8_t>(ch));
+        return;
+    }
+    // An input method's text: a voiced kana comes out as its letter and the voiced mark, a
+    // full-width letter or digit as ASCII, typed as if typed on the PC's own keys.
+    for (const char32_t c : NormaliseForTyping(std::u32string(1, ch))) {
+        if (IsHalfWidthKana(c)) {
+            TypeKana(c);
+        } else if (c < 0x80) {
+            OnSingleByteCharacter(static_cast<uint8_t>(c));
+        }
+    }
+}
+
+// The lock stays on afterwards, as after a press of the KANA button: ASCII typed next goes
+// through the character table as always, so the FM77AV types it as the kana on its key.
+void KeyboardTranslator::TypeKana(char32_t kana) {
+    const CharacterStroke stroke = StrokeForKana(kana);
+    if (stroke.code == NULL_KEY) {
+        return;
+    }
+    if (!scheduler.KanaLockOn()) {
+        scheduler.TypeKey(KANA, false, false, false);
+    }
+    scheduler.TypeKey(stroke.code, stroke.shift != 0, false, false);
+}
+
+void KeyboardTranslator::OnSingleByteCharacter(uint8_t ch) {
     if (mode == TranslationMode::Translation || !IsLetter(ch)) {
         // BS edits the romaji instead (OnKey).
         if (ch != 0 && ch != kBackspace) {

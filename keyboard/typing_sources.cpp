@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "keyboard/text_decoding.h"
+
 namespace {
 
 constexpr uint8_t kBlank = 32;
@@ -133,31 +135,37 @@ bool ReadFileToType(const char* path, std::vector<uint8_t>& bytes) {
     return ok;
 }
 
-std::vector<uint8_t> ReduceClipboardText(const std::string& utf8) {
-    std::vector<uint8_t> bytes;
-    bytes.reserve(utf8.size() + 1);
+std::u32string DecodeClipboardText(const std::string& utf8) {
+    std::u32string text;
+    text.reserve(utf8.size());
     size_t i = 0;
     while (i < utf8.size()) {
         uint32_t codePoint = 0;
         const size_t length = DecodeUtf8(utf8, i, codePoint);
         if (length == 0) {
-            bytes.push_back(kBlank);
+            text.push_back(kReplacementCharacter);
             ++i;
             continue;
         }
         if (codePoint == 0) {
             break;
         }
-        if (codePoint <= 127) {
-            bytes.push_back(static_cast<uint8_t>(codePoint));
-        } else if (codePoint > 0xFFFF) {
-            // Two UTF-16 units, two blanks.
-            bytes.push_back(kBlank);
-            bytes.push_back(kBlank);
-        } else {
-            bytes.push_back(kBlank);
-        }
+        text.push_back(static_cast<char32_t>(codePoint));
         i += length;
+    }
+    return text;
+}
+
+std::vector<uint8_t> ReduceClipboardText(const std::string& utf8) {
+    std::vector<uint8_t> bytes;
+    bytes.reserve(utf8.size() + 1);
+    for (const char32_t c : DecodeClipboardText(utf8)) {
+        if (c <= 127) {
+            bytes.push_back(static_cast<uint8_t>(c));
+        } else {
+            // One blank per UTF-16 unit: two for a character outside the BMP.
+            bytes.insert(bytes.end(), c > 0xFFFF ? 2 : 1, kBlank);
+        }
     }
     bytes.push_back(0);
     return bytes;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "keyboard/text_to_type.h"
 #include "keyboard/typing_sources.h"
 #include "keyboard_app_fixture.h"
 
@@ -188,6 +189,38 @@ TEST_F(AutomaticTyping, ACancelledDialogOrARefusedFileStopsTyping) {
         EXPECT_EQ(app->Typer().Length(), 0) << path;
         EXPECT_EQ(app->Typer().Position(), 0) << path;
         EXPECT_EQ(app->Typer().LineDelayMs(), 0) << path;
+    }
+}
+
+// A turn of the KANA lock is a step of its own, the one that puts it back at the end included;
+// a character the FM77AV cannot type takes none.
+TEST_F(AutomaticTyping, KanaTurnsTakeAStepAndUntypableCharactersNone) {
+    struct Case {
+        const char* name;
+        TextToType prepared;
+        std::vector<Typed> typed;
+        int64_t stoppedAtMs;
+    };
+    const std::vector<uint8_t> file = Bytes("a漢ア");
+    const Case cases[] = {
+        {"a file",
+         FileTextToType(file),
+         {{"A", 50}, {"KANA", 100}, {"3", 150}, {"KANA", 200}},
+         200},
+        {"the clipboard, with its own closing zero",
+         ClipboardTextToType("テ"),
+         {{"KANA", 50}, {"W", 100}, {"KANA", 200}},
+         200},
+        {"\\\\\\KANA turns the lock too",
+         FileTextToType(Bytes("\\\\\\KANA\\\\\\WAITア")),
+         {{"KANA", 50}, {"3", 150}, {"KANA", 200}},
+         200},
+    };
+    for (const Case& c : cases) {
+        app->Typer().StartText(c.prepared.text, 0);
+        EXPECT_EQ(TypeAll(), c.typed) << c.name;
+        EXPECT_EQ(stoppedAtMs, c.stoppedAtMs) << c.name;
+        EXPECT_FALSE(app->Scheduler().KanaLockOn()) << c.name;
     }
 }
 

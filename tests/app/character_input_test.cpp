@@ -25,8 +25,8 @@ TEST_F(CharacterInput, TranslationModeTypesTheCharacterTable) {
         {"CR and LF characters type nothing", kTranslationMode, {},
          Chars("\r\n"),
          {}, {}, nullptr},
-        {"a character above 255 types nothing (not its low byte)", kTranslationMode, {},
-         {Char(0x3042), FRAME},
+        {"a kanji types nothing (not its low byte)", kTranslationMode, {},
+         {Char(0x4E42), FRAME},
          {}, {}, nullptr},
         {"letters do not compose romaji", kTranslationMode, {},
          Chars("ka"),
@@ -118,6 +118,38 @@ TEST_F(CharacterInput, RkanaTypesALoneNBeforeWhatEndsIt) {
         {"TRANSLATION mode types n as a letter", kTranslationMode, {},
          Chars("n "),
          {+N, -N, +MID_SPACE, -MID_SPACE}, {}, ""},
+    });
+}
+
+// Kana from the input method: KANA first while the lock is off, and the lock left on.
+TEST_F(CharacterInput, InputMethodKanaTypeTheirStrokes) {
+    const auto kanaOn = [](KeyboardTranslator& t) { t.TypeKeyFromPanel(KANA, false, false, false); };
+    Check({
+        {"katakana, then ASCII as today", kTranslationMode, {},
+         {Char(U'カ'), FRAME, Char('a'), FRAME},
+         {+KANA, -KANA, +T, -T, +A, -A}, {}, nullptr},
+        {"one turn for several kana", kRkanaMode, {},
+         {Char(U'ア'), FRAME, Char(U'イ'), FRAME},
+         {+KANA, -KANA, +KEY_3, -KEY_3, +E, -E}, {}, ""},
+        {"no turn with the lock on", kTranslationMode, kanaOn,
+         {Char(U'カ'), FRAME},
+         {+KANA, -KANA, +T, -T}, {}, nullptr},
+        {"a voiced kana is two strokes; hiragana and half-width alike", kRkanaMode, {},
+         {Char(U'ガ'), FRAME, Char(U'ぎ'), FRAME, Char(U'ｸ'), FRAME},
+         {+KANA, -KANA, +T, -T, +AT, -AT, +G, -G, +AT, -AT, +H, -H}, {}, ""},
+        {"full-width signs are kana signs", kTranslationMode, {},
+         {Char(U'。'), FRAME, Char(U'ー'), FRAME},
+         {+KANA, -KANA, +LEFT_SHIFT, +DOT, -DOT, -LEFT_SHIFT, +YEN, -YEN}, {}, nullptr},
+        {"full-width ASCII types as ASCII, without a turn", kTranslationMode, {},
+         {Char(U'Ａ'), FRAME, Char(U'１'), FRAME},
+         {+LEFT_SHIFT, +A, -A, -LEFT_SHIFT, +NUM_1, -NUM_1}, {}, nullptr},
+        {"nothing in DIRECT mode", kDirectMode, {},
+         {Char(U'カ'), FRAME},
+         {}, {}, nullptr},
+        {"nothing while paused", kTranslationMode,
+         [](KeyboardTranslator& t) { t.SetPaused(true); },
+         {Char(U'カ'), FRAME},
+         {}, {}, nullptr},
     });
 }
 // clang-format on

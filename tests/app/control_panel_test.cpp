@@ -166,6 +166,7 @@ std::vector<WidgetRow> ExpectedLayout(const std::vector<int>& ports) {
         {WidgetRow::Push, "77AV SECRET MSG", 328, m + 34, 300},
         {WidgetRow::Push, "CAPS", 8, m + 68, 128},
         {WidgetRow::Push, "KANA", 144, m + 68, 128},
+        {WidgetRow::Text, "LOCK OFF", 280, m + 68, 160},
         {WidgetRow::Text, "", 580, m + 68, 72},
         {WidgetRow::Box, "PAUSE", 8, m + 102, 112},
         {WidgetRow::Box, "AUTO-STOP", 128, m + 102, 150},
@@ -456,8 +457,8 @@ TEST_F(ControlPanel, ReleaseAfterATypingButtonIsIgnoredUnlessAPressComesFirst) {
 
 TEST_F(ControlPanel, CharactersBeyondOneByteTypeNothing) {
     BuildAndRefresh();
-    // U+0142 and U+3042 would read as 'B' if cut down to their low byte.
-    for (int codePoint : {0x142, 0x3042, 0x1F642}) {
+    // U+0142 and the kanji U+4E42 would read as 'B' if cut down to their low byte.
+    for (int codePoint : {0x142, 0x4E42, 0x1F642}) {
         TwHeadlessTypeChar(codePoint);
         TwPollEvents();
         app->ProcessUserInput();

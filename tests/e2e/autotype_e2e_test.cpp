@@ -1,4 +1,5 @@
-// Automatic typing under Xvfb: the clipboard through PASTE, a file through the chooser.
+// Automatic typing under Xvfb: the clipboard through PASTE, a file through the chooser, ASCII
+// and kana.
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -28,6 +29,67 @@ std::vector<std::pair<std::string, int64_t>> TimedEvents(SimulatedTransceiver& d
     return timed;
 }
 
+// Gives the open chooser `path`; what went wrong, or an empty text.
+std::string ChooseInDialog(E2eSession& session, const std::string& path) {
+    // The chooser's window once it is on the screen (GTK names more windows than that one).
+    std::string found;
+    if (RunCommand({"xdotool", "search", "--sync", "--onlyvisible", "--name", "Select File"}, 20000,
+                   &found, {session.display.EnvEntry()}) != 0)
+        return "no file chooser appeared";
+    const unsigned long dialog = std::stoul(found);
+    // GTK's chooser takes a typed path after ctrl+L, but only once it is ready for keys, which
+    // nothing on the screen tells: the path is typed again while the chooser stays open.
+    auto chooserOpen = [&] {
+        return RunCommand({"xdotool", "search", "--onlyvisible", "--name", "Select File"}, 5000,
+                          nullptr, {session.display.EnvEntry()}) == 0;
+    };
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (!session.Xdotool({"windowfocus", "--sync", std::to_string(dialog)}) ||
+            !session.Xdotool({"key", "ctrl+l", "ctrl+a"}) ||
+            !session.Xdotool({"type", "--delay", "20", path}) ||
+            !session.Xdotool({"key", "Return"}))
+            return "xdotool failed";
+        for (int i = 0; i < 60; ++i) {
+            if (!chooserOpen())
+                return "";
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+    return "the file chooser did not take the path";
+}
+
+// Puts `text` on the clipboard (xclip serves it until the session ends) and waits until the
+// clipboard gives it back; false when it never does.
+bool PutOnClipboard(E2eSession& session, ChildProcess& clipboard, const std::string& printfText,
+                    const std::string& text) {
+    if (!clipboard.Start(
+            {"sh", "-c", "printf '" + printfText + "' | xclip -selection clipboard -t UTF8_STRING"},
+            {session.display.EnvEntry()}))
+        return false;
+    for (int i = 0; i < 250; ++i) {
+        std::string served;
+        if (RunCommand({"xclip", "-selection", "clipboard", "-o"}, 2000, &served,
+                       {session.display.EnvEntry()}) == 0 &&
+            served == text)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+// Key events folded into strokes: "KANA", "Shift+DOT".
+std::vector<std::string> Strokes(const std::vector<std::string>& events) {
+    std::vector<std::string> strokes;
+    bool shift = false;
+    for (const std::string& event : events) {
+        if (event == "press LEFT_SHIFT" || event == "release LEFT_SHIFT")
+            shift = event[0] == 'p';
+        else if (event.rfind("press ", 0) == 0)
+            strokes.push_back((shift ? "Shift+" : "") + event.substr(6));
+    }
+    return strokes;
+}
+
 }  // namespace
 
 TEST(AutoType, PasteTypesTheClipboardWithThePauseAfterEachLine) {
@@ -38,21 +100,9 @@ TEST(AutoType, PasteTypesTheClipboardWithThePauseAfterEachLine) {
     SimulatedTransceiver* device = session.StartReady();
     ASSERT_NE(device, nullptr) << session.emulator.Output();
 
-    // xclip stays in the background to serve the selection until the session ends; reading the
-    // clipboard back tells when it has taken it.
     ChildProcess clipboard;
-    ASSERT_TRUE(clipboard.Start({"sh", "-c", "printf 'AB\\r\\nC' | xclip -selection clipboard"},
-                                {session.display.EnvEntry()}));
-    bool served = false;
-    for (int i = 0; i < 250 && !served; ++i) {
-        std::string text;
-        served = RunCommand({"xclip", "-selection", "clipboard", "-o"}, 2000, &text,
-                            {session.display.EnvEntry()}) == 0 &&
-                 text == "AB\r\nC";
-        if (!served)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    ASSERT_TRUE(served) << "xclip did not take the clipboard";
+    ASSERT_TRUE(PutOnClipboard(session, clipboard, "AB\\r\\nC", "AB\r\nC"))
+        << "xclip did not take the clipboard";
     size_t mark = device->process.Output().size();
     ASSERT_TRUE(session.ClickAt(kPaste[0], kPaste[1]));
 
@@ -81,32 +131,8 @@ TEST(AutoType, AutoTypeTypesTheFileChosenInTheDialog) {
 
     size_t mark = device->process.Output().size();
     ASSERT_TRUE(session.ClickAt(kAutoType[0], kAutoType[1]));
-    // The chooser's window once it is on the screen (GTK names more windows than that one).
-    std::string found;
-    ASSERT_EQ(RunCommand({"xdotool", "search", "--sync", "--onlyvisible", "--name", "Select File"},
-                         20000, &found, {session.display.EnvEntry()}),
-              0)
-        << "no file chooser appeared";
-    const unsigned long dialog = std::stoul(found);
-    // GTK's chooser takes a typed path after ctrl+L, but only once it is ready for keys, which
-    // nothing on the screen tells: the path is typed again while the chooser stays open.
-    auto chooserOpen = [&] {
-        return RunCommand({"xdotool", "search", "--onlyvisible", "--name", "Select File"}, 5000,
-                          nullptr, {session.display.EnvEntry()}) == 0;
-    };
-    bool closed = false;
-    for (int attempt = 0; attempt < 5 && !closed; ++attempt) {
-        ASSERT_TRUE(session.Xdotool({"windowfocus", "--sync", std::to_string(dialog)}));
-        ASSERT_TRUE(session.Xdotool({"key", "ctrl+l", "ctrl+a"}));
-        ASSERT_TRUE(session.Xdotool({"type", "--delay", "20", path}));
-        ASSERT_TRUE(session.Xdotool({"key", "Return"}));
-        for (int i = 0; i < 60 && !closed; ++i) {
-            closed = !chooserOpen();
-            if (!closed)
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-    }
-    ASSERT_TRUE(closed) << "the file chooser did not take the path";
+    const std::string refused = ChooseInDialog(session, path);
+    ASSERT_TRUE(refused.empty()) << refused;
 
     // While it types, the condition line shows its progress in dark green (0, 128, 0).
     bool sawAutoTyping = false;
@@ -131,4 +157,51 @@ TEST(AutoType, AutoTypeTypesTheFileChosenInTheDialog) {
                          "release SLASH", "release LEFT_SHIFT", "press NUM_1", "release NUM_1",
                          // A line feed alone ends a line too.
                          "press RETURN", "release RETURN"}));
+}
+
+TEST(AutoType, KanaFromAFileThroughTheChooser) {
+    if (!ProgramAvailable("zenity"))
+        SKIP_OR_FAIL_IN_CI("zenity is not installed");
+    E2eSession session;
+    REQUIRE_DISPLAY(session);
+    SimulatedTransceiver* device = session.StartReady();
+    ASSERT_NE(device, nullptr) << session.emulator.Output();
+    std::string path = session.scratch + "/kana.txt";
+    std::ofstream(path) << "アイ 12\nカ";
+
+    size_t mark = device->process.Output().size();
+    ASSERT_TRUE(session.ClickAt(kAutoType[0], kAutoType[1]));
+    const std::string refused = ChooseInDialog(session, path);
+    ASSERT_TRUE(refused.empty()) << refused;
+
+    auto timed = TimedEvents(*device, mark, 18, 10000);
+    std::vector<std::string> events;
+    for (auto& [name, at] : timed) events.push_back(name);
+    EXPECT_EQ(Strokes(events), (std::vector<std::string>{"KANA", "3", "E", "MID_SPACE", "NUM_1",
+                                                         "NUM_2", "RETURN", "T", "KANA"}));
+}
+
+TEST(AutoType, PastedKanaAndAKanjiThatBecomesABlank) {
+    if (!ProgramAvailable("xclip"))
+        SKIP_OR_FAIL_IN_CI("xclip is not installed");
+    E2eSession session;
+    REQUIRE_DISPLAY(session);
+    SimulatedTransceiver* device = session.StartReady();
+    ASSERT_NE(device, nullptr) << session.emulator.Output();
+    ChildProcess clipboard;
+    ASSERT_TRUE(PutOnClipboard(session, clipboard, "テスト。漢", "テスト。漢"))
+        << "xclip did not take the clipboard";
+
+    size_t mark = device->process.Output().size();
+    size_t consoleMark = session.emulator.Output().size();
+    ASSERT_TRUE(session.ClickAt(kPaste[0], kPaste[1]));
+    auto timed = TimedEvents(*device, mark, 16, 10000);
+    std::vector<std::string> events;
+    for (auto& [name, at] : timed) events.push_back(name);
+    EXPECT_EQ(Strokes(events),
+              (std::vector<std::string>{"KANA", "W", "R", "S", "Shift+DOT", "MID_SPACE", "KANA"}));
+    EXPECT_NE(
+        session.emulator.Output().find(
+            "1 character cannot be typed: U+6F22 on line 1; it becomes a blank.", consoleMark),
+        std::string::npos);
 }

@@ -28,12 +28,12 @@ TEST(DirectKeyMap, InitialEntries) {
         {TWKEY_TENENTER, NUM_RETURN}, {TWKEY_HENKAN, LEFT_SPACE},
         {TWKEY_MUHENKAN, RIGHT_SPACE}, {TWKEY_LEFT_CTRL, CTRL},
         {TWKEY_RIGHT_CTRL, GRAPH},   {TWKEY_LEFT_SHIFT, LEFT_SHIFT},
-        {TWKEY_RIGHT_SHIFT, RIGHT_SHIFT},
+        {TWKEY_RIGHT_SHIFT, RIGHT_SHIFT}, {TWKEY_KANA, KANA},
         // The generic modifiers and the keys without an FM77AV counterpart reach nothing.
         {TWKEY_NULL, NULL_KEY},      {TWKEY_SHIFT, NULL_KEY},
         {TWKEY_CTRL, NULL_KEY},      {TWKEY_ALT, NULL_KEY},
         {TWKEY_PAGEUP, NULL_KEY},    {TWKEY_NUMLOCK, NULL_KEY},
-        {TWKEY_WHEELUP, NULL_KEY},   {TWKEY_KANA, NULL_KEY},
+        {TWKEY_WHEELUP, NULL_KEY},
         {TWKEY_RIGHT_ALT, NULL_KEY}, {-1, NULL_KEY},
         {111, NULL_KEY},
     };
@@ -50,7 +50,7 @@ TEST(DirectKeyMap, InitialEntries) {
     for (int key = 0; key < TWKEY_NUM_KEYS; ++key) {
         mapped += map.Get(key) != NULL_KEY ? 1 : 0;
     }
-    EXPECT_EQ(mapped, 95);
+    EXPECT_EQ(mapped, 96);
 }
 
 TEST(DirectKeyMap, ArrowChoices) {
@@ -93,7 +93,7 @@ TEST(SpecialKeyStroke, TheFixedOneStrokeKeys) {
     const Case cases[] = {
         {TWKEY_F1, PF1},     {TWKEY_F10, PF10},  {TWKEY_BS, BACKSPACE}, {TWKEY_ENTER, RETURN},
         {TWKEY_INS, INS},    {TWKEY_DEL, DEL},   {TWKEY_HOME, HOME},    {TWKEY_UP, UP},
-        {TWKEY_DOWN, DOWN},  {TWKEY_LEFT, LEFT}, {TWKEY_RIGHT, RIGHT},
+        {TWKEY_DOWN, DOWN},  {TWKEY_LEFT, LEFT}, {TWKEY_RIGHT, RIGHT}, {TWKEY_KANA, KANA},
         {TWKEY_F11, NULL_KEY}, {TWKEY_ESC, NULL_KEY}, {TWKEY_TAB, NULL_KEY},
         {TWKEY_A, NULL_KEY},   {TWKEY_END, NULL_KEY}, {TWKEY_NULL, NULL_KEY},
     };

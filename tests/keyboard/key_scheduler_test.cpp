@@ -111,4 +111,25 @@ TEST_F(KeySchedulerTest, ALinkThatIsNotOpenTakesNothing) {
     EXPECT_EQ(link.GetPendingSize(), 0u);
 }
 
+// The lock turns with each press of KANA queued, not with its release or a press of a KANA
+// already held; emptying the queue leaves it, and only a new connection takes it as off.
+TEST_F(KeySchedulerTest, FollowsTheKanaLock) {
+    KeyScheduler scheduler;
+    EXPECT_FALSE(scheduler.KanaLockOn());
+    scheduler.TypeKey(KANA, false, false, false);
+    EXPECT_TRUE(scheduler.KanaLockOn());
+    scheduler.Reset();
+    EXPECT_TRUE(scheduler.KanaLockOn());
+    scheduler.Press(KANA);
+    scheduler.Press(KANA);
+    EXPECT_FALSE(scheduler.KanaLockOn());
+    scheduler.Release(KANA);
+    scheduler.TypeKey(A, true, false, false);
+    EXPECT_FALSE(scheduler.KanaLockOn());
+    scheduler.TypeKey(KANA, true, false, false);
+    EXPECT_TRUE(scheduler.KanaLockOn());
+    scheduler.TakeKanaLockAsOff();
+    EXPECT_FALSE(scheduler.KanaLockOn());
+}
+
 }  // namespace

@@ -84,4 +84,17 @@ TEST_F(KeyboardTranslatorTest, RomajiAndResetStartOver) {
     EXPECT_EQ(translator.RomajiText(), "");
 }
 
+// The PC's kana key is the FM77AV's KANA in every mode, and the lock follows it.
+TEST_F(KeyboardTranslatorTest, ThePcKanaKeyTurnsTheKanaLock) {
+    translator.OnKey(TWKEY_KANA, KeyModifiers{});
+    EXPECT_EQ(Events(), (std::vector<int>{+KANA, -KANA}));
+    EXPECT_TRUE(scheduler.KanaLockOn());
+
+    translator.SetMode(TranslationMode::Direct);
+    translator.UpdateKeyStates(Down({TWKEY_KANA}));
+    translator.UpdateKeyStates(Down({}));
+    EXPECT_EQ(Events(), (std::vector<int>{+KANA, -KANA, +KANA, -KANA}));
+    EXPECT_FALSE(scheduler.KanaLockOn());
+}
+
 }  // namespace

@@ -77,6 +77,7 @@ class ControlPanel {
     const CheapGUI::Widget& ConditionLine() const { return *conditionLabel; }
     const CheapGUI::Widget& TitleLine() const { return *titleLabel; }
     const CheapGUI::Widget& RomajiLine() const { return *romajiLabel; }
+    const CheapGUI::Widget& KanaLockLine() const { return *kanaLockLabel; }
     const CheapGUI::Widget& DeviceVersionLine() const { return *deviceVersionLabel; }
     const CheapGUI::Widget& SamplerVersionLine() const { return *samplerVersionLabel; }
     const CheapGUI::Panel& Widgets() const { return panel; }
@@ -94,6 +95,7 @@ class ControlPanel {
     CheapGUI::Text* statusLabel = nullptr;
     CheapGUI::Text* conditionLabel = nullptr;
     CheapGUI::Text* romajiLabel = nullptr;
+    CheapGUI::Text* kanaLockLabel = nullptr;
     CheapGUI::Text* deviceVersionLabel = nullptr;
     CheapGUI::Text* samplerVersionLabel = nullptr;
     std::vector<std::pair<CheapGUI::CheckBox*, int>> portButtons;

@@ -12,6 +12,7 @@
 #include "keyboard/auto_typer.h"
 #include "keyboard/key_scheduler.h"
 #include "keyboard/keyboard_translator.h"
+#include "keyboard/text_to_type.h"
 
 class KeyboardEmulatorApp {
   public:
@@ -60,6 +61,8 @@ class KeyboardEmulatorApp {
 
   private:
     void ResetEmulation();
+    // Says what cannot be typed, then types the rest.
+    void StartTyping(TextToType prepared, int32_t lineDelayMs);
     void Perform(const PanelCommand& command);
     // AUTO-TYPE, AUTO-TYPE(BASIC) and PASTE: a stop while typing runs; a start when the link is
     // Ready, or as soon as it is Ready again when it is busy with a key; refused otherwise.

@@ -1,10 +1,13 @@
 // Automatic typing of a text (a file or the clipboard's): one character or command per step of
 // 50 ms or more, taken only while the key scheduler's queue is empty. Carriage return, line feed
 // and CR LF end a line (RETURN, then the line delay); three backslashes and a key name type
-// that key; three backslashes and WAIT take one step without a key.
+// that key; three backslashes and WAIT take one step without a key. Half-width kana are typed
+// with the FM77AV's KANA lock on, characters on keys that carry a kana with it off: a turn of
+// the lock is a step of its own, and the lock is put back as it was when the typing stops.
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "keyboard/key_scheduler.h"
@@ -19,14 +22,18 @@ class AutoTyper {
   public:
     explicit AutoTyper(KeyScheduler& scheduler);
 
-    // Starts typing `text` from its beginning, with `lineDelayMs` after each line end.
-    void Start(std::vector<uint8_t> text, int32_t lineDelayMs);
+    // Starts typing `text` (as NormaliseForTyping leaves it) from its beginning, with
+    // `lineDelayMs` after each line end. A start while typing first ends that typing.
+    void StartText(std::u32string text, int32_t lineDelayMs);
+    // The same with each byte one character, as the bytes stand (no decoding).
+    void Start(const std::vector<uint8_t>& bytes, int32_t lineDelayMs);
+    // Ends typing; a KANA lock left otherwise than the typing found it is turned back.
     void Stop();
     bool IsTyping() const;
     // One step, when 50 ms have passed since the last one.
     void Step();
 
-    // Where the typing stands: bytes of the text (with its closing zero) and those taken.
+    // Where the typing stands: characters of the text (with its closing zero) and those taken.
     int64_t Position() const { return position; }
     int64_t Length() const { return static_cast<int64_t>(text.size()); }
     int64_t LineDelayMs() const { return lineDelayMs; }
@@ -35,11 +42,18 @@ class AutoTyper {
     TypingProgress Progress() const;
 
   private:
+    void TakeStep();
+    void TypeCharacter(char32_t character);
+    Fm77avKey CommandKeyAt(size_t i) const;
+    bool WaitCommandAt(size_t i) const;
+    void PutKanaLockBack();
+
     KeyScheduler& scheduler;
-    std::vector<uint8_t> text;
+    std::u32string text;
     int64_t position = 0;
     int64_t lineDelayMs = 0;
     int64_t lastStepTime = 0;
+    bool kanaLockAtStart = false;
     int64_t lineCount = 0;
     int64_t linesEnded = 0;
 };

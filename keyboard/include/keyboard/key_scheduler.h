@@ -34,6 +34,12 @@ class KeyScheduler {
     size_t PendingEventCount() const { return queue.size(); }
     bool HasHeldKeys() const { return !heldKeys.empty(); }
 
+    // The FM77AV's KANA lock as the presses of KANA queued since the connection began leave it
+    // (each press turns it). The FM77AV cannot tell us, so a new connection takes it as off;
+    // Reset leaves it alone, as it leaves the FM77AV alone.
+    bool KanaLockOn() const { return kanaLockOn; }
+    void TakeKanaLockAsOff() { kanaLockOn = false; }
+
     const std::deque<KeyEvent>& QueuedEvents() const { return queue; }
     const std::vector<Fm77avKey>& HeldKeys() const { return heldKeys; }
 
@@ -41,4 +47,5 @@ class KeyScheduler {
     int64_t lastSendTime = 0;
     std::deque<KeyEvent> queue;
     std::vector<Fm77avKey> heldKeys;
+    bool kanaLockOn = false;
 };

@@ -56,8 +56,10 @@ class KeyboardTranslator {
 
     // A key press taken from the input queue (TWKEY_NULL: none this frame).
     void OnKey(int twKey, KeyModifiers modifiers);
-    // A typed character; 0 is none.
-    void OnCharacter(uint8_t ch);
+    // A typed character (a code point); 0 is none. Kana from the input method are typed with
+    // the KANA lock on, turned on first when it is off; anything else above 255 that is no
+    // full-width form of ASCII types nothing.
+    void OnCharacter(char32_t ch);
     // The PC key states as the frame reads them: DIRECT mode, BREAK on ESC, AUTO-STOP, AUTO-FIRE.
     void UpdateKeyStates(const PcKeyStates& keys);
     // The panel's fixed strokes.
@@ -66,10 +68,14 @@ class KeyboardTranslator {
 
     // The romaji letters being composed in RKANA mode.
     std::string RomajiText() const;
+    // The FM77AV's KANA lock as the strokes sent since the connection began leave it.
+    bool KanaLockOn() const { return scheduler.KanaLockOn(); }
 
   private:
     void TypeRomajiStrokes(const RomajiEntry& row);
     void FinishLoneN();
+    void OnSingleByteCharacter(uint8_t ch);
+    void TypeKana(char32_t kana);
 
     KeyScheduler& scheduler;
     TranslationMode mode = TranslationMode::Translation;

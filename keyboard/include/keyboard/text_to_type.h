@@ -1,0 +1,19 @@
+// A file's or the clipboard's text made ready for automatic typing: decoded, normalised to what
+// the FM77AV types, and with what it cannot type taken out of the way.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct TextToType {
+    std::u32string text;
+    // The console line for typing's start that says what cannot be typed; empty when all can.
+    std::string untypableLine;
+};
+
+// UTF-8 or Shift-JIS; what cannot be typed is left out, so it costs no typing step.
+TextToType FileTextToType(const std::vector<uint8_t>& bytes);
+// What cannot be typed becomes one blank per UTF-16 unit, as the clipboard's text always has;
+// the text ends in the clipboard's own zero.
+TextToType ClipboardTextToType(const std::string& utf8);
