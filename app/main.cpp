@@ -115,6 +115,9 @@ int main(int argc, char** argv) {
     if (std::signal(SIGHUP, OnInterrupt) == SIG_IGN) {
         std::signal(SIGHUP, SIG_IGN);
     }
+    // A console piped into a program that ends (| head) must not end this one: a failed
+    // console write is no reason to leave keys held at the FM77AV.
+    std::signal(SIGPIPE, SIG_IGN);
     std::sig_atomic_t interruptsSeen = 0;
 
     while (!app.QuitRequested()) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "character_table_data.h"
+#include "console/console_escape.h"
 
 namespace {
 
@@ -26,7 +27,9 @@ bool MatchesUpperCased(const char* romaji, const char* text) {
 
 CharacterStroke StrokeForCharacter(uint8_t character) {
     if (character != 0) {
-        std::printf("Translateing: %c\n", character);
+        // The character may come from a file or the clipboard: no control byte reaches the
+        // terminal.
+        std::printf("Translateing: %s\n", EscapeForConsole(character).c_str());
         std::fflush(stdout);
     }
     for (const CharacterStroke& row : kCharacterTable) {

@@ -8,12 +8,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "console/console_escape.h"
+
 namespace {
 
 constexpr uint8_t kBlank = 32;
 
 void ReportRefusedFile(const char* path, const char* reason) {
-    std::printf("Cannot type %s: %s\n", path, reason);
+    std::printf("Cannot type %s: %s\n", EscapeForConsole(path).c_str(), reason);
     std::fflush(stdout);
 }
 

@@ -264,7 +264,9 @@ TEST_F(PortConnection, ADeviceThatNeverAnswersTheCloseIsGivenUpOn) {
 }
 
 // Unplugged while closing: the link ends in a device error and the next request ends at once.
-TEST_F(PortConnection, ADeviceLostWhileClosingLetsTheNextQuitEndAtOnce) {
+// The quit asked for cannot be finished once the device is gone: it ends the program without
+// a second request.
+TEST_F(PortConnection, ADeviceLostWhileClosingEndsTheQuitAtOnce) {
     Candidates("d");
     Start();
     ASSERT_TRUE(UntilState(LinkState::Ready));
@@ -272,12 +274,9 @@ TEST_F(PortConnection, ADeviceLostWhileClosingLetsTheNextQuitEndAtOnce) {
     app->RequestQuit();
     Frames(1);
     terminals[0]->CloseMaster();
-    ASSERT_TRUE(UntilState(LinkState::DeviceIoError, 2000));
-    Frames(10);
-    EXPECT_FALSE(app->QuitRequested());
+    EXPECT_TRUE(RunUntil([&] { return app->QuitRequested(); }, 2000));
+    EXPECT_EQ(app->Link().GetState(), LinkState::DeviceIoError);
     EXPECT_EQ(conditionLines.back(), "CONDITION:PACKET_SEND_FAILURE 255,0,0");
-    app->RequestQuit();
-    EXPECT_TRUE(app->QuitRequested());
 }
 
 }  // namespace
