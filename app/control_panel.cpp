@@ -246,9 +246,16 @@ void ControlPanel::ShowPaused(bool paused) {
     titleLabel->SetText(paused ? kPausedTitle : kTitle);
 }
 
-void ControlPanel::ShowStatus(const char* text) {
-    if (statusLabel != nullptr) {
-        statusLabel->SetText(text);
+void ControlPanel::ShowStatus(const char* text, bool error) {
+    if (statusLabel == nullptr) {
+        return;
+    }
+    statusLabel->SetText(text);
+    const PanelLine* line = FindLine(kStateLines, shownState);
+    if (error) {
+        statusLabel->SetColor(kBad.r, kBad.g, kBad.b, kBad.a);
+    } else if (line != nullptr) {
+        statusLabel->SetColor(line->colour.r, line->colour.g, line->colour.b, line->colour.a);
     }
 }
 

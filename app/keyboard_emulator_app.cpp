@@ -232,7 +232,8 @@ void KeyboardEmulatorApp::StartTypingFile(const std::string& path, int32_t lineD
 }
 
 void KeyboardEmulatorApp::SaveTrafficLog() {
-    panel.ShowStatus(::SaveTrafficLog(link.GetTrafficLog(), startupDirectory));
+    const std::string status = ::SaveTrafficLog(link.GetTrafficLog(), startupDirectory);
+    panel.ShowStatus(status.c_str(), status != "Saved comlog.bin");
 }
 
 void KeyboardEmulatorApp::Supervise() {
