@@ -113,14 +113,18 @@ void ControlPanel::Build(const std::vector<int>& foundPorts, int currentPort) {
     conditionLabel->SetColor(kGood.r, kGood.g, kGood.b, kGood.a);
 
     portButtons.clear();
-    if (portRow) {
-        panel.AddText(8, 138, 64, h, "PORT:");
+    // A single port gets its button at the end of the status row, so the rows below keep their
+    // places; clicking it connects again.
+    if (portRow || foundPorts.size() == 1) {
+        const int portX = portRow ? 8 : 440;
+        const int portY = portRow ? 138 : 72;
+        panel.AddText(portX, portY, 64, h, "PORT:");
         std::vector<CheapGUI::CheckBox*> group;
         for (size_t i = 0; i < foundPorts.size(); ++i) {
             char number[16];
             std::snprintf(number, sizeof number, "%d", foundPorts[i]);
             CheapGUI::CheckBox* button =
-                panel.AddCheckBox(96 + 40 * static_cast<int>(i), 138, 32, h, number);
+                panel.AddCheckBox(portX + 88 + 40 * static_cast<int>(i), portY, 32, h, number);
             button->SetChecked(foundPorts[i] == currentPort);
             portButtons.emplace_back(button, foundPorts[i]);
             group.push_back(button);

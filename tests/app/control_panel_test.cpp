@@ -157,6 +157,10 @@ std::vector<WidgetRow> ExpectedLayout(const std::vector<int>& ports) {
             rows.push_back(
                 {WidgetRow::Box, std::to_string(ports[i]), 96 + 40 * static_cast<int>(i), 138, 32});
         }
+    } else if (ports.size() == 1) {
+        // At the end of the status row, the rows below in their places.
+        rows.push_back({WidgetRow::Text, "PORT:", 440, 72, 64});
+        rows.push_back({WidgetRow::Box, std::to_string(ports[0]), 528, 72, 32});
     }
     const std::vector<WidgetRow> rest = {
         {WidgetRow::Box, "TRANSLATION", 8, m, 240},
@@ -221,8 +225,7 @@ TEST_F(ControlPanel, LayoutWithOneAndWithThreePorts) {
         ASSERT_NE(saveLogButton, nullptr);
         EXPECT_LE(saveLogButton->y + saveLogButton->height, 480);
         for (int port : ports) {
-            EXPECT_EQ(app->Panel().Find(std::to_string(port)) != nullptr, ports.size() >= 2)
-                << "port " << port;
+            EXPECT_NE(app->Panel().Find(std::to_string(port)), nullptr) << "port " << port;
         }
     }
 }

@@ -196,10 +196,16 @@ TEST_F(PortConnection, ASinglePortEndsTheScanAtItsDeviceError) {
     EXPECT_EQ(opened, (std::vector<int>{4}));
     EXPECT_FALSE(app->Scanner().Scanning());
     EXPECT_EQ(app->Link().GetState(), LinkState::DeviceIoError);
-    EXPECT_EQ(app->Panel().Find("PORT:"), nullptr);
-    EXPECT_EQ(app->Panel().Find("4"), nullptr);
+    // Its button, at the end of the status row, connects again by hand; the rows below stay.
+    ASSERT_NE(app->Panel().Find("PORT:"), nullptr);
+    const CheapGUI::Widget* button = app->Panel().Find("4");
+    ASSERT_NE(button, nullptr);
     ASSERT_NE(app->Panel().Find("TRANSLATION"), nullptr);
     EXPECT_EQ(app->Panel().Find("TRANSLATION")->y, 138);
+    TwHeadlessMouse(TWMOUSE_LBUTTONDOWN, button->x + 4, button->y + 4);
+    TwHeadlessMouse(TWMOUSE_LBUTTONUP, button->x + 4, button->y + 4);
+    Frames(5);
+    EXPECT_EQ(opened, (std::vector<int>{4, 4}));
 }
 
 // A port found at start that cannot be opened later (unplugged, or taken by another program)
