@@ -2,8 +2,10 @@
 // a lost device stops typing and ends a quit at once. Driven frame by frame, a pseudo-terminal
 // playing the transceiver; what reached it is read back from the traffic log.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <set>
@@ -15,6 +17,7 @@
 #include "headless_session.h"
 #include "serial/serial_port.h"
 #include "support/pseudo_terminal.h"
+#include "support/test_environment.h"
 #include "window/tw.h"
 #include "window/tw_headless.h"
 
@@ -32,13 +35,16 @@ class Quit : public testing::Test {
     }
 
     // The program started on one transceiver of this kind and run until it is ready.
-    void StartReady(Device kind) {
+    void StartReady(Device kind, const std::string& path = "") {
         TearDown();
         StartHeadlessSession();
         deviceKind = kind;
         device = std::make_unique<PseudoTerminal>();
         ASSERT_TRUE(device->IsOpen());
-        SetPortCandidates({device->SlavePath()});
+        if (!path.empty()) {
+            std::filesystem::create_symlink(device->SlavePath(), path);
+        }
+        SetPortCandidates({path.empty() ? device->SlavePath() : path});
         app = std::make_unique<KeyboardEmulatorApp>();
         TwSetCloseWindowHandler(KeyboardEmulatorApp::OnCloseWindow, app.get());
         logRead = 0;
@@ -242,6 +248,28 @@ TEST_F(Quit, AHangUpDuringTypingStopsItAndTheFirstQuitEnds) {
         app->RequestQuit();
         EXPECT_TRUE(app->QuitRequested());
     }
+}
+
+// A device that hangs up and goes away, then comes back under the same path, is connected
+// again by itself, and the console says so.
+TEST_F(Quit, ALostDeviceThatComesBackIsConnectedAgain) {
+    const std::string path = TestScratchDir() + "/fm77av-reconnect-" + std::to_string(getpid());
+    std::filesystem::remove(path);
+    StartReady(Device::Code, path);
+    device->CloseMaster();
+    ASSERT_TRUE(RunUntil([&] { return app->Link().IsDeviceGone(); }, 2000));
+    Frames(300);
+    EXPECT_EQ(console.find("The transceiver is back"), std::string::npos) << "not while it hangs";
+    std::filesystem::remove(path);
+    Frames(300);
+    device = std::make_unique<PseudoTerminal>();
+    std::filesystem::create_symlink(device->SlavePath(), path);
+    EXPECT_TRUE(RunUntil([&] { return app->Link().GetState() == LinkState::Ready; }, 5000))
+        << console;
+    EXPECT_NE(console.find("The transceiver is back on " + path + ": connecting again.\n"),
+              std::string::npos)
+        << console;
+    std::filesystem::remove(path);
 }
 
 }  // namespace

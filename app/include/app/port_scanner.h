@@ -3,7 +3,9 @@
 // fails or the port cannot be opened.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "irlink/ir_link.h"
@@ -20,7 +22,9 @@ class PortScanner {
     // Closes the link and opens `port` on a fresh emulation.
     void Connect(int port);
     // One step of the scan, once a frame: on to the next lower port when the current one failed;
-    // the scan ends on Ready or at the lowest port.
+    // the scan ends on Ready or at the lowest port. A device that was lost (hung up, unplugged)
+    // is watched for: once its path, or one of its /dev/serial/by-id names, is there again after
+    // it was gone, it is connected again.
     void ScanNextPort();
     // The user chose a port: the scan ends and that port is connected.
     void ChoosePort(int port);
@@ -30,6 +34,8 @@ class PortScanner {
     bool Scanning() const { return autoScan; }
 
   private:
+    void WatchForReturn();
+
     IrLink& link;
     std::function<void()> resetEmulation;
     std::function<void()> connectionFailed;
@@ -39,4 +45,11 @@ class PortScanner {
     // The last Connect could not open its port: the scan moves on from such a port as it does
     // from one whose device failed, instead of stalling on "Disconnected".
     bool connectFailed = false;
+    // The device of the last connection, by path and by its stable names, and whether it was
+    // lost and then seen gone from the system.
+    std::string connectedPath;
+    std::vector<std::string> connectedByIds;
+    bool lost = false;
+    bool seenGone = false;
+    int64_t nextLookTime = 0;
 };
