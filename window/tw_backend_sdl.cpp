@@ -1,8 +1,8 @@
 // The SDL2 backend: the window with its OpenGL context, the event pump that turns SDL events
-// into the core's TwInput* calls, and the desktop services. The only file that includes SDL.
+// into the core's TwInput* calls, and the desktop services. SDL is included here and in the
+// window handle files (tw_sdl_native_window_*.cpp), nowhere else.
 #include <GL/gl.h>
 #include <SDL.h>
-#include <SDL_syswm.h>
 
 #include <cmath>
 #include <cstdio>
@@ -12,6 +12,7 @@
 #include "keycodes/tw_keys.h"
 #include "tw_file_chooser.h"
 #include "tw_internal.h"
+#include "tw_sdl_native_window.h"
 
 // The core's key map is written over USB HID usages; SDL scancodes are those numbers.
 static_assert(SDL_SCANCODE_A == 0x04 && SDL_SCANCODE_LEFTBRACKET == 0x2F);
@@ -37,6 +38,7 @@ bool DisplayAvailable() {
 // window nobody can see or type into. Unless SDL_VIDEODRIVER names drivers, only those with a
 // real display are tried.
 void AskForVisibleDrivers() {
+#if SDL_VERSION_ATLEAST(2, 0, 22)
     if (EnvironmentSet("SDL_VIDEODRIVER")) {
         return;
     }
@@ -48,6 +50,9 @@ void AskForVisibleDrivers() {
         }
     }
     SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers.c_str(), SDL_HINT_OVERRIDE);
+#endif
+    // Older SDL (Debian 11, Ubuntu 22.04) takes no list of drivers; it tries the visible ones
+    // first, and a missing display is refused before it is asked.
 }
 
 void AskForPixelFormat(int depthBits) {
@@ -222,7 +227,8 @@ extern "C" const int TwBackendLinked = 1;
 
 TwPlatformOpenResult TwPlatformOpenWindow(int x, int y, int width, int height, bool doubleBuffer) {
     // One close request per click on the close box, not a second one as SDL_QUIT.
-    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    // By name: older SDL has no macro for it, and closing is ours to decide in any case.
+    SDL_SetHint("SDL_QUIT_ON_LAST_WINDOW_CLOSE", "0");
     // A control panel has no business keeping the screen saver away.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     AskForVisibleDrivers();
@@ -341,14 +347,8 @@ std::string TwPlatformGetClipboardText() {
     return copy;
 }
 
-// Attached to our window on X11; Wayland offers no way for another program to do that.
+// Attached to our window on X11 and Windows; Wayland offers no way for another program to do
+// that.
 std::string TwPlatformChooseFile(const char* title, const char* startDirectory) {
-    unsigned long x11Window = 0;
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (window != nullptr && SDL_GetWindowWMInfo(window, &info) == SDL_TRUE &&
-        info.subsystem == SDL_SYSWM_X11) {
-        x11Window = static_cast<unsigned long>(info.info.x11.window);
-    }
-    return TwRunFileChooser(title, startDirectory, x11Window);
+    return TwRunFileChooser(title, startDirectory, TwSdlNativeWindowHandle(window));
 }
