@@ -124,14 +124,18 @@ void ControlPanel::Build(const std::vector<int>& foundPorts, int currentPort) {
     conditionLabel->SetColor(kGood.r, kGood.g, kGood.b, kGood.a);
 
     portButtons.clear();
-    if (portRow) {
-        panel.AddText(8, 138, 64, h, "PORT:");
+    // A single port gets its button at the end of the status row, so the rows below keep their
+    // places; clicking it connects again.
+    if (portRow || foundPorts.size() == 1) {
+        const int portX = portRow ? 8 : 440;
+        const int portY = portRow ? 138 : 72;
+        panel.AddText(portX, portY, 64, h, "PORT:");
         std::vector<CheapGUI::CheckBox*> group;
         for (size_t i = 0; i < foundPorts.size(); ++i) {
             char number[16];
             std::snprintf(number, sizeof number, "%d", foundPorts[i]);
             CheapGUI::CheckBox* button =
-                panel.AddCheckBox(96 + 40 * static_cast<int>(i), 138, 32, h, number);
+                panel.AddCheckBox(portX + 88 + 40 * static_cast<int>(i), portY, 32, h, number);
             button->SetChecked(foundPorts[i] == currentPort);
             portButtons.emplace_back(button, foundPorts[i]);
             group.push_back(button);
@@ -258,9 +262,16 @@ void ControlPanel::ShowPaused(bool paused) {
     titleLabel->SetText(paused ? kPausedTitle : kTitle);
 }
 
-void ControlPanel::ShowStatus(const char* text) {
-    if (statusLabel != nullptr) {
-        statusLabel->SetText(text);
+void ControlPanel::ShowStatus(const char* text, bool error) {
+    if (statusLabel == nullptr) {
+        return;
+    }
+    statusLabel->SetText(text);
+    const PanelLine* line = FindLine(kStateLines, shownState);
+    if (error) {
+        statusLabel->SetColor(kBad.r, kBad.g, kBad.b, kBad.a);
+    } else if (line != nullptr) {
+        statusLabel->SetColor(line->colour.r, line->colour.g, line->colour.b, line->colour.a);
     }
 }
 

@@ -16,6 +16,16 @@ namespace {
 
 constexpr int32_t kBasicLineDelayMs = 500;
 constexpr int64_t kHeartbeatMs = 1000;
+// How long the releases of a quit may take before the closing exchange begins anyway (a few
+// keys take tens of milliseconds; a code device that never confirms takes 50 ms per key).
+constexpr int64_t kReleaseBoundMs = 1000;
+
+// The states in which the transceiver takes key codes and so can hear the releases and the
+// closing exchange.
+bool TakesKeyCodes(LinkState state) {
+    return state == LinkState::Ready || state == LinkState::TransmittingPulses ||
+           state == LinkState::AwaitingConfirmation;
+}
 
 }  // namespace
 
@@ -48,13 +58,60 @@ void KeyboardEmulatorApp::ResetEmulation() {
 }
 
 void KeyboardEmulatorApp::RequestQuit() {
-    LinkState state = link.GetState();
-    if (state == LinkState::Ready || state == LinkState::ClosingConnection) {
-        // The transceiver is left in a known state before the program ends.
-        link.RequestDisconnect();
-    } else {
+    typer.Stop();
+    const LinkState state = link.GetState();
+    if (link.IsDeviceGone() || state == LinkState::DeviceIoError) {
+        // Nothing can reach the device any more: waiting would only swallow this request.
         quit = true;
+        return;
     }
+    if (state == LinkState::ClosingConnection) {
+        link.RequestDisconnect();
+        return;
+    }
+    if (!TakesKeyCodes(state)) {
+        quit = true;
+        return;
+    }
+    if (!quitting) {
+        quitting = true;
+        quitRequestTime = TwNow();
+        // The FM77AV has no keyboard of its own to let go of a key the program leaves held.
+        translator.ForgetHeldKeys();
+        keyScheduler.ReleaseHeldKeys();
+    }
+    SuperviseQuit();
+}
+
+void KeyboardEmulatorApp::SuperviseQuit() {
+    if (!quitting) {
+        return;
+    }
+    if (link.IsDeviceGone() || link.HasFinishedClosing()) {
+        quit = true;
+        return;
+    }
+    if (closeAsked) {
+        return;
+    }
+    const bool released = keyScheduler.PendingEventCount() == 0 && !keyScheduler.HasHeldKeys();
+    const bool overdue = (TwNow() - quitRequestTime) / kTwTicksPerMs > kReleaseBoundMs;
+    if (released || overdue || !TakesKeyCodes(link.GetState())) {
+        closeAsked = true;
+        link.RequestDisconnect();
+    }
+}
+
+void KeyboardEmulatorApp::StopTypingOnLostDevice() {
+    if (!typer.IsTyping() || !link.IsDeviceGone()) {
+        return;
+    }
+    // Length() counts the text's closing zero.
+    std::printf("Automatic typing stopped: the transceiver was lost after %lld of %lld bytes.\n",
+                static_cast<long long>(typer.Position()),
+                static_cast<long long>(typer.Length() - 1));
+    std::fflush(stdout);
+    typer.Stop();
 }
 
 bool KeyboardEmulatorApp::OnCloseWindow(void* context) {
@@ -76,6 +133,17 @@ void KeyboardEmulatorApp::ProcessUserInput() {
     const TwKeyPress key = TwReadKeyPress();
     if (key.key == TWKEY_ESC && (key.shift || key.ctrl)) {
         RequestQuit();
+    }
+    // Once a quit has begun, the keys are being let go: nothing may press them again.
+    if (quitting || quit) {
+        int left = 0, middle = 0, right = 0, x = 0, y = 0;
+        const int event = TwReadMouseEvent(left, middle, right, x, y);
+        const PanelCommand command = panel.OnMouse(event, x, y);
+        if (command.action == PanelAction::Exit) {
+            RequestQuit();
+        }
+        TwReadChar();
+        return;
     }
 
     int left = 0, middle = 0, right = 0, x = 0, y = 0;
@@ -223,18 +291,21 @@ void KeyboardEmulatorApp::StartTyping(TextToType prepared, int32_t lineDelayMs) 
 }
 
 void KeyboardEmulatorApp::SaveTrafficLog() {
-    panel.ShowStatus(::SaveTrafficLog(link.GetTrafficLog(), startupDirectory));
+    const std::string status = ::SaveTrafficLog(link.GetTrafficLog(), startupDirectory);
+    panel.ShowStatus(status.c_str(), status != "Saved comlog.bin");
 }
 
 void KeyboardEmulatorApp::Supervise() {
     RunTimedTasks();
     scanner.ScanNextPort();
+    SuperviseQuit();
     if (link.GetState() == LinkState::Closed) {
         quit = true;
     }
 }
 
 void KeyboardEmulatorApp::RunTimedTasks() {
+    StopTypingOnLostDevice();
     if (typer.IsTyping()) {
         typer.Step();
     }

@@ -2,11 +2,43 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <utility>
 
+#include "clock/clock.h"
 #include "console/console_escape.h"
 #include "serial/serial_port.h"
+#include "serial/system_serial_devices.h"
+
+namespace {
+
+// How often a lost device is looked for, and how long to wait after it came back but could
+// not be opened (udev may still be setting its permissions).
+constexpr int64_t kLookEveryMs = 250;
+constexpr int64_t kRetryAfterFailedOpenMs = 2000;
+constexpr int kMaxPorts = 31;
+
+bool Exists(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::exists(path, error);
+}
+
+// Port number `port` stands for `path` from now on; the others keep theirs.
+void RenamePort(int port, const std::string& path) {
+    std::vector<std::string> paths;
+    for (int n = 1; n <= kMaxPorts; ++n) {
+        std::string candidate = PortDevicePath(n);
+        if (candidate.empty()) {
+            break;
+        }
+        paths.push_back(n == port ? path : candidate);
+    }
+    SetPortCandidates(paths);
+}
+
+}  // namespace
 
 namespace {
 
@@ -57,6 +89,58 @@ void PortScanner::Connect(int port) {
                       : "Could not set up " + PortName(port) + " as a serial port.");
         failureReported = true;
         connectionFailed();
+        return;
+    }
+    lost = false;
+    connectedPath = PortDevicePath(port);
+    connectedByIds = SerialByIdNames(connectedPath);
+}
+
+void PortScanner::WatchForReturn() {
+    if (!lost) {
+        if (!link.IsDeviceGone() || connectedPath.empty()) {
+            return;
+        }
+        lost = true;
+        seenGone = false;
+        nextLookTime = TwNow();
+    }
+    const int64_t now = TwNow();
+    if (now < nextLookTime) {
+        return;
+    }
+    nextLookTime = now + kLookEveryMs * kTwTicksPerMs;
+    std::string back;
+    if (Exists(connectedPath)) {
+        back = connectedPath;
+    }
+    for (const std::string& byId : connectedByIds) {
+        std::error_code error;
+        const std::filesystem::path target = std::filesystem::canonical(byId, error);
+        if (back.empty() && !error) {
+            back = target.string();
+        }
+    }
+    if (back.empty()) {
+        seenGone = true;
+        return;
+    }
+    if (!seenGone) {
+        return;  // still the node that hung up
+    }
+    std::printf("The transceiver is back on %s: connecting again.\n",
+                EscapeForConsole(back).c_str());
+    std::fflush(stdout);
+    if (back != PortDevicePath(currentPort)) {
+        RenamePort(currentPort, back);
+    }
+    const std::vector<std::string> byIds = connectedByIds;
+    Connect(currentPort);
+    if (connectFailed) {
+        // Still lost: looked for again a little later, without waiting for it to go first.
+        lost = true;
+        connectedByIds = byIds;
+        nextLookTime = now + kRetryAfterFailedOpenMs * kTwTicksPerMs;
     }
 }
 
@@ -89,6 +173,9 @@ PortOpenFailure PortScanner::OpenFailure() const {
 
 void PortScanner::ScanNextPort() {
     ReportConnection();
+    if (!autoScan) {
+        WatchForReturn();
+    }
     if (autoScan && (link.GetState() == LinkState::DeviceIoError || connectFailed)) {
         auto found = std::find(foundPorts.begin(), foundPorts.end(), currentPort);
         if (foundPorts.size() < 2 || found == foundPorts.end() || found == foundPorts.begin()) {
@@ -108,6 +195,7 @@ void PortScanner::ChoosePort(int port) {
         return;
     }
     autoScan = false;
+    lost = false;
     currentPort = port;
     Connect(currentPort);
 }

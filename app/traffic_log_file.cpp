@@ -4,51 +4,73 @@
 #include <filesystem>
 #include <system_error>
 
+#include "console/console_escape.h"
+
 namespace {
 
 constexpr const char* kLogFileName = "comlog.bin";
+// Written first and renamed into place, so that a save that fails half-way leaves the previous
+// log as it was. A fixed name: a save cut short by a crash leaves one file behind, not many.
+constexpr const char* kTemporarySuffix = ".tmp";
 
 enum class SaveResult { Saved, CannotOpen, WriteError };
 
 SaveResult WriteLogFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    FILE* file = std::fopen(path.c_str(), "wb");
+    const std::string temporary = path + kTemporarySuffix;
+    FILE* file = std::fopen(temporary.c_str(), "wb");
     if (file == nullptr) {
         return SaveResult::CannotOpen;
     }
     size_t written = bytes.empty() ? 0 : std::fwrite(bytes.data(), 1, bytes.size(), file);
     // A short write can surface only when the buffer is flushed at close.
     bool closed = std::fclose(file) == 0;
-    return written == bytes.size() && closed ? SaveResult::Saved : SaveResult::WriteError;
+    if (written != bytes.size() || !closed) {
+        std::remove(temporary.c_str());
+        return SaveResult::WriteError;
+    }
+    std::error_code error;
+    std::filesystem::rename(temporary, path, error);
+    if (error) {
+        std::remove(temporary.c_str());
+        return SaveResult::CannotOpen;
+    }
+    return SaveResult::Saved;
 }
 
+// Escaped: a directory's name may hold any byte.
 std::string FullPath(const std::string& path) {
     std::error_code error;
     std::filesystem::path absolute = std::filesystem::absolute(path, error);
-    return error ? path : absolute.lexically_normal().string();
+    return EscapeForConsole(error ? path : absolute.lexically_normal().string());
+}
+
+void SayFailure(SaveResult result, const std::string& path) {
+    if (result == SaveResult::CannotOpen) {
+        std::printf("Cannot create %s\n", FullPath(path).c_str());
+    } else if (result == SaveResult::WriteError) {
+        std::printf("Could not write the whole traffic log to %s\n", FullPath(path).c_str());
+    }
 }
 
 }  // namespace
 
 // The log goes to the program's directory (the working directory); an installed copy's
-// directory is usually not writable, and then it goes where the program was started.
+// directory is usually not writable (or its disk full), and then it goes where the program was
+// started.
 const char* SaveTrafficLog(const std::vector<uint8_t>& bytes, const std::string& startupDirectory) {
     std::string path = kLogFileName;
     SaveResult result = WriteLogFile(path, bytes);
-    if (result == SaveResult::CannotOpen) {
-        std::printf("Cannot create %s\n", FullPath(path).c_str());
+    if (result != SaveResult::Saved) {
+        SayFailure(result, path);
         std::string fallback = startupDirectory + "/" + kLogFileName;
         if (!startupDirectory.empty() && FullPath(fallback) != FullPath(path)) {
             path = fallback;
             result = WriteLogFile(path, bytes);
-            if (result == SaveResult::CannotOpen) {
-                std::printf("Cannot create %s\n", FullPath(path).c_str());
-            }
+            SayFailure(result, path);
         }
     }
     if (result == SaveResult::Saved) {
         std::printf("Saved traffic log to %s\n", FullPath(path).c_str());
-    } else if (result == SaveResult::WriteError) {
-        std::printf("Could not write the whole traffic log to %s\n", FullPath(path).c_str());
     }
     std::fflush(stdout);
 

@@ -5,6 +5,7 @@
 
 #include "character_table_data.h"
 #include "console/console.h"
+#include "console/console_escape.h"
 
 namespace {
 
@@ -27,7 +28,9 @@ bool MatchesUpperCased(const char* romaji, const char* text) {
 
 CharacterStroke StrokeForCharacter(uint8_t character) {
     if (character != 0) {
-        TrafficPrintf("Translateing: %c\n", character);
+        // The character may come from a file or the clipboard: no control byte reaches the
+        // terminal.
+        TrafficPrintf("Translateing: %s\n", EscapeForConsole(character).c_str());
         std::fflush(stdout);
     }
     for (const CharacterStroke& row : kCharacterTable) {

@@ -75,6 +75,12 @@ void KeyScheduler::TypeKey(Fm77avKey code, bool shift, bool ctrl, bool graph) {
     QueueKeyEvent(false, code, shift, ctrl, graph);
 }
 
+void KeyScheduler::ReleaseHeldKeys() {
+    while (!heldKeys.empty()) {
+        Release(heldKeys.back());
+    }
+}
+
 void KeyScheduler::SendNext(IrLink& link) {
     if (!link.CanTakeKeyCode()) {
         return;

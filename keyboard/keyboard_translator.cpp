@@ -111,6 +111,11 @@ void KeyboardTranslator::Reset() {
     arrows = ArrowChoice::CursorKeys;
 }
 
+void KeyboardTranslator::ForgetHeldKeys() {
+    previousKeyStates.fill(false);
+    breakHeld = false;
+}
+
 void KeyboardTranslator::SetArrowChoice(ArrowChoice choice) {
     arrows = choice;
     switch (choice) {

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "console/console_escape.h"
 #include "keyboard/text_decoding.h"
 
 namespace {
@@ -15,7 +16,7 @@ namespace {
 constexpr uint8_t kBlank = 32;
 
 void ReportRefusedFile(const char* path, const char* reason) {
-    std::printf("Cannot type %s: %s\n", path, reason);
+    std::printf("Cannot type %s: %s\n", EscapeForConsole(path).c_str(), reason);
     std::fflush(stdout);
 }
 

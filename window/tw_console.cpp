@@ -28,4 +28,7 @@ void TwCatchConsoleInterrupts(void (*onInterrupt)()) {
     if (std::signal(SIGHUP, OnSignal) == SIG_IGN) {
         std::signal(SIGHUP, SIG_IGN);
     }
+    // A console piped into a program that ends (| head) must not end this one: a failed
+    // console write is no reason to leave keys held at the FM77AV.
+    std::signal(SIGPIPE, SIG_IGN);
 }

@@ -157,6 +157,10 @@ std::vector<WidgetRow> ExpectedLayout(const std::vector<int>& ports) {
             rows.push_back(
                 {WidgetRow::Box, std::to_string(ports[i]), 96 + 40 * static_cast<int>(i), 138, 32});
         }
+    } else if (ports.size() == 1) {
+        // At the end of the status row, the rows below in their places.
+        rows.push_back({WidgetRow::Text, "PORT:", 440, 72, 64});
+        rows.push_back({WidgetRow::Box, std::to_string(ports[0]), 528, 72, 32});
     }
     const std::vector<WidgetRow> rest = {
         {WidgetRow::Box, "TRANSLATION", 8, m, 240},
@@ -222,8 +226,7 @@ TEST_F(ControlPanel, LayoutWithOneAndWithThreePorts) {
         ASSERT_NE(saveLogButton, nullptr);
         EXPECT_LE(saveLogButton->y + saveLogButton->height, 480);
         for (int port : ports) {
-            EXPECT_EQ(app->Panel().Find(std::to_string(port)) != nullptr, ports.size() >= 2)
-                << "port " << port;
+            EXPECT_NE(app->Panel().Find(std::to_string(port)), nullptr) << "port " << port;
         }
     }
 }
@@ -568,6 +571,8 @@ TEST_F(ControlPanel, SaveLogWhereNothingCanBeCreated) {
     fs::create_directory(root / "program" / "comlog.bin");
     fs::create_directory(root / "started" / "comlog.bin");
     EXPECT_EQ(SaveLog(), "Cannot open log file.");
+    const Widget& status = app->Panel().StatusLine();
+    EXPECT_EQ((std::vector<int>{status.r, status.g, status.b}), (std::vector<int>{255, 0, 0}));
 }
 
 TEST_F(ControlPanel, SaveLogFallsBackToTheStartingDirectory) {
@@ -724,12 +729,39 @@ TEST_F(ControlPanelReady, SavingTwiceWritesTheSameLog) {
     EXPECT_FALSE(fs::exists(root / "started" / "comlog.bin"));
 }
 
-TEST_F(ControlPanelReady, SaveLogToAFullDeviceIsAWriteError) {
-    fs::create_symlink("/dev/full", root / "program" / "comlog.bin");
+// The file is written beside comlog.bin first (here onto a full device), so a failed save keeps
+// the previous log; a write error falls back to the starting directory as a failed open does,
+// and only when both fail is it said, in red.
+TEST_F(ControlPanelReady, SaveLogToAFullDeviceKeepsThePreviousLog) {
+    const std::vector<uint8_t> log = app->Link().GetTrafficLog();
+    const std::string expected(log.begin(), log.end());
+    const Widget& status = app->Panel().StatusLine();
+    auto colour = [&] { return std::vector<int>{status.r, status.g, status.b}; };
+    for (const char* folder : {"program", "started"}) {
+        std::ofstream(root / folder / "comlog.bin") << "previous";
+        fs::create_symlink("/dev/full", root / folder / "comlog.bin.tmp");
+    }
     EXPECT_EQ(SaveLog(), "File write error.");
-    // The log is untouched and can be saved again elsewhere.
-    fs::remove(root / "program" / "comlog.bin");
+    EXPECT_EQ(colour(), (std::vector<int>{255, 0, 0}));
+    for (const char* folder : {"program", "started"}) {
+        EXPECT_EQ(ReadFile(root / folder / "comlog.bin"), "previous") << folder;
+        EXPECT_FALSE(fs::is_symlink(root / folder / "comlog.bin.tmp")) << folder;
+        EXPECT_NE(console.find("Could not write the whole traffic log to " +
+                               (root / folder / "comlog.bin").string()),
+                  std::string::npos)
+            << console;
+    }
+
+    fs::create_symlink("/dev/full", root / "program" / "comlog.bin.tmp");
     EXPECT_EQ(SaveLog(), "Saved comlog.bin");
+    EXPECT_EQ(colour(), (std::vector<int>{0, 128, 0})) << "the state's colour again";
+    EXPECT_EQ(ReadFile(root / "program" / "comlog.bin"), "previous");
+    EXPECT_EQ(ReadFile(root / "started" / "comlog.bin"), expected);
+
+    fs::remove(root / "program" / "comlog.bin.tmp");
+    EXPECT_EQ(SaveLog(), "Saved comlog.bin");
+    EXPECT_EQ(ReadFile(root / "program" / "comlog.bin"), expected);
+    EXPECT_FALSE(fs::exists(root / "program" / "comlog.bin.tmp"));
 }
 
 }  // namespace

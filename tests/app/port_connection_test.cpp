@@ -219,10 +219,16 @@ TEST_F(PortConnection, ASinglePortEndsTheScanAtItsDeviceError) {
     EXPECT_EQ(opened, (std::vector<int>{4}));
     EXPECT_FALSE(app->Scanner().Scanning());
     EXPECT_EQ(app->Link().GetState(), LinkState::DeviceIoError);
-    EXPECT_EQ(app->Panel().Find("PORT:"), nullptr);
-    EXPECT_EQ(app->Panel().Find("4"), nullptr);
+    // Its button, at the end of the status row, connects again by hand; the rows below stay.
+    ASSERT_NE(app->Panel().Find("PORT:"), nullptr);
+    const CheapGUI::Widget* button = app->Panel().Find("4");
+    ASSERT_NE(button, nullptr);
     ASSERT_NE(app->Panel().Find("TRANSLATION"), nullptr);
     EXPECT_EQ(app->Panel().Find("TRANSLATION")->y, 138);
+    TwHeadlessMouse(TWMOUSE_LBUTTONDOWN, button->x + 4, button->y + 4);
+    TwHeadlessMouse(TWMOUSE_LBUTTONUP, button->x + 4, button->y + 4);
+    Frames(5);
+    EXPECT_EQ(opened, (std::vector<int>{4, 4}));
 }
 
 // A port found at start that cannot be opened later (unplugged, or taken by another program)
@@ -287,7 +293,9 @@ TEST_F(PortConnection, ADeviceThatNeverAnswersTheCloseIsGivenUpOn) {
 }
 
 // Unplugged while closing: the link ends in a device error and the next request ends at once.
-TEST_F(PortConnection, ADeviceLostWhileClosingLetsTheNextQuitEndAtOnce) {
+// The quit asked for cannot be finished once the device is gone: it ends the program without
+// a second request.
+TEST_F(PortConnection, ADeviceLostWhileClosingEndsTheQuitAtOnce) {
     Candidates("d");
     Start();
     ASSERT_TRUE(UntilState(LinkState::Ready));
@@ -295,12 +303,9 @@ TEST_F(PortConnection, ADeviceLostWhileClosingLetsTheNextQuitEndAtOnce) {
     app->RequestQuit();
     Frames(1);
     terminals[0]->CloseMaster();
-    ASSERT_TRUE(UntilState(LinkState::DeviceIoError, 2000));
-    Frames(10);
-    EXPECT_FALSE(app->QuitRequested());
+    EXPECT_TRUE(RunUntil([&] { return app->QuitRequested(); }, 2000));
+    EXPECT_EQ(app->Link().GetState(), LinkState::DeviceIoError);
     EXPECT_EQ(conditionLines.back(), "CONDITION:PACKET_SEND_FAILURE 255,0,0");
-    app->RequestQuit();
-    EXPECT_TRUE(app->QuitRequested());
 }
 
 // Texts in order in the console: each one after the one before.

@@ -63,12 +63,17 @@ TEST(StrokeForCharacter, EveryPrintableCharacterAndTabHasAStroke) {
     }
 }
 
-TEST(StrokeForCharacter, PrintsTheCharacterItLooksUp) {
+// Control bytes and bytes above ASCII (from a file or the clipboard) are shown escaped, so none
+// reaches the terminal.
+TEST(StrokeForCharacter, PrintsTheCharacterItLooksUpEscaped) {
     testing::internal::CaptureStdout();
     StrokeForCharacter('q');
     StrokeForCharacter(13);
+    StrokeForCharacter(0x1B);
+    StrokeForCharacter(0x9B);
     StrokeForCharacter(0);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Translateing: q\nTranslateing: \r\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Translateing: q\nTranslateing: \\x0d\nTranslateing: \\x1b\nTranslateing: \\x9b\n");
 }
 
 TEST(FindRomaji, Cases) {

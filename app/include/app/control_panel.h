@@ -66,7 +66,9 @@ class ControlPanel {
     // The option boxes, the title and the arrow choice as a new emulation starts.
     void ResetChoices();
     void ShowPaused(bool paused);
-    void ShowStatus(const char* text);
+    // A text of the status line; an error is drawn in red, any other in the colour of the
+    // state it stands in for.
+    void ShowStatus(const char* text, bool error = false);
 
     bool NeedsRedraw() const { return panel.needsRedraw; }
     void Draw();

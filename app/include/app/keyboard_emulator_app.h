@@ -29,8 +29,13 @@ class KeyboardEmulatorApp {
     // the redraw when needed (the caller pumps and sleeps).
     void RunFrame();
 
-    // The quit rule: with the link Ready or closing, the transceiver is closed in order first.
+    // The one quit rule (keys, buttons, the close box, signals). Automatic typing stops. With the
+    // link Ready, sending a code or closing, every FM77AV key held is released first, then the
+    // transceiver is closed in order; the program ends once that is over. With the device gone,
+    // or the link in any other state, the program ends after this frame.
     void RequestQuit();
+    // A quit was asked for and waits for the releases or the closing exchange.
+    bool Quitting() const { return quitting; }
     // Ends the program after this frame, whatever the link does.
     void QuitNow() { quit = true; }
     bool QuitRequested() const { return quit; }
@@ -70,6 +75,11 @@ class KeyboardEmulatorApp {
     void StartDeferredTyping();
     void StartTyping(PanelAction action);
     static bool LinkBusyWithAKey(LinkState state);
+    // The steps of a quit after the request: the closing exchange once the releases are out;
+    // the end once it is over or the device is gone.
+    void SuperviseQuit();
+    // Automatic typing ends when the transceiver is lost, saying how far it got.
+    void StopTypingOnLostDevice();
 
     std::string startupDirectory;
     IrLink link;
@@ -82,4 +92,7 @@ class KeyboardEmulatorApp {
     // A typing button clicked while the link was busy with a key.
     PanelAction deferredTyping = PanelAction::None;
     bool quit = false;
+    bool quitting = false;
+    bool closeAsked = false;
+    int64_t quitRequestTime = 0;
 };

@@ -3,7 +3,9 @@
 // fails or the port cannot be opened.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "irlink/ir_link.h"
@@ -21,7 +23,9 @@ class PortScanner {
     // Closes the link and opens `port` on a fresh emulation.
     void Connect(int port);
     // One step of the scan, once a frame: on to the next lower port when the current one failed;
-    // the scan ends on Ready or at the lowest port.
+    // the scan ends on Ready or at the lowest port. A device that was lost (hung up, unplugged)
+    // is watched for: once its path, or one of its /dev/serial/by-id names, is there again after
+    // it was gone, it is connected again.
     void ScanNextPort();
     // The user chose a port: the scan ends and that port is connected.
     void ChoosePort(int port);
@@ -38,6 +42,7 @@ class PortScanner {
     // The console's lines about the connection, printed whatever the quiet switch says: Ready
     // on a port, a port that failed, the device lost.
     void ReportConnection();
+    void WatchForReturn();
 
     IrLink& link;
     std::function<void()> resetEmulation;
@@ -53,4 +58,11 @@ class PortScanner {
     // What the console has been told about the current connection.
     bool readyReported = false;
     bool failureReported = false;
+    // The device of the last connection, by path and by its stable names, and whether it was
+    // lost and then seen gone from the system.
+    std::string connectedPath;
+    std::vector<std::string> connectedByIds;
+    bool lost = false;
+    bool seenGone = false;
+    int64_t nextLookTime = 0;
 };

@@ -23,6 +23,9 @@ class KeyScheduler {
     void Release(Fm77avKey code);
     void QueueKeyEvent(bool press, Fm77avKey code, bool shift, bool ctrl, bool graph);
     void TypeKey(Fm77avKey code, bool shift, bool ctrl, bool graph);
+    // Queues a release of every held key, the last pressed first, behind what is queued: the
+    // FM77AV has no keyboard of its own to let them go once the program ends.
+    void ReleaseHeldKeys();
     void SendNext(IrLink& link);
     // The pacing: queued events leave 10 ms or more apart, and a held key repeats every 18 ms or
     // more. When the next event may go, or 0 when none waits.

@@ -1,0 +1,275 @@
+// Every way of quitting lets go of the keys held at the FM77AV before the closing exchange, and
+// a lost device stops typing and ends a quit at once. Driven frame by frame, a pseudo-terminal
+// playing the transceiver; what reached it is read back from the traffic log.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/keyboard_emulator_app.h"
+#include "decoder/traffic_log_decoder.h"
+#include "headless_session.h"
+#include "serial/serial_port.h"
+#include "support/pseudo_terminal.h"
+#include "support/test_environment.h"
+#include "window/tw.h"
+#include "window/tw_headless.h"
+
+namespace {
+
+enum class Device { Code, Pulse, CodeNeverConfirming };
+
+class Quit : public testing::Test {
+  protected:
+    void SetUp() override { StartHeadlessSession(); }
+    void TearDown() override {
+        app.reset();
+        device.reset();
+        EndHeadlessSession();
+    }
+
+    // The program started on one transceiver of this kind and run until it is ready.
+    void StartReady(Device kind, const std::string& path = "") {
+        TearDown();
+        StartHeadlessSession();
+        deviceKind = kind;
+        device = std::make_unique<PseudoTerminal>();
+        ASSERT_TRUE(device->IsOpen());
+        if (!path.empty()) {
+            std::filesystem::create_symlink(device->SlavePath(), path);
+        }
+        SetPortCandidates({path.empty() ? device->SlavePath() : path});
+        app = std::make_unique<KeyboardEmulatorApp>();
+        TwSetCloseWindowHandler(KeyboardEmulatorApp::OnCloseWindow, app.get());
+        logRead = 0;
+        console.clear();
+        testing::internal::CaptureStdout();
+        app->Start();
+        console += testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(RunUntil([&] { return app->Link().GetState() == LinkState::Ready; }, 5000));
+    }
+
+    // Main-loop turns of 1 ms until `done` holds, `count` turns have run or the program ends.
+    bool RunUntil(const std::function<bool()>& done, int count) {
+        testing::internal::CaptureStdout();
+        bool reached = done();
+        for (int i = 0; i < count && !reached && !app->QuitRequested(); ++i) {
+            TwPollEvents();
+            app->RunFrame();
+            Answer();
+            TwAdvanceDrivenClockMs(1);
+            reached = done();
+        }
+        console += testing::internal::GetCapturedStdout();
+        return reached;
+    }
+    void Frames(int count) {
+        RunUntil([] { return false; }, count);
+    }
+
+    // Answers the bring-up and the closing exchange, and confirms codes unless told not to.
+    void Answer() {
+        if (!device->IsOpen()) {
+            return;
+        }
+        const std::vector<uint8_t> log = app->Link().GetTrafficLog();
+        for (; logRead + 1 < log.size(); logRead += 2) {
+            if (log[logRead] != 'S') {
+                continue;
+            }
+            const uint8_t value = log[logRead + 1];
+            const bool pulse = deviceKind == Device::Pulse;
+            const char* reply = value == 'R'   ? "OK"
+                                : value == 'V' ? (pulse ? "V123" : "A277")
+                                : value == 'S' ? (pulse ? "S01" : "S77")
+                                               : nullptr;
+            if (reply != nullptr) {
+                ASSERT_TRUE(device->Write(reply));
+            }
+        }
+        if (deviceKind == Device::Code &&
+            app->Link().GetState() == LinkState::AwaitingConfirmation) {
+            ASSERT_TRUE(device->Write("C"));
+        }
+    }
+
+    // What the device was sent, in words ("press A", "reset"), the key events' pulse-train
+    // suffix dropped.
+    std::vector<std::string> Sent() const {
+        std::vector<std::string> sent;
+        for (const DecodedLine& line : DecodeTrafficLog(app->Link().GetTrafficLog())) {
+            if (line.tag == "sent") {
+                sent.push_back(line.text.substr(0, line.text.find(" (pulse train)")));
+            }
+        }
+        return sent;
+    }
+    // The keys the device was told are down and never told are up again.
+    static std::set<std::string> HeldAtDevice(const std::vector<std::string>& sent) {
+        std::set<std::string> held;
+        for (const std::string& line : sent) {
+            if (line.rfind("press ", 0) == 0) {
+                held.insert(line.substr(6));
+            } else if (line.rfind("release ", 0) == 0) {
+                held.erase(line.substr(8));
+            }
+        }
+        return held;
+    }
+    // After the last key event the device was reset (the closing exchange), and no key is held.
+    void ExpectReleasedThenClosed(const char* name) {
+        const std::vector<std::string> sent = Sent();
+        EXPECT_EQ(HeldAtDevice(sent), std::set<std::string>{}) << name;
+        auto lastKey = std::find_if(sent.rbegin(), sent.rend(), [](const std::string& line) {
+            return line.rfind("press ", 0) == 0 || line.rfind("release ", 0) == 0;
+        });
+        ASSERT_NE(lastKey, sent.rend()) << name;
+        EXPECT_NE(std::find(sent.rbegin(), lastKey, "reset"), lastKey)
+            << name << ": no closing exchange after the last key event";
+    }
+
+    Device deviceKind = Device::Code;
+    std::unique_ptr<PseudoTerminal> device;
+    std::unique_ptr<KeyboardEmulatorApp> app;
+    size_t logRead = 0;
+    std::string console;
+};
+
+struct HeldKeyCase {
+    const char* name;
+    Device device;
+    TranslationMode mode;
+    std::vector<int> held;         // PC keys held down before the quit, in this order
+    std::function<void()> doQuit;  // the quit request
+};
+
+// DIRECT mode with Shift or Ctrl held, BREAK held on ESC, and a letter held, through every way
+// of asking: nothing stays held at the FM77AV, and the device is closed after the releases.
+TEST_F(Quit, EveryQuitReleasesTheHeldKeysBeforeTheClosingExchange) {
+    const std::function<void()> shiftEsc = [] { TwHeadlessKeyDown(TWKEY_ESC); };
+    const std::function<void()> closeBox = [] { TwHeadlessRequestClose(); };
+    const std::function<void()> altF4 = [] {
+        TwHeadlessKeyDown(TWKEY_LEFT_ALT);
+        TwHeadlessKeyDown(TWKEY_F4);
+    };
+    const std::vector<HeldKeyCase> cases = {
+        {"DIRECT, Shift+ESC", Device::Code, TranslationMode::Direct, {TWKEY_SHIFT}, shiftEsc},
+        {"DIRECT, Ctrl+ESC", Device::Code, TranslationMode::Direct, {TWKEY_CTRL}, shiftEsc},
+        {"DIRECT, Shift+ESC, pulse",
+         Device::Pulse,
+         TranslationMode::Direct,
+         {TWKEY_SHIFT},
+         shiftEsc},
+        {"DIRECT, Shift and A, close box",
+         Device::Code,
+         TranslationMode::Direct,
+         {TWKEY_SHIFT, TWKEY_A},
+         closeBox},
+        {"DIRECT, Shift and A, Alt+F4",
+         Device::Pulse,
+         TranslationMode::Direct,
+         {TWKEY_SHIFT, TWKEY_A},
+         altF4},
+        {"DIRECT, Shift, never confirmed",
+         Device::CodeNeverConfirming,
+         TranslationMode::Direct,
+         {TWKEY_SHIFT},
+         shiftEsc},
+        {"TRANSLATION, BREAK on ESC, close box",
+         Device::Code,
+         TranslationMode::Translation,
+         {TWKEY_ESC},
+         closeBox},
+    };
+    for (const HeldKeyCase& c : cases) {
+        StartReady(c.device);
+        app->Translator().SetMode(c.mode);
+        for (int key : c.held) {
+            TwHeadlessKeyDown(key);
+            Frames(40);
+        }
+        ASSERT_FALSE(HeldAtDevice(Sent()).empty()) << c.name;
+        c.doQuit();
+        EXPECT_TRUE(RunUntil([&] { return app->QuitRequested(); }, 5000)) << c.name;
+        EXPECT_EQ(app->Link().GetState(), LinkState::Closed) << c.name;
+        ExpectReleasedThenClosed(c.name);
+        for (int key : c.held) {
+            TwHeadlessKeyUp(key);
+        }
+        TwHeadlessKeyUp(TWKEY_ESC);
+        TwHeadlessKeyUp(TWKEY_F4);
+        TwHeadlessKeyUp(TWKEY_LEFT_ALT);
+    }
+}
+
+// A quit in the middle of automatic typing (a shifted letter half typed) stops the typing, lets
+// the letter and Shift go, and closes: on both device kinds, and for a signal (RequestQuit).
+TEST_F(Quit, AQuitDuringTypingStopsItAndLeavesNothingHeld) {
+    for (Device kind : {Device::Code, Device::Pulse}) {
+        StartReady(kind);
+        const std::string text = "ABCDEFGHIJKLMNOP";
+        app->Typer().Start(std::vector<uint8_t>(text.begin(), text.end()), 0);
+        ASSERT_TRUE(RunUntil([&] { return HeldAtDevice(Sent()).count("C") != 0; }, 5000));
+        app->RequestQuit();
+        EXPECT_FALSE(app->Typer().IsTyping());
+        EXPECT_TRUE(RunUntil([&] { return app->QuitRequested(); }, 5000));
+        ExpectReleasedThenClosed(kind == Device::Code ? "code device" : "pulse device");
+        const std::vector<std::string> sent = Sent();
+        EXPECT_EQ(std::count(sent.begin(), sent.end(), "press D"), 0);
+    }
+}
+
+// After a hang-up in the middle of a paste, typing stops with a line saying how far it got, no
+// character is reported as typed any more, and the first quit request ends the program.
+TEST_F(Quit, AHangUpDuringTypingStopsItAndTheFirstQuitEnds) {
+    for (Device kind : {Device::Code, Device::Pulse}) {
+        StartReady(kind);
+        const std::string text = "abcdefghijklmnopqrstuvwxyz";
+        app->Typer().Start(std::vector<uint8_t>(text.begin(), text.end()), 0);
+        ASSERT_TRUE(RunUntil([&] { return HeldAtDevice(Sent()).count("E") != 0; }, 5000));
+        device->CloseMaster();
+        console.clear();
+        Frames(200);
+        EXPECT_FALSE(app->Typer().IsTyping());
+        const size_t lost = console.find("Lost the transceiver on ");
+        ASSERT_NE(lost, std::string::npos) << console;
+        const size_t stopped = console.find(
+            "Automatic typing stopped: the transceiver was lost "
+            "after 5 of 26 bytes.\n");
+        EXPECT_NE(stopped, std::string::npos) << console;
+        EXPECT_EQ(console.find("Translateing", lost), std::string::npos) << console;
+        EXPECT_FALSE(app->QuitRequested());
+        app->RequestQuit();
+        EXPECT_TRUE(app->QuitRequested());
+    }
+}
+
+// A device that hangs up and goes away, then comes back under the same path, is connected
+// again by itself, and the console says so.
+TEST_F(Quit, ALostDeviceThatComesBackIsConnectedAgain) {
+    const std::string path = TestScratchDir() + "/fm77av-reconnect-" + std::to_string(getpid());
+    std::filesystem::remove(path);
+    StartReady(Device::Code, path);
+    device->CloseMaster();
+    ASSERT_TRUE(RunUntil([&] { return app->Link().IsDeviceGone(); }, 2000));
+    Frames(300);
+    EXPECT_EQ(console.find("The transceiver is back"), std::string::npos) << "not while it hangs";
+    std::filesystem::remove(path);
+    Frames(300);
+    device = std::make_unique<PseudoTerminal>();
+    std::filesystem::create_symlink(device->SlavePath(), path);
+    EXPECT_TRUE(RunUntil([&] { return app->Link().GetState() == LinkState::Ready; }, 5000))
+        << console;
+    EXPECT_NE(console.find("The transceiver is back on " + path + ": connecting again.\n"),
+              std::string::npos)
+        << console;
+    std::filesystem::remove(path);
+}
+
+}  // namespace
