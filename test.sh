@@ -8,7 +8,8 @@ set -u
 ROOT="$(cd "$(dirname "$0")" && pwd)"
 . "$ROOT/scripts/setup.sh"
 
-install_missing_packages || { echo "Could not install the packages needed." >&2; exit 1; }
+install_missing_packages "${PACKAGES[@]}" "${FUZZ_PACKAGES[@]}" ||
+  { echo "Could not install the packages needed." >&2; exit 1; }
 
 jobs="$(nproc)"
 status=0

@@ -11,8 +11,12 @@ PACKAGES=(
   libxtst-dev
   libicu-dev
   librsvg2-bin desktop-file-utils man-db groff-base dpkg-dev
-  clang libclang-rt-dev
+  file  # CPack of CMake 3.18 (Debian 11) needs it to find the .deb's library dependencies
 )
+
+# The fuzz harnesses' smoke run in test.sh: clang with its fuzzer and sanitizer runtimes. Kept
+# apart so run.sh asks for nothing Debian 11 lacks (it has no libclang-rt-dev).
+FUZZ_PACKAGES=(clang libclang-rt-dev)
 
 # The Windows build (scripts/build-windows.sh): mingw-w64 with the posix thread model, Wine to
 # run its tests, GoogleTest's sources, dpkg-dev to fetch Debian's SDL2 sources, and the X and GL
