@@ -72,6 +72,13 @@ void KeyScheduler::TypeKey(Fm77avKey code, bool shift, bool ctrl, bool graph) {
     QueueKeyEvent(false, code, shift, ctrl, graph);
 }
 
+void KeyScheduler::ReleaseAllHeld() {
+    for (const Fm77avKey code : heldKeys) {
+        queue.push_back(KeyEvent{false, code});
+    }
+    heldKeys.clear();
+}
+
 void KeyScheduler::SendNext(IrLink& link) {
     if (!link.CanTakeKeyCode()) {
         return;

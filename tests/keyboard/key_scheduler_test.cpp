@@ -67,6 +67,14 @@ TEST_F(KeySchedulerTest, QueueAndHeldKeyRules) {
          [](KeyScheduler& s) { s.Press(A); s.TypeKey(A, false, false, false); }, {+A, -A}, {}},
         {"Reset drops everything queued and held",
          [](KeyScheduler& s) { s.Press(A); s.TypeKey(B, true, false, false); s.Reset(); }, {}, {}},
+        {"ReleaseAllHeld releases the held keys in the order they were pressed",
+         [](KeyScheduler& s) {
+             s.Press(LEFT_SHIFT); s.Press(A); s.Press(B); s.Release(A); s.ReleaseAllHeld();
+         },
+         {+LEFT_SHIFT, +A, +B, -A, -LEFT_SHIFT, -B}, {}},
+        {"ReleaseAllHeld with nothing held queues nothing",
+         [](KeyScheduler& s) { s.TypeKey(A, false, false, false); s.ReleaseAllHeld(); },
+         {+A, -A}, {}},
     };
     // clang-format on
     for (const Case& c : cases) {

@@ -23,6 +23,9 @@ class KeyScheduler {
     void Release(Fm77avKey code);
     void QueueKeyEvent(bool press, Fm77avKey code, bool shift, bool ctrl, bool graph);
     void TypeKey(Fm77avKey code, bool shift, bool ctrl, bool graph);
+    // Queues a release of every held key, in the order they were pressed, so that nothing is
+    // left held on the FM77AV before the device is closed.
+    void ReleaseAllHeld();
     void SendNext(IrLink& link);
     // The pacing: queued events leave 10 ms or more apart, and a held key repeats every 18 ms or
     // more. When the next event may go, or 0 when none waits.
