@@ -38,6 +38,7 @@ bool DisplayAvailable() {
 // window nobody can see or type into. Unless SDL_VIDEODRIVER names drivers, only those with a
 // real display are tried.
 void AskForVisibleDrivers() {
+#if SDL_VERSION_ATLEAST(2, 0, 22)
     if (EnvironmentSet("SDL_VIDEODRIVER")) {
         return;
     }
@@ -49,6 +50,9 @@ void AskForVisibleDrivers() {
         }
     }
     SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers.c_str(), SDL_HINT_OVERRIDE);
+#endif
+    // Older SDL (Debian 11, Ubuntu 22.04) takes no list of drivers; it tries the visible ones
+    // first, and a missing display is refused before it is asked.
 }
 
 void AskForPixelFormat(int depthBits) {
@@ -223,7 +227,8 @@ extern "C" const int TwBackendLinked = 1;
 
 TwPlatformOpenResult TwPlatformOpenWindow(int x, int y, int width, int height, bool doubleBuffer) {
     // One close request per click on the close box, not a second one as SDL_QUIT.
-    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    // By name: older SDL has no macro for it, and closing is ours to decide in any case.
+    SDL_SetHint("SDL_QUIT_ON_LAST_WINDOW_CLOSE", "0");
     // A control panel has no business keeping the screen saver away.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     AskForVisibleDrivers();

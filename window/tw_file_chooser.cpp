@@ -2,6 +2,7 @@
 #include "tw_file_chooser.h"
 
 #include <fcntl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -64,9 +65,12 @@ std::vector<std::string> ChooserCommand(const std::string& title, const std::str
 
 // The serial port and anything else we hold must not stay open in the chooser.
 void CloseInheritedFiles(int openMax) {
-    if (close_range(3, ~0U, 0) == 0) {
+#ifdef SYS_close_range
+    // Through syscall(): glibc before 2.34 (Debian 11) has no wrapper for it.
+    if (syscall(SYS_close_range, 3U, ~0U, 0U) == 0) {
         return;
     }
+#endif
     for (int fd = 3; fd < openMax; ++fd) {
         close(fd);
     }
