@@ -12,6 +12,7 @@
 #include "app/decode_command.h"
 #include "app/keyboard_emulator_app.h"
 #include "app/list_command.h"
+#include "app/type_command.h"
 #include "console/console.h"
 #include "serial/serial_port.h"
 #include "window/tw.h"
@@ -28,6 +29,7 @@ void PrintUsage() {
     std::printf(
         "Usage: fm77av-keyboard [-q] [DEVICE...]\n"
         "       fm77av-keyboard --list [DEVICE...]\n"
+        "       fm77av-keyboard --type FILE [--basic] [-v] [DEVICE...]\n"
         "       fm77av-keyboard --decode FILE\n"
         "Stands in for the FM77AV's infrared keyboard: while the window has the focus, the PC\n"
         "keyboard is sent to the FM77AV through an infrared transceiver on a serial port.\n"
@@ -38,6 +40,14 @@ void PrintUsage() {
         "  --list         print the serial devices that would be tried, numbered as on the\n"
         "                 panel, and whether they can be opened, then exit (no window):\n"
         "                   fm77av-keyboard --list\n"
+        "  --type FILE    type FILE into the FM77AV as AUTO-TYPE does (- for standard input),\n"
+        "                 then release every key, close the transceiver and exit; no window,\n"
+        "                 no display needed. Ctrl+C stops the typing in order. Exit status 0\n"
+        "                 when all was typed, 1 when the transceiver failed or none answered,\n"
+        "                 2 when the text cannot be typed, 130 when interrupted:\n"
+        "                   fm77av-keyboard --type listing.bas --basic /dev/ttyUSB0\n"
+        "  --basic        with --type: wait 500 ms after each line, as AUTO-TYPE(BASIC) does\n"
+        "  -v, --verbose  with --type: print every character and code as it is typed\n"
         "  --decode FILE  print a saved traffic log (comlog.bin) as the commands, replies and\n"
         "                 FM77AV key events it holds, then exit (no window):\n"
         "                   fm77av-keyboard --decode comlog.bin\n"
@@ -54,6 +64,8 @@ int main(int argc, char** argv) {
 
     std::vector<std::string> devices;
     bool listDevices = false;
+    bool typeMode = false;
+    TypeCommandOptions typing;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--decode") == 0) {
             if (i + 1 >= argc) {
@@ -61,6 +73,23 @@ int main(int argc, char** argv) {
                 return 2;
             }
             return RunDecodeCommand(argv[i + 1]);
+        }
+        if (std::strcmp(argv[i], "--type") == 0) {
+            if (i + 1 >= argc || argv[i + 1][0] == 0) {
+                std::fprintf(stderr, "fm77av-keyboard: --type needs a FILE (see --help)\n");
+                return 2;
+            }
+            typeMode = true;
+            typing.path = argv[++i];
+            continue;
+        }
+        if (std::strcmp(argv[i], "--basic") == 0) {
+            typing.basic = true;
+            continue;
+        }
+        if (std::strcmp(argv[i], "-v") == 0 || std::strcmp(argv[i], "--verbose") == 0) {
+            typing.verbose = true;
+            continue;
         }
         if (std::strcmp(argv[i], "--list") == 0) {
             listDevices = true;
@@ -100,6 +129,15 @@ int main(int argc, char** argv) {
     }
     if (listDevices) {
         return RunListCommand(devices);
+    }
+    if ((typing.basic || typing.verbose) && !typeMode) {
+        std::fprintf(stderr, "fm77av-keyboard: --basic and -v go with --type (see --help)\n");
+        return 2;
+    }
+    if (typeMode) {
+        // No window: the file is found from where the program was started.
+        SetPortCandidates(devices);
+        return RunTypeCommand(typing);
     }
 
     TwOpenWindow(0, 0, 640, 480, true);

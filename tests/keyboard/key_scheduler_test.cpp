@@ -67,6 +67,14 @@ TEST_F(KeySchedulerTest, QueueAndHeldKeyRules) {
          [](KeyScheduler& s) { s.Press(A); s.TypeKey(A, false, false, false); }, {+A, -A}, {}},
         {"Reset drops everything queued and held",
          [](KeyScheduler& s) { s.Press(A); s.TypeKey(B, true, false, false); s.Reset(); }, {}, {}},
+        {"ReleaseHeldKeys releases the held keys, the last pressed first",
+         [](KeyScheduler& s) {
+             s.Press(LEFT_SHIFT); s.Press(A); s.Press(B); s.Release(A); s.ReleaseHeldKeys();
+         },
+         {+LEFT_SHIFT, +A, +B, -A, -B, -LEFT_SHIFT}, {}},
+        {"ReleaseHeldKeys with nothing held queues nothing",
+         [](KeyScheduler& s) { s.TypeKey(A, false, false, false); s.ReleaseHeldKeys(); },
+         {+A, -A}, {}},
     };
     // clang-format on
     for (const Case& c : cases) {

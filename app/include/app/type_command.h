@@ -1,0 +1,16 @@
+// fm77av-keyboard --type FILE [--basic] [-v] [DEVICE...]: types a text into the FM77AV without
+// the panel, then closes the transceiver in order and exits.
+#pragma once
+
+#include <string>
+
+struct TypeCommandOptions {
+    std::string path;      // "-" for standard input
+    bool basic = false;    // the 500 ms line delay after each line end
+    bool verbose = false;  // show the per-key lines as the panel's program does
+};
+
+// The port candidates are set before. Returns the exit status: 0 when the whole text was typed,
+// 1 when the device failed or no transceiver answered, 2 when the text cannot be typed, 130
+// after Ctrl+C, SIGTERM or SIGHUP. Opens no window.
+int RunTypeCommand(const TypeCommandOptions& options);

@@ -1,0 +1,47 @@
+// The console side of typing a text without the panel: where the typing stands, in words, and
+// the lines of the program's parts worth showing while it types.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class TextProgress {
+  public:
+    // Lines end as automatic typing ends them: CR, LF, or CR LF as one.
+    explicit TextProgress(std::u32string_view text);
+
+    int32_t LineCount() const { return static_cast<int32_t>(lineStarts.size()); }
+    // The line (from 1) that holds the character at `position`.
+    int32_t LineAt(int64_t position) const;
+    int64_t Characters() const { return length; }
+    // How many tenths of the text lie before `position` (10 at its end, and for an empty text).
+    int32_t TenthsDone(int64_t position) const;
+    // "Line 3 of 12, 120 of 800 characters, 0:42 left", the time left at the pace so far.
+    std::string Describe(int64_t position, int64_t elapsedMs) const;
+
+  private:
+    std::vector<int64_t> lineStarts;
+    int64_t length = 0;
+};
+
+// "0:42", "12:05", "1:02:03".
+std::string FormatDuration(int64_t milliseconds);
+
+// The lines the link and the typing print for every key ("Translateing: a", "Sent 5 bytes",
+// "Start Transmitting"): routine while a whole text is typed.
+bool IsPerKeyLine(std::string_view line);
+
+// Passes on the complete lines of what the parts printed, without the per-key ones.
+class ConsoleLineFilter {
+  public:
+    // The lines of `output` worth showing, each with its line end; a line without its end yet
+    // waits for the rest.
+    std::string Pass(const std::string& output);
+    // What is left of a line that never got its end.
+    std::string Flush();
+
+  private:
+    std::string partLine;
+};

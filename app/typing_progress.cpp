@@ -1,0 +1,105 @@
+#include "app/typing_progress.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+constexpr char32_t kCarriageReturn = 13;
+constexpr char32_t kLineFeed = 10;
+
+}  // namespace
+
+TextProgress::TextProgress(std::u32string_view text) : length(static_cast<int64_t>(text.size())) {
+    lineStarts.push_back(0);
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != kCarriageReturn && text[i] != kLineFeed) {
+            continue;
+        }
+        if (text[i] == kCarriageReturn && i + 1 < text.size() && text[i + 1] == kLineFeed) {
+            ++i;
+        }
+        // A line end that closes the text starts no line of its own.
+        if (i + 1 < text.size()) {
+            lineStarts.push_back(static_cast<int64_t>(i + 1));
+        }
+    }
+}
+
+int32_t TextProgress::LineAt(int64_t position) const {
+    const auto after = std::upper_bound(lineStarts.begin(), lineStarts.end(), position);
+    return static_cast<int32_t>(after - lineStarts.begin());
+}
+
+int32_t TextProgress::TenthsDone(int64_t position) const {
+    if (length == 0) {
+        return 10;
+    }
+    return static_cast<int32_t>(std::clamp<int64_t>(position, 0, length) * 10 / length);
+}
+
+std::string TextProgress::Describe(int64_t position, int64_t elapsedMs) const {
+    position = std::clamp<int64_t>(position, 0, length);
+    // Nothing typed yet gives no pace to go by.
+    const std::string left =
+        position == 0 ? "--:--" : FormatDuration(elapsedMs * (length - position) / position);
+    char text[160];
+    std::snprintf(text, sizeof text, "Line %d of %d, %lld of %lld characters, %s left",
+                  static_cast<int>(LineAt(position)), static_cast<int>(LineCount()),
+                  static_cast<long long>(position), static_cast<long long>(length), left.c_str());
+    return text;
+}
+
+std::string FormatDuration(int64_t milliseconds) {
+    const long long seconds = static_cast<long long>(std::max<int64_t>(milliseconds, 0) / 1000);
+    char text[48];
+    if (seconds >= 3600) {
+        std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", seconds / 3600, seconds / 60 % 60,
+                      seconds % 60);
+    } else {
+        std::snprintf(text, sizeof text, "%lld:%02lld", seconds / 60, seconds % 60);
+    }
+    return text;
+}
+
+bool IsPerKeyLine(std::string_view line) {
+    if (line.rfind("Translateing: ", 0) == 0 || line == "Start Transmitting") {
+        return true;
+    }
+    // "Sent %d bytes"
+    constexpr std::string_view kSent = "Sent ";
+    constexpr std::string_view kBytes = " bytes";
+    if (line.size() <= kSent.size() + kBytes.size() || line.rfind(kSent, 0) != 0 ||
+        line.substr(line.size() - kBytes.size()) != kBytes) {
+        return false;
+    }
+    const std::string_view count =
+        line.substr(kSent.size(), line.size() - kSent.size() - kBytes.size());
+    return std::all_of(count.begin(), count.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::string ConsoleLineFilter::Pass(const std::string& output) {
+    partLine += output;
+    std::string shown;
+    size_t start = 0;
+    for (size_t end = partLine.find('\n'); end != std::string::npos;
+         end = partLine.find('\n', start)) {
+        const std::string_view line(partLine.data() + start, end - start);
+        if (!IsPerKeyLine(line)) {
+            shown.append(line);
+            shown.push_back('\n');
+        }
+        start = end + 1;
+    }
+    partLine.erase(0, start);
+    return shown;
+}
+
+std::string ConsoleLineFilter::Flush() {
+    std::string rest;
+    rest.swap(partLine);
+    if (IsPerKeyLine(rest)) {
+        rest.clear();
+    }
+    return rest;
+}

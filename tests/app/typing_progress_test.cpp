@@ -1,0 +1,61 @@
+// The console of --type: lines counted as typing ends them, the time left at the pace so far,
+// and the filter that holds back the per-key lines but never a line that matters.
+#include "app/typing_progress.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::u32string Text(const std::string& ascii) {
+    return std::u32string(ascii.begin(), ascii.end());
+}
+
+TEST(TextProgress, CountsLinesAsTypingEndsThem) {
+    struct Case {
+        std::string text;
+        int32_t lines;
+        int64_t position;
+        int32_t lineAtPosition;
+    };
+    const Case cases[] = {
+        {"", 1, 0, 1},          {"AB", 1, 1, 1}, {"AB\r\nC", 2, 4, 2},  // CR LF is one line end
+        {"AB\r\nC", 2, 3, 1},    // its LF still belongs to the first line
+        {"A\rB\nC\n", 3, 4, 3},  // CR and LF alone end lines too; the last end starts none
+        {"A\n\nB", 3, 2, 2},     // an empty line counts
+    };
+    for (const Case& c : cases) {
+        const TextProgress progress(Text(c.text));
+        EXPECT_EQ(progress.LineCount(), c.lines) << testing::PrintToString(c.text);
+        EXPECT_EQ(progress.LineAt(c.position), c.lineAtPosition) << testing::PrintToString(c.text);
+    }
+}
+
+TEST(TextProgress, SaysWhereItStandsAndTheTimeLeftAtThePaceSoFar) {
+    const TextProgress progress(Text(std::string(99, 'x') + "\n" + std::string(100, 'y')));
+    EXPECT_EQ(progress.Describe(0, 0), "Line 1 of 2, 0 of 200 characters, --:-- left");
+    EXPECT_EQ(progress.Describe(50, 10000), "Line 1 of 2, 50 of 200 characters, 0:30 left");
+    EXPECT_EQ(progress.Describe(100, 2000000), "Line 2 of 2, 100 of 200 characters, 33:20 left");
+    EXPECT_EQ(progress.Describe(200, 70000), "Line 2 of 2, 200 of 200 characters, 0:00 left");
+    EXPECT_EQ(progress.TenthsDone(19), 0);
+    EXPECT_EQ(progress.TenthsDone(20), 1);
+    EXPECT_EQ(progress.TenthsDone(200), 10);
+    EXPECT_EQ(TextProgress(U"").TenthsDone(0), 10);
+    EXPECT_EQ(FormatDuration(3723000), "1:02:03");
+}
+
+TEST(ConsoleLineFilter, HoldsBackThePerKeyLinesOnly) {
+    ConsoleLineFilter filter;
+    // Lines arrive in pieces, as the pipe gives them.
+    EXPECT_EQ(filter.Pass("Translateing: a\nSent 5 by"), "");
+    EXPECT_EQ(filter.Pass("tes\nStart Transmitting\nLost the transceiver on /dev/x: gone.\nSent"),
+              "Lost the transceiver on /dev/x: gone.\n");
+    EXPECT_EQ(filter.Pass(" 5 bytes and more\nTranslateing: \r\n"), "Sent 5 bytes and more\n");
+    EXPECT_EQ(filter.Pass("The transceiver did not"), "");
+    EXPECT_EQ(filter.Flush(), "The transceiver did not");
+    for (const char* kept :
+         {"Sent bytes", "Sent x bytes", "Start Transmitting now", ".", "Raw Sampling Mode"}) {
+        EXPECT_FALSE(IsPerKeyLine(kept)) << kept;
+    }
+}
+
+}  // namespace

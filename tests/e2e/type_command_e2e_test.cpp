@@ -1,0 +1,238 @@
+// fm77av-keyboard --type against the simulated transceiver, with no display at all: what the
+// FM77AV gets, the closing exchange, standard input, interrupts, refused texts and devices.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+
+#include "e2e_session.h"
+#include "support/child_process.h"
+
+namespace {
+
+// The program with no display to reach, as over SSH.
+std::vector<std::string> TypeCommand(const std::vector<std::string>& arguments) {
+    std::vector<std::string> argv = {"env", "-u",         "DISPLAY", "-u", "WAYLAND_DISPLAY",
+                                     "--",  EMULATOR_PATH};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return argv;
+}
+
+std::unique_ptr<SimulatedTransceiver> StartSimulator(const std::vector<std::string>& switches) {
+    auto device = std::make_unique<SimulatedTransceiver>();
+    std::vector<std::string> argv = {SIMULATOR_PATH};
+    argv.insert(argv.end(), switches.begin(), switches.end());
+    if (!device->process.Start(argv))
+        return nullptr;
+    const size_t end = device->process.WaitForOutput("\n", 10000);
+    if (end == std::string::npos)
+        return nullptr;
+    device->path = device->process.Output().substr(0, end - 1);
+    return device;
+}
+
+std::string WriteFile(const std::string& directory, const std::string& name,
+                      const std::string& bytes) {
+    const std::string path = directory + "/" + name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+}
+
+// Every key pressed is released again, and nothing is released that was not pressed.
+void ExpectNothingHeld(const std::vector<std::string>& events) {
+    std::vector<std::string> held;
+    for (const std::string& event : events) {
+        if (event.rfind("press ", 0) == 0) {
+            const std::string key = event.substr(6);
+            if (std::find(held.begin(), held.end(), key) == held.end())
+                held.push_back(key);
+        } else {
+            const std::string key = event.substr(8);
+            const auto at = std::find(held.begin(), held.end(), key);
+            EXPECT_NE(at, held.end()) << "released without a press: " << key;
+            if (at != held.end())
+                held.erase(at);
+        }
+    }
+    EXPECT_TRUE(held.empty()) << "still held: " << testing::PrintToString(held);
+}
+
+// The simulator's lines after its greeting, without the time stamps.
+double StampOf(const std::string& output, const std::string& line, size_t& from) {
+    const size_t at = output.find(" " + line + "\n", from);
+    if (at == std::string::npos)
+        return -1;
+    const size_t start = output.rfind('@', at);
+    from = at + line.size();
+    return std::atof(output.c_str() + start + 1);
+}
+
+struct DeviceKind {
+    const char* name;
+    std::vector<std::string> switches;
+};
+
+const DeviceKind kKinds[] = {{"code device", {"--timestamps"}},
+                             {"pulse device", {"--pulse", "--timestamps"}}};
+
+TEST(TypeCommand, TypesTheFileWithTheLineDelayThenClosesInOrder) {
+    const std::string file = WriteFile(TestScratchDir(), "listing.bas", "AB\r\nC\\\\\\PF1\n");
+    for (const DeviceKind& kind : kKinds) {
+        SCOPED_TRACE(kind.name);
+        auto device = StartSimulator(kind.switches);
+        ASSERT_NE(device, nullptr);
+        ChildProcess program;
+        ASSERT_TRUE(program.Start(TypeCommand({"--type", file, "--basic", device->path})));
+        int status = -1;
+        ASSERT_TRUE(program.WaitForExit(30000, status)) << program.Output();
+        EXPECT_EQ(status, 0) << program.Output() << program.ErrorOutput();
+
+        ASSERT_NE(device->process.WaitForOutput("line closed by the emulator", 5000),
+                  std::string::npos);
+        const std::string heard = device->process.Output();
+        const std::vector<std::string> expected = {"press LEFT_SHIFT", "press A",
+                                                   "release A",        "release LEFT_SHIFT",
+                                                   "press LEFT_SHIFT", "press B",
+                                                   "release B",        "release LEFT_SHIFT",
+                                                   "press RETURN",     "release RETURN",
+                                                   "press LEFT_SHIFT", "press C",
+                                                   "release C",        "release LEFT_SHIFT",
+                                                   "press PF1",        "release PF1",
+                                                   "press RETURN",     "release RETURN"};
+        EXPECT_EQ(KeyEvents(heard), expected);
+        // The closing exchange comes after the last key.
+        EXPECT_GT(heard.find("closing exchange answered"), heard.rfind("release RETURN")) << heard;
+        // The line delay holds the line after a line end back by 500 ms more than a step.
+        size_t from = 0;
+        const double lineEnd = StampOf(heard, "release RETURN", from);
+        const double nextLine = StampOf(heard, "press LEFT_SHIFT", from);
+        EXPECT_GE(nextLine - lineEnd, 500.0) << heard;
+
+        // The typed characters and the per-key lines are not on the console; the progress is.
+        const std::string console = program.Output();
+        EXPECT_EQ(console.find("Translateing"), std::string::npos) << console;
+        EXPECT_EQ(console.find("Sent 5 bytes"), std::string::npos) << console;
+        EXPECT_NE(console.find("Raw Sampling Mode\n"), std::string::npos) << console;
+        EXPECT_NE(console.find("Line 2 of 2, 12 of 12 characters"), std::string::npos) << console;
+        EXPECT_NE(console.find("Typed 12 characters, 2 lines, in "), std::string::npos) << console;
+    }
+}
+
+TEST(TypeCommand, TypesStandardInputAndEchoesWithVerbose) {
+    auto device = StartSimulator({});
+    ASSERT_NE(device, nullptr);
+    std::string console;
+    const std::string pipeline =
+        "printf 'a\\nb' | " + std::string(EMULATOR_PATH) + " --type - -v " + device->path;
+    const int status = RunCommand(
+        {"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "sh", "-c", pipeline}, 30000, &console);
+    EXPECT_EQ(status, 0) << console;
+    ASSERT_NE(device->process.WaitForOutput("closing exchange answered", 5000), std::string::npos);
+    EXPECT_EQ(KeyEvents(device->process.Output()),
+              (std::vector<std::string>{"press A", "release A", "press RETURN", "release RETURN",
+                                        "press B", "release B"}));
+    // -v: every character typed is said, as the panel's typing says it.
+    EXPECT_NE(console.find("Translateing: a\n"), std::string::npos) << console;
+    EXPECT_NE(console.find("Translateing: b\n"), std::string::npos) << console;
+}
+
+TEST(TypeCommand, AnInterruptStopsTheTypingWithNothingHeldAndClosesInOrder) {
+    const std::string file = WriteFile(TestScratchDir(), "long.txt", std::string(400, 'X') + "\n");
+    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signalNumber);
+        auto device = StartSimulator({});
+        ASSERT_NE(device, nullptr);
+        ChildProcess program;
+        ASSERT_TRUE(program.Start(TypeCommand({"--type", file, device->path})));
+        ASSERT_NE(device->process.WaitForOutput("press X\n", 10000), std::string::npos);
+        ASSERT_NE(device->process.WaitForOutput("press X\n", 10000,
+                                                device->process.Output().find("press X") + 1),
+                  std::string::npos);
+        program.Signal(signalNumber);
+        int status = -1;
+        ASSERT_TRUE(program.WaitForExit(15000, status));
+        EXPECT_EQ(status, 130) << program.Output();
+        ASSERT_NE(device->process.WaitForOutput("closing exchange answered", 5000),
+                  std::string::npos)
+            << device->process.Output();
+        const std::vector<std::string> events = KeyEvents(device->process.Output());
+        ExpectNothingHeld(events);
+        EXPECT_LT(events.size(), 400u * 2);  // stopped in the middle
+        EXPECT_NE(program.Output().find("Typing stopped at line 1 of 1."), std::string::npos)
+            << program.Output();
+    }
+}
+
+TEST(TypeCommand, TextsThatCannotBeTypedAreRefusedWithTheReasonBeforeAnyDeviceIsOpened) {
+    const std::string directory = TestScratchDir();
+    const std::string missing = directory + "/missing.txt";
+    const std::string fifo = directory + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    struct Refusal {
+        std::vector<std::string> arguments;
+        std::string out;
+        std::string err;
+    };
+    const Refusal refusals[] = {
+        {{"--type", missing}, "Cannot type " + missing + ": No such file or directory\n", ""},
+        {{"--type", directory}, "Cannot type " + directory + ": not a regular file\n", ""},
+        {{"--type", fifo}, "Cannot type " + fifo + ": not a regular file\n", ""},
+        {{"--basic", "--type"}, "", "fm77av-keyboard: --type needs a FILE (see --help)\n"},
+        {{"--basic"}, "", "fm77av-keyboard: --basic and -v go with --type (see --help)\n"},
+    };
+    for (const Refusal& refusal : refusals) {
+        SCOPED_TRACE(testing::PrintToString(refusal.arguments));
+        auto device = StartSimulator({});
+        ASSERT_NE(device, nullptr);
+        // The device before the options, so that a missing FILE stays missing.
+        std::vector<std::string> arguments = {device->path};
+        arguments.insert(arguments.end(), refusal.arguments.begin(), refusal.arguments.end());
+        ChildProcess program;
+        ASSERT_TRUE(program.Start(TypeCommand(arguments)));
+        int status = -1;
+        ASSERT_TRUE(program.WaitForExit(10000, status));
+        EXPECT_EQ(status, 2);
+        EXPECT_EQ(program.Output(), refusal.out);
+        EXPECT_EQ(program.ErrorOutput(), refusal.err);
+        EXPECT_EQ(device->process.Output().find("reset"), std::string::npos);
+    }
+}
+
+TEST(TypeCommand, ADeviceThatFailsOrNeverAnswersEndsWithStatusOne) {
+    const std::string scratch = TestScratchDir();
+    const std::string file = WriteFile(scratch, "long.txt", std::string(400, 'X'));
+    struct Case {
+        const char* name;
+        std::vector<std::string> switches;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"silent", {"--silent"}, "No transceiver answered.\n"},
+        // The bring-up takes 2 s (more under the sanitizers), the text 20 s or more.
+        {"hangs up while typing", {"--hang-up-after", "8"}, ": the transceiver failed.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto device = StartSimulator(c.switches);
+        ASSERT_NE(device, nullptr);
+        ChildProcess program;
+        ASSERT_TRUE(program.Start(TypeCommand({"--type", file, device->path})));
+        int status = -1;
+        ASSERT_TRUE(program.WaitForExit(30000, status)) << program.Output();
+        EXPECT_EQ(status, 1) << program.Output();
+        EXPECT_NE(program.Output().find(c.said), std::string::npos) << program.Output();
+    }
+    // A device path that is not there: no port to try.
+    ChildProcess program;
+    ASSERT_TRUE(program.Start(TypeCommand({"--type", file, scratch + "/ttyNONE"})));
+    int status = -1;
+    ASSERT_TRUE(program.WaitForExit(30000, status)) << program.Output();
+    EXPECT_EQ(status, 1) << program.Output();
+    EXPECT_NE(program.Output().find("No serial devices found.\n"), std::string::npos)
+        << program.Output();
+}
+
+}  // namespace
