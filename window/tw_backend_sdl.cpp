@@ -3,7 +3,9 @@
 #include <GL/gl.h>
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <dlfcn.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -18,11 +20,27 @@ static_assert(SDL_SCANCODE_A == 0x04 && SDL_SCANCODE_LEFTBRACKET == 0x2F);
 static_assert(SDL_SCANCODE_KP_ENTER == 0x58 && SDL_SCANCODE_INTERNATIONAL4 == 0x8A);
 static_assert(SDL_SCANCODE_LCTRL == 0xE0 && SDL_SCANCODE_RALT == 0xE6);
 
+struct wl_display;
+
 namespace {
 
 SDL_Window* window = nullptr;
 SDL_GLContext glContext = nullptr;
 Uint32 buttonsHeld = 0;  // SDL_BUTTON_*MASK, as the events left them
+
+// What the wait watches for the window system: the X11 or Wayland connection's descriptor.
+int displayDescriptor = -1;
+// Wayland's queue of requests must be sent before sleeping, or the answers never come.
+int (*flushWaylandDisplay)(wl_display*) = nullptr;
+wl_display* waylandDisplay = nullptr;
+// When the last key or text event came (program clock): an input method answers a key on a
+// connection of its own (D-Bus), which SDL reads only when it pumps, so for a while after typing
+// the wait is kept short.
+int64_t lastKeyEventTime = 0;
+constexpr int64_t kInputMethodWatchTicks = 250 * kTwTicksPerMs;
+constexpr int64_t kShortWaitTicks = 5 * kTwTicksPerMs;
+// With no descriptor to watch (another video driver), the wait is the old 1 ms turn.
+constexpr int64_t kBlindWaitTicks = kTwTicksPerMs;
 
 bool EnvironmentSet(const char* name) {
     const char* value = getenv(name);
@@ -184,6 +202,10 @@ void ReportWindowEvent(const SDL_WindowEvent& event) {
 }
 
 void Report(const SDL_Event& event) {
+    if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP || event.type == SDL_TEXTINPUT ||
+        event.type == SDL_TEXTEDITING) {
+        lastKeyEventTime = TwNow();
+    }
     switch (event.type) {
         case SDL_QUIT:  // SIGINT and SIGTERM: the program closes as from its close box
             TwInputCloseRequest();
@@ -214,6 +236,39 @@ void Report(const SDL_Event& event) {
         default:
             break;
     }
+}
+
+// The descriptor of the connection SDL reads the window's events from. Wayland's library is
+// loaded by SDL itself, so its functions are looked up rather than linked.
+void FindDisplayDescriptor() {
+    displayDescriptor = -1;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window == nullptr || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE) {
+        return;
+    }
+    if (info.subsystem == SDL_SYSWM_X11 && info.info.x11.display != nullptr) {
+        displayDescriptor = ConnectionNumber(info.info.x11.display);
+    } else if (info.subsystem == SDL_SYSWM_WAYLAND && info.info.wl.display != nullptr) {
+        using GetFd = int (*)(wl_display*);
+        const auto getFd = reinterpret_cast<GetFd>(dlsym(RTLD_DEFAULT, "wl_display_get_fd"));
+        flushWaylandDisplay =
+            reinterpret_cast<int (*)(wl_display*)>(dlsym(RTLD_DEFAULT, "wl_display_flush"));
+        if (getFd != nullptr && flushWaylandDisplay != nullptr) {
+            waylandDisplay = info.info.wl.display;
+            displayDescriptor = getFd(waylandDisplay);
+        }
+    }
+}
+
+// SDL makes the repeats of a held key itself on Wayland, when it pumps.
+bool KeyHeldOnWayland() {
+    if (waylandDisplay == nullptr) {
+        return false;
+    }
+    int count = 0;
+    const Uint8* keys = SDL_GetKeyboardState(&count);
+    return std::any_of(keys, keys + count, [](Uint8 down) { return down != 0; });
 }
 
 }  // namespace
@@ -259,6 +314,7 @@ TwPlatformOpenResult TwPlatformOpenWindow(int x, int y, int width, int height, b
     SDL_GL_GetDrawableSize(window, &drawableWidth, &drawableHeight);
     SetInitialGlState(drawableWidth, drawableHeight);
     SDL_StartTextInput();
+    FindDisplayDescriptor();
     return kTwPlatformOpened;
 }
 
@@ -277,6 +333,28 @@ void TwPlatformPumpEvents() {
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
         Report(event);
     }
+}
+
+bool TwPlatformWaitForEvents(int64_t timeoutTicks, TwWaitSource extra) {
+    // Xlib may already have read events off the connection (while drawing, say), where polling
+    // its descriptor cannot see them: a pump takes them into SDL's queue, for the next pump.
+    SDL_PumpEvents();
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE) {
+        return true;
+    }
+    int64_t longest = -1;
+    if (displayDescriptor < 0) {
+        longest = kBlindWaitTicks;
+    } else if (TwNow() - lastKeyEventTime < kInputMethodWatchTicks || KeyHeldOnWayland()) {
+        longest = kShortWaitTicks;
+    }
+    if (longest >= 0 && (timeoutTicks < 0 || timeoutTicks > longest)) {
+        timeoutTicks = longest;
+    }
+    if (flushWaylandDisplay != nullptr) {
+        flushWaylandDisplay(waylandDisplay);
+    }
+    return TwSystemWait(displayDescriptor, extra, timeoutTicks);
 }
 
 void TwPlatformSwapBuffers() {

@@ -4,7 +4,10 @@
 // tw_backend_sdl.cpp (window_sdl) or tw_backend_headless.cpp (window_headless).
 #pragma once
 
+#include <cstdint>
 #include <string>
+
+#include "window/tw.h"
 
 // ---- Backend to core: events, defined in the core --------------------------------------------
 // A key went down, first press or automatic repeat. `scancode` is a USB HID keyboard usage
@@ -30,6 +33,12 @@ void TwInputCloseRequest();
 void TwCoreResetAll();
 void TwResetInputState();
 
+// ---- The system's wait, for the backends (tw_wait_posix.cpp) --------------------------------
+// Waits up to `timeoutTicks` (-1: without end) until `windowHandle` (the window system's
+// connection, -1 for none) has input or `extra` is ready; returns whether one of them is. A
+// signal ends the wait early.
+bool TwSystemWait(intptr_t windowHandle, TwWaitSource extra, int64_t timeoutTicks);
+
 // ---- Core to backend: services, defined in the backend ----------------------------------------
 // Defined by each backend beside its services; the window target asks the linker for it by
 // this plain name (see window/CMakeLists.txt).
@@ -54,5 +63,8 @@ void TwPlatformGetPointer(int& x, int& y, int& left, int& middle, int& right);
 void TwPlatformShowMessageBox(const char* caption, const char* text);
 // Draws one 16 x 24 glyph at the raster position and advances it by 16 pixels.
 void TwPlatformDrawGlyph(const unsigned char* glyph);
+// Waits up to `timeoutTicks` (-1: without end, 0: only looks) for input of the window system
+// or for `extra`; returns whether something is ready.
+bool TwPlatformWaitForEvents(int64_t timeoutTicks, TwWaitSource extra);
 std::string TwPlatformGetClipboardText();
 std::string TwPlatformChooseFile(const char* title, const char* startDirectory);

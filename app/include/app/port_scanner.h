@@ -22,6 +22,8 @@ class PortScanner {
     // One step of the scan, once a frame: on to the next lower port when the current one failed;
     // the scan ends on Ready or at the lowest port.
     void ScanNextPort();
+    // Whether the next ScanNextPort has a step to take (the current port failed).
+    bool WantsTurn() const;
     // The user chose a port: the scan ends and that port is connected.
     void ChoosePort(int port);
 

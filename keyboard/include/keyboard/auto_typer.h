@@ -19,6 +19,8 @@ class AutoTyper {
     bool IsTyping() const;
     // One step, when 50 ms have passed since the last one.
     void Step();
+    // When the next step is due, or 0 when nothing is being typed.
+    int64_t NextStepTime() const;
 
     // Where the typing stands: bytes of the text (with its closing zero) and those taken.
     int64_t Position() const { return position; }
