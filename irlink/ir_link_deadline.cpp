@@ -1,6 +1,6 @@
 // When the link next needs a turn, and what the main loop waits on for the device. Each time
-// mirrors a test in ir_link_update.cpp: "more than N ms in the state" first holds N + 1 ms after
-// the state's timer started, because the elapsed time is counted in whole milliseconds.
+// matches a condition of ir_link_update.cpp: "more than N ms in the state" first holds N + 1 ms
+// after the state's timer started, because the elapsed time is counted in whole milliseconds.
 #include <algorithm>
 
 #include "clock/clock.h"
