@@ -12,6 +12,7 @@
 #include "app/decode_command.h"
 #include "app/keyboard_emulator_app.h"
 #include "app/list_command.h"
+#include "clock/realtime.h"
 #include "serial/serial_port.h"
 #include "window/tw.h"
 
@@ -117,6 +118,8 @@ int main(int argc, char** argv) {
     }
     std::sig_atomic_t interruptsSeen = 0;
 
+    // Pacing holds under load only when the loop is woken on time.
+    std::printf("%s\n", TwUseRealTimeScheduling().c_str());
     while (!app.QuitRequested()) {
         TwPollEvents();
         app.RunFrame();

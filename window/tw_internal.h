@@ -32,6 +32,9 @@ void TwInputCloseRequest();
 // Everything back to a fresh process's state (headless tests); the input part alone.
 void TwCoreResetAll();
 void TwResetInputState();
+// Whether a queue still holds input: the program takes one of each per frame, so the next
+// frame must come at once.
+bool TwInputPending();
 
 // ---- The system's wait, for the backends (tw_wait_posix.cpp) --------------------------------
 // Waits up to `timeoutTicks` (-1: without end) until `windowHandle` (the window system's

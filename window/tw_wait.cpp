@@ -4,6 +4,9 @@
 #include "window/tw.h"
 
 void TwWaitForEvents(int64_t deadline, TwWaitSource extra) {
+    if (TwInputPending()) {
+        return;
+    }
     if (TwClockIsDriven()) {
         // Tests move time themselves; what is ready now still ends the wait first.
         if (!TwPlatformWaitForEvents(0, extra) && deadline > TwNow()) {
