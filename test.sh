@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Sets up (Debian packages, build) and runs the whole test suite, once in a plain build and
-# once with AddressSanitizer and UndefinedBehaviorSanitizer, after checking that every C++
-# source is formatted. Warnings are errors. Exits non-zero when a check or a test fails.
-# Its trees (build-test/, build-sanitize/) are its own: run.sh builds in build/.
+# Sets up (Debian packages, build) and runs the whole test suite, once in a plain build, once
+# with AddressSanitizer and UndefinedBehaviorSanitizer, and once for Windows (cross-built with
+# mingw-w64, run under Wine), after checking that every C++ source is formatted. Warnings are
+# errors. Exits non-zero when a check or a test fails. Its trees (build-test/,
+# build-sanitize/, build-windows/) are its own: run.sh builds in build/.
 set -u
 ROOT="$(cd "$(dirname "$0")" && pwd)"
 . "$ROOT/scripts/setup.sh"
@@ -20,7 +21,7 @@ if [ ${#sources[@]} -eq 0 ] || ! (cd "$ROOT" && clang-format --dry-run -Werror "
   status=1
 fi
 
-build_tree build-test -DFM77AV_TESTS=ON -DFM77AV_WERROR=ON || exit 1
+build_tree build-test -DFM77AV_TESTS=ON -DFM77AV_WERROR=ON -DFM77AV_WINDOWS_BUILD_DIR= || exit 1
 (cd "$ROOT/build-test" && ctest --output-on-failure -j "$jobs") || status=1
 
 build_tree build-sanitize -DFM77AV_TESTS=ON -DFM77AV_SANITIZE=ON -DFM77AV_WERROR=ON || exit 1
@@ -41,6 +42,17 @@ if command -v clang++ >/dev/null 2>&1; then
       >"$ROOT/build-fuzz/fuzz_link_replies.log" 2>&1 ||
       { tail -40 "$ROOT/build-fuzz/fuzz_link_replies.log"; status=1; }
   fi
+fi
+
+# Windows: the unit tests under Wine through CTest, then the Wine tests driven from the plain
+# tree (serial port on a mapped pseudo-terminal, the program against the simulator).
+"$ROOT/scripts/build-windows.sh" --test || status=1
+if [ -f "$ROOT/build-windows/app/fm77av-keyboard.exe" ]; then
+  build_tree build-test -DFM77AV_WINDOWS_BUILD_DIR="$ROOT/build-windows" || exit 1
+  (cd "$ROOT/build-test" && ctest --output-on-failure -L wine) || status=1
+else
+  echo "The Windows build failed; its tests under Wine did not run." >&2
+  status=1
 fi
 
 exit $status

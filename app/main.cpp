@@ -20,7 +20,7 @@ namespace {
 
 volatile std::sig_atomic_t interruptCount = 0;
 
-void OnInterrupt(int) {
+void OnInterrupt() {
     interruptCount = interruptCount + 1;
 }
 
@@ -48,8 +48,7 @@ void PrintUsage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The console is often a pipe: every line must arrive as it is printed.
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    TwSetUpConsole();
 
     std::vector<std::string> devices;
     bool listDevices = false;
@@ -91,9 +90,7 @@ int main(int argc, char** argv) {
     // The program moves to its own directory, so device paths given relative to where it was
     // started are made absolute first.
     for (std::string& device : devices) {
-        if (device[0] != '/' && !startupDirectory.empty()) {
-            device = startupDirectory + "/" + device;
-        }
+        device = DevicePathFromArgument(device, startupDirectory);
     }
     if (listDevices) {
         return RunListCommand(devices);
@@ -109,13 +106,7 @@ int main(int argc, char** argv) {
 
     // Ctrl+C in the console asks to quit like the window's close button does (the device is
     // closed in order); a second one ends the program at once.
-    std::signal(SIGINT, OnInterrupt);
-    std::signal(SIGTERM, OnInterrupt);
-    // Closing the terminal the desktop entry opens hangs up the console: quit the same way,
-    // unless started with nohup, which asks for the hang-up to be ignored.
-    if (std::signal(SIGHUP, OnInterrupt) == SIG_IGN) {
-        std::signal(SIGHUP, SIG_IGN);
-    }
+    TwCatchConsoleInterrupts(OnInterrupt);
     std::sig_atomic_t interruptsSeen = 0;
 
     // Pacing holds under load only when the loop is woken on time.

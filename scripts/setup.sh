@@ -14,10 +14,23 @@ PACKAGES=(
   clang libclang-rt-dev
 )
 
+# The Windows build (scripts/build-windows.sh): mingw-w64 with the posix thread model, Wine to
+# run its tests, GoogleTest's sources, dpkg-dev to fetch Debian's SDL2 sources, and the X and GL
+# libraries Wine only recommends.
+WINDOWS_PACKAGES=(
+  cmake gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix mingw-w64-tools
+  wine wine64 googletest dpkg-dev
+  libgl1 libgl1-mesa-dri libxcomposite1 libxcursor1 libxfixes3 libxi6 libxinerama1
+  libxrandr2 libxrender1 libxxf86vm1
+)
+
+# install_missing_packages [package...]: the given packages, or PACKAGES.
 install_missing_packages() {
+  local wanted=("$@")
+  [ ${#wanted[@]} -eq 0 ] && wanted=("${PACKAGES[@]}")
   local missing=()
   local package
-  for package in "${PACKAGES[@]}"; do
+  for package in "${wanted[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
       missing+=("$package")
     fi

@@ -80,3 +80,11 @@ std::vector<int> EnumerateComPorts() {
     std::fflush(stdout);
     return found;
 }
+
+std::string DevicePathFromArgument(const std::string& argument,
+                                   const std::string& startupDirectory) {
+    if (argument.empty() || argument[0] == '/' || startupDirectory.empty()) {
+        return argument;
+    }
+    return startupDirectory + "/" + argument;
+}

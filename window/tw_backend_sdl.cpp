@@ -1,9 +1,8 @@
 // The SDL2 backend: the window with its OpenGL context, the event pump that turns SDL events
-// into the core's TwInput* calls, and the desktop services. The only file that includes SDL.
+// into the core's TwInput* calls, and the desktop services. SDL is included here and in the
+// window handle files (tw_sdl_native_window_*.cpp), nowhere else.
 #include <GL/gl.h>
 #include <SDL.h>
-#include <SDL_syswm.h>
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
@@ -14,13 +13,12 @@
 #include "keycodes/tw_keys.h"
 #include "tw_file_chooser.h"
 #include "tw_internal.h"
+#include "tw_sdl_native_window.h"
 
 // The core's key map is written over USB HID usages; SDL scancodes are those numbers.
 static_assert(SDL_SCANCODE_A == 0x04 && SDL_SCANCODE_LEFTBRACKET == 0x2F);
 static_assert(SDL_SCANCODE_KP_ENTER == 0x58 && SDL_SCANCODE_INTERNATIONAL4 == 0x8A);
 static_assert(SDL_SCANCODE_LCTRL == 0xE0 && SDL_SCANCODE_RALT == 0xE6);
-
-struct wl_display;
 
 namespace {
 
@@ -28,11 +26,8 @@ SDL_Window* window = nullptr;
 SDL_GLContext glContext = nullptr;
 Uint32 buttonsHeld = 0;  // SDL_BUTTON_*MASK, as the events left them
 
-// What the wait watches for the window system: the X11 or Wayland connection's descriptor.
-int displayDescriptor = -1;
-// Wayland's queue of requests must be sent before sleeping, or the answers never come.
-int (*flushWaylandDisplay)(wl_display*) = nullptr;
-wl_display* waylandDisplay = nullptr;
+// What the wait watches for the window system.
+TwSdlDisplayWait display;
 // When the last key or text event came (program clock): an input method answers a key on a
 // connection of its own (D-Bus), which SDL reads only when it pumps, so for a while after typing
 // the wait is kept short.
@@ -55,6 +50,7 @@ bool DisplayAvailable() {
 // window nobody can see or type into. Unless SDL_VIDEODRIVER names drivers, only those with a
 // real display are tried.
 void AskForVisibleDrivers() {
+#if SDL_VERSION_ATLEAST(2, 0, 22)
     if (EnvironmentSet("SDL_VIDEODRIVER")) {
         return;
     }
@@ -66,6 +62,9 @@ void AskForVisibleDrivers() {
         }
     }
     SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers.c_str(), SDL_HINT_OVERRIDE);
+#endif
+    // Older SDL (Debian 11, Ubuntu 22.04) takes no list of drivers; it tries the visible ones
+    // first, and a missing display is refused before it is asked.
 }
 
 void AskForPixelFormat(int depthBits) {
@@ -238,32 +237,9 @@ void Report(const SDL_Event& event) {
     }
 }
 
-// The descriptor of the connection SDL reads the window's events from. Wayland's library is
-// loaded by SDL itself, so its functions are looked up rather than linked.
-void FindDisplayDescriptor() {
-    displayDescriptor = -1;
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (window == nullptr || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE) {
-        return;
-    }
-    if (info.subsystem == SDL_SYSWM_X11 && info.info.x11.display != nullptr) {
-        displayDescriptor = ConnectionNumber(info.info.x11.display);
-    } else if (info.subsystem == SDL_SYSWM_WAYLAND && info.info.wl.display != nullptr) {
-        using GetFd = int (*)(wl_display*);
-        const auto getFd = reinterpret_cast<GetFd>(dlsym(RTLD_DEFAULT, "wl_display_get_fd"));
-        flushWaylandDisplay =
-            reinterpret_cast<int (*)(wl_display*)>(dlsym(RTLD_DEFAULT, "wl_display_flush"));
-        if (getFd != nullptr && flushWaylandDisplay != nullptr) {
-            waylandDisplay = info.info.wl.display;
-            displayDescriptor = getFd(waylandDisplay);
-        }
-    }
-}
-
 // SDL makes the repeats of a held key itself on Wayland, when it pumps.
 bool KeyHeldOnWayland() {
-    if (waylandDisplay == nullptr) {
+    if (display.display == nullptr) {
         return false;
     }
     int count = 0;
@@ -277,7 +253,8 @@ extern "C" const int TwBackendLinked = 1;
 
 TwPlatformOpenResult TwPlatformOpenWindow(int x, int y, int width, int height, bool doubleBuffer) {
     // One close request per click on the close box, not a second one as SDL_QUIT.
-    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    // By name: older SDL has no macro for it, and closing is ours to decide in any case.
+    SDL_SetHint("SDL_QUIT_ON_LAST_WINDOW_CLOSE", "0");
     // A control panel has no business keeping the screen saver away.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     AskForVisibleDrivers();
@@ -314,7 +291,7 @@ TwPlatformOpenResult TwPlatformOpenWindow(int x, int y, int width, int height, b
     SDL_GL_GetDrawableSize(window, &drawableWidth, &drawableHeight);
     SetInitialGlState(drawableWidth, drawableHeight);
     SDL_StartTextInput();
-    FindDisplayDescriptor();
+    display = TwSdlDisplayWaitSource(window);
     return kTwPlatformOpened;
 }
 
@@ -343,7 +320,7 @@ bool TwPlatformWaitForEvents(int64_t timeoutTicks, TwWaitSource extra) {
         return true;
     }
     int64_t longest = -1;
-    if (displayDescriptor < 0) {
+    if (!display.watched) {
         longest = kBlindWaitTicks;
     } else if (TwNow() - lastKeyEventTime < kInputMethodWatchTicks || KeyHeldOnWayland()) {
         longest = kShortWaitTicks;
@@ -351,10 +328,10 @@ bool TwPlatformWaitForEvents(int64_t timeoutTicks, TwWaitSource extra) {
     if (longest >= 0 && (timeoutTicks < 0 || timeoutTicks > longest)) {
         timeoutTicks = longest;
     }
-    if (flushWaylandDisplay != nullptr) {
-        flushWaylandDisplay(waylandDisplay);
+    if (display.flush != nullptr) {
+        display.flush(display.display);
     }
-    return TwSystemWait(displayDescriptor, extra, timeoutTicks);
+    return TwSystemWait(display.handle, extra, timeoutTicks);
 }
 
 void TwPlatformSwapBuffers() {
@@ -419,14 +396,8 @@ std::string TwPlatformGetClipboardText() {
     return copy;
 }
 
-// Attached to our window on X11; Wayland offers no way for another program to do that.
+// Attached to our window on X11 and Windows; Wayland offers no way for another program to do
+// that.
 std::string TwPlatformChooseFile(const char* title, const char* startDirectory) {
-    unsigned long x11Window = 0;
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (window != nullptr && SDL_GetWindowWMInfo(window, &info) == SDL_TRUE &&
-        info.subsystem == SDL_SYSWM_X11) {
-        x11Window = static_cast<unsigned long>(info.info.x11.window);
-    }
-    return TwRunFileChooser(title, startDirectory, x11Window);
+    return TwRunFileChooser(title, startDirectory, TwSdlNativeWindowHandle(window));
 }

@@ -2,6 +2,7 @@
 #include "tw_file_chooser.h"
 
 #include <fcntl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,7 +37,7 @@ bool ProgramInPath(const char* name) {
 }
 
 std::vector<std::string> ChooserCommand(const std::string& title, const std::string& directory,
-                                        unsigned long x11Window) {
+                                        uintptr_t x11Window) {
     const std::string window = std::to_string(x11Window);
     if (ProgramInPath("zenity")) {
         std::vector<std::string> command{"zenity", "--file-selection", "--title=" + title};
@@ -64,9 +65,12 @@ std::vector<std::string> ChooserCommand(const std::string& title, const std::str
 
 // The serial port and anything else we hold must not stay open in the chooser.
 void CloseInheritedFiles(int openMax) {
-    if (close_range(3, ~0U, 0) == 0) {
+#ifdef SYS_close_range
+    // Through syscall(): glibc before 2.34 (Debian 11) has no wrapper for it.
+    if (syscall(SYS_close_range, 3U, ~0U, 0U) == 0) {
         return;
     }
+#endif
     for (int fd = 3; fd < openMax; ++fd) {
         close(fd);
     }
@@ -74,10 +78,10 @@ void CloseInheritedFiles(int openMax) {
 
 }  // namespace
 
-std::string TwRunFileChooser(const char* title, const char* startDirectory,
-                             unsigned long x11Window) {
-    const std::vector<std::string> command = ChooserCommand(
-        title != nullptr ? title : "", startDirectory != nullptr ? startDirectory : "", x11Window);
+std::string TwRunFileChooser(const char* title, const char* startDirectory, uintptr_t ownerWindow) {
+    const std::vector<std::string> command =
+        ChooserCommand(title != nullptr ? title : "",
+                       startDirectory != nullptr ? startDirectory : "", ownerWindow);
     if (command.empty()) {
         printf("No file chooser found: install zenity (sudo apt-get install zenity).\n");
         fflush(stdout);

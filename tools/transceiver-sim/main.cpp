@@ -3,8 +3,11 @@
 // device path to give the emulator.
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/inotify.h>
+#include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -38,6 +41,8 @@ const char kHelp[] =
     "  --trace               print every byte: \"rx XX\" from the emulator, \"tx XX\" to it\n"
     "  --timestamps          begin each line (but the first) with the time the bytes arrived,\n"
     "                        in milliseconds of the system's monotonic clock: \"@1234.567 \"\n"
+    "  --own-terminal        make the line this program's controlling terminal (for an\n"
+    "                        emulator under Wine, whose server would take it otherwise)\n"
     "  --help                show this text\n"
     "\n"
     "It runs until killed or hung up, and keeps serving when the emulator closes and\n"
@@ -65,6 +70,7 @@ struct Options {
     double hangUpAfterSeconds = -1;
     bool noise = false;
     bool trace = false;
+    bool ownTerminal = false;
 };
 
 bool ParseArguments(int argc, char** argv, Options& options) {
@@ -83,6 +89,8 @@ bool ParseArguments(int argc, char** argv, Options& options) {
             options.device.noCloseAnswer = true;
         } else if (argument == "--noise") {
             options.noise = true;
+        } else if (argument == "--own-terminal") {
+            options.ownTerminal = true;
         } else if (argument == "--trace") {
             options.trace = true;
         } else if (argument == "--timestamps") {
@@ -115,15 +123,56 @@ int OpenLine(std::string& slavePath) {
     // Raw from the start, so nothing is echoed back before the emulator sets the line up. The
     // slave is not kept open: the emulator's exclusive open must find it free.
     const int slave = open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    termios settings{};
-    if (slave >= 0 && tcgetattr(slave, &settings) == 0) {
-        cfmakeraw(&settings);
-        tcsetattr(slave, TCSANOW, &settings);
-    }
     if (slave >= 0) {
         close(slave);
     }
     return master;
+}
+
+// A terminal is the controlling terminal of one session at most. Wine's server, a session
+// leader without one, takes the line when it opens it for a program under Wine, and is hung up
+// (SIGHUP) when the line closes. A child of ours, leader of a session of its own, holds the
+// line as its controlling terminal instead, for as long as we live; we cannot be the leader
+// ourselves, as whoever started us may have made us a process group leader.
+bool HoldAsControllingTerminal(const std::string& slavePath, int master) {
+    int ready[2];
+    if (pipe(ready) != 0) {
+        return false;
+    }
+    const pid_t parent = getpid();
+    const pid_t holder = fork();
+    if (holder < 0) {
+        return false;
+    }
+    if (holder == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        close(ready[0]);
+        close(master);
+        const int devNull = open("/dev/null", O_RDWR);
+        dup2(devNull, STDIN_FILENO);
+        dup2(devNull, STDOUT_FILENO);  // whoever reads our output must see it end with us
+        dup2(devNull, STDERR_FILENO);
+        int slave = -1;
+        const bool held = getppid() == parent && setsid() >= 0 &&
+                          (slave = open(slavePath.c_str(), O_RDWR | O_NOCTTY)) >= 0 &&
+                          ioctl(slave, TIOCSCTTY, 0) == 0;
+        if (slave >= 0) {
+            close(slave);  // the session keeps the line as its terminal
+        }
+        const char answer = held ? 1 : 0;
+        if (write(ready[1], &answer, 1) != 1 || !held) {
+            _exit(1);
+        }
+        close(ready[1]);
+        for (;;) {
+            pause();
+        }
+    }
+    close(ready[1]);
+    char answer = 0;
+    const bool held = read(ready[0], &answer, 1) == 1 && answer == 1;
+    close(ready[0]);
+    return held;
 }
 
 // The emulator closes the line and opens it again within microseconds when it reconnects, and
@@ -184,6 +233,11 @@ int main(int argc, char** argv) {
     const int master = OpenLine(slavePath);
     if (master < 0) {
         std::fprintf(stderr, "Cannot open a pseudo-terminal: %s\n", std::strerror(errno));
+        return 1;
+    }
+    if (options.ownTerminal && !HoldAsControllingTerminal(slavePath, master)) {
+        std::fprintf(stderr, "Cannot make the line a controlling terminal: %s\n",
+                     std::strerror(errno));
         return 1;
     }
     // Watched from before the path is printed, so no close of the emulator's is missed.

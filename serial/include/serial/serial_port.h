@@ -11,6 +11,10 @@
 // candidates are the system's serial devices (from /sys/class/tty). Call before
 // EnumerateComPorts.
 void SetPortCandidates(const std::vector<std::string>& devicePaths);
+// A device named on the command line, as a path that still holds after the program has moved
+// into its own directory: a relative path is taken from `startupDirectory`.
+std::string DevicePathFromArgument(const std::string& argument,
+                                   const std::string& startupDirectory);
 // The device path of port number n, or an empty text when n stands for none.
 std::string PortDevicePath(int portNumber);
 // Tries each candidate once; returns the numbers of those that could be opened, ascending.

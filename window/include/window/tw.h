@@ -9,6 +9,14 @@
 #include "clock/clock.h"
 #include "keycodes/tw_keys.h"
 
+// ---- Console ---------------------------------------------------------------------------------
+// Readies standard output: each line reaches the console (often a pipe) as it is printed, as
+// UTF-8. On Windows files also open in binary mode from then on, as they do on Linux.
+void TwSetUpConsole();
+// From now on Ctrl+C, SIGTERM and SIGHUP (on Windows Ctrl+C, Ctrl+Break and closing the console
+// window) call `onInterrupt`, from a signal handler or another thread: it may only count.
+void TwCatchConsoleInterrupts(void (*onInterrupt)());
+
 // ---- Window, GL context and frame presentation ---------------------------------------------
 typedef bool (*TwCloseWindowHandler)(void* context);
 

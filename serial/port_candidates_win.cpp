@@ -1,0 +1,180 @@
+// Port numbers on Windows: port n is COMn (1 to 31), unless COM names were given, which are
+// then numbered in the order given.
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "serial/serial_port.h"
+#include "serial_port_win.h"
+
+namespace {
+
+constexpr size_t kMaxPorts = 31;
+const char kDeviceNamespace[] = "\\\\.\\";
+
+struct Candidates {
+    std::vector<std::string> named;  // empty: the system's COM1 .. COM31
+};
+
+Candidates& PortCandidates() {
+    static Candidates candidates;
+    return candidates;
+}
+
+std::wstring Widened(const std::string& text) {
+    const int length = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
+    if (length <= 0) {
+        return {};
+    }
+    std::wstring wide(static_cast<size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, wide.data(), length);
+    wide.pop_back();
+    return wide;
+}
+
+std::string Narrowed(const std::wstring& wide) {
+    const int length =
+        WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    if (length <= 0) {
+        return {};
+    }
+    std::string text(static_cast<size_t>(length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, text.data(), length, nullptr, nullptr);
+    text.pop_back();
+    return text;
+}
+
+bool StartsWith(const std::string& text, const char* prefix) {
+    return text.rfind(prefix, 0) == 0;
+}
+
+// "COM7" and "\\.\COM7" alike; the plain name is the one the system lists.
+std::string WithoutDeviceNamespace(const std::string& name) {
+    return StartsWith(name, kDeviceNamespace) ? name.substr(sizeof kDeviceNamespace - 1) : name;
+}
+
+bool IsComName(const std::string& name) {
+    const std::string plain = WithoutDeviceNamespace(name);
+    if (plain.size() < 4 || CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, plain.c_str(), 3,
+                                           "COM", 3) != CSTR_EQUAL) {
+        return false;
+    }
+    return plain.find_first_not_of("0123456789", 3) == std::string::npos;
+}
+
+// The device behind a COM name, as the system lists it (for instance "\Device\USBSER000");
+// empty when it is not listed.
+std::string ListedDevice(const std::string& name) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, KEY_READ, &key) !=
+        ERROR_SUCCESS) {
+        return {};
+    }
+    const std::wstring wanted = Widened(WithoutDeviceNamespace(name));
+    std::string device;
+    for (DWORD index = 0;; ++index) {
+        wchar_t valueName[256];
+        DWORD valueNameLength = sizeof valueName / sizeof valueName[0];
+        wchar_t data[64] = {};
+        DWORD dataBytes = sizeof data - sizeof data[0];  // room for a terminating zero
+        DWORD type = 0;
+        const LONG result = RegEnumValueW(key, index, valueName, &valueNameLength, nullptr, &type,
+                                          reinterpret_cast<BYTE*>(data), &dataBytes);
+        if (result == ERROR_NO_MORE_ITEMS) {
+            break;
+        }
+        if (result != ERROR_SUCCESS || type != REG_SZ) {
+            continue;
+        }
+        if (_wcsicmp(data, wanted.c_str()) == 0) {
+            device = Narrowed(valueName);
+            break;
+        }
+    }
+    RegCloseKey(key);
+    return device;
+}
+
+void ReportOpenFailure(const std::string& name, DWORD error) {
+    if (error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION) {
+        std::printf("%s is in use by another program.\n", name.c_str());
+    }
+}
+
+}  // namespace
+
+HANDLE OpenComPortExclusive(const std::string& name, DWORD& error) {
+    // The device namespace reaches every COM number; the plain name only COM1 to COM9.
+    const std::string path =
+        IsComName(name) && !StartsWith(name, kDeviceNamespace) ? kDeviceNamespace + name : name;
+    const HANDLE port = CreateFileW(Widened(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+    error = port == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+    return port;
+}
+
+void SetPortCandidates(const std::vector<std::string>& devicePaths) {
+    Candidates& candidates = PortCandidates();
+    candidates.named = devicePaths;
+    if (candidates.named.size() > kMaxPorts) {
+        std::printf("Only the first %d serial devices are used.\n", static_cast<int>(kMaxPorts));
+        candidates.named.resize(kMaxPorts);
+    }
+}
+
+std::string PortDevicePath(int portNumber) {
+    const std::vector<std::string>& named = PortCandidates().named;
+    if (!named.empty()) {
+        if (portNumber < 1 || static_cast<size_t>(portNumber) > named.size()) {
+            return "";
+        }
+        return named[static_cast<size_t>(portNumber - 1)];
+    }
+    if (portNumber < 1 || static_cast<size_t>(portNumber) > kMaxPorts) {
+        return "";
+    }
+    return (portNumber < 10 ? "COM" : "\\\\.\\COM") + std::to_string(portNumber);
+}
+
+std::vector<int> EnumerateComPorts() {
+    const std::vector<std::string>& named = PortCandidates().named;
+    const size_t count = named.empty() ? kMaxPorts : named.size();
+    std::vector<int> found;
+    for (size_t i = 0; i < count; ++i) {
+        const int portNumber = static_cast<int>(i) + 1;
+        const std::string name = PortDevicePath(portNumber);
+        std::printf("Testing %s\n", name.c_str());
+        DWORD error = 0;
+        const HANDLE port = OpenComPortExclusive(name, error);
+        if (port == INVALID_HANDLE_VALUE) {
+            ReportOpenFailure(name, error);
+            continue;
+        }
+        CloseHandle(port);
+        std::printf("Found Port %d.\n", portNumber);
+        const std::string device = ListedDevice(name);
+        if (device.empty()) {
+            std::printf("Port %d is %s\n", portNumber, name.c_str());
+        } else {
+            std::printf("Port %d is %s (%s)\n", portNumber, name.c_str(), device.c_str());
+        }
+        found.push_back(portNumber);
+    }
+    std::fflush(stdout);
+    return found;
+}
+
+std::string DevicePathFromArgument(const std::string& argument,
+                                   const std::string& startupDirectory) {
+    if (argument.empty()) {
+        return argument;
+    }
+    const bool absolute =
+        argument[0] == '\\' || argument[0] == '/' || (argument.size() >= 2 && argument[1] == ':');
+    if (absolute || IsComName(argument) || startupDirectory.empty()) {
+        return argument;
+    }
+    return startupDirectory + "\\" + argument;
+}

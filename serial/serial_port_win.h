@@ -1,0 +1,11 @@
+// Opening a COM port the way every part of serial/ does on Windows (serial/ only).
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+// Opens a port by its name ("COM3", "\\.\COM12", or any device path) for reading and writing,
+// without sharing, so a port another program holds is refused. Returns INVALID_HANDLE_VALUE
+// with the system's reason in `error` on failure.
+HANDLE OpenComPortExclusive(const std::string& name, DWORD& error);

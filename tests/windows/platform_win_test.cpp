@@ -1,0 +1,124 @@
+// The Windows platform layer: port names, device arguments, the program's folder, the clock,
+// and files read as they are.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "keyboard/typing_sources.h"
+#include "serial/serial_port.h"
+#include "window/tw.h"
+
+namespace {
+
+class PortNames : public ::testing::Test {
+  protected:
+    void TearDown() override { SetPortCandidates({}); }
+};
+
+TEST_F(PortNames, PortNumbersAreComPortsOneToThirtyOne) {
+    SetPortCandidates({});
+    const struct {
+        int number;
+        const char* name;
+    } kCases[] = {
+        {0, ""}, {1, "COM1"}, {9, "COM9"}, {10, "\\\\.\\COM10"}, {31, "\\\\.\\COM31"}, {32, ""},
+    };
+    for (const auto& c : kCases) {
+        EXPECT_EQ(PortDevicePath(c.number), c.name) << c.number;
+    }
+}
+
+TEST_F(PortNames, NamedPortsAreNumberedInTheOrderGiven) {
+    SetPortCandidates({"COM7", "\\\\.\\COM12"});
+    EXPECT_EQ(PortDevicePath(1), "COM7");
+    EXPECT_EQ(PortDevicePath(2), "\\\\.\\COM12");
+    EXPECT_EQ(PortDevicePath(3), "");
+}
+
+TEST_F(PortNames, PortsThatDoNotExistAreNotFoundAndDoNotOpen) {
+    SetPortCandidates({"COM29", "\\\\.\\COM30"});
+    EXPECT_TRUE(EnumerateComPorts().empty());
+    SerialPort port;
+    EXPECT_FALSE(port.Open(1));
+    EXPECT_FALSE(port.IsOpen());
+    EXPECT_EQ(port.PortNumber(), -1);
+    EXPECT_TRUE(port.Read().empty());
+    const uint8_t byte = 0;
+    EXPECT_EQ(port.Write(1, &byte), 0);
+}
+
+TEST(DeviceArguments, ComNamesAndAbsolutePathsStayRelativePathsFollowTheStartFolder) {
+    const struct {
+        const char* argument;
+        const char* path;
+    } kCases[] = {
+        {"COM7", "COM7"},
+        {"com12", "com12"},
+        {"\\\\.\\COM12", "\\\\.\\COM12"},
+        {"C:\\ports\\x", "C:\\ports\\x"},
+        {"ports\\x", "D:\\start\\ports\\x"},
+        {"COMX", "D:\\start\\COMX"},
+    };
+    for (const auto& c : kCases) {
+        EXPECT_EQ(DevicePathFromArgument(c.argument, "D:\\start"), c.path) << c.argument;
+    }
+}
+
+TEST(ProgramFolder, ChangeToProgramDirGoesToTheExecutablesFolder) {
+    wchar_t executable[MAX_PATH] = {};
+    ASSERT_GT(GetModuleFileNameW(nullptr, executable, MAX_PATH), 0u);
+    std::wstring expected(executable);
+    expected.erase(expected.find_last_of(L'\\'));
+    wchar_t previous[MAX_PATH] = {};
+    ASSERT_GT(GetCurrentDirectoryW(MAX_PATH, previous), 0u);
+    ASSERT_TRUE(SetCurrentDirectoryW(L"C:\\"));
+    TwChangeToProgramDir();
+    wchar_t now[MAX_PATH] = {};
+    ASSERT_GT(GetCurrentDirectoryW(MAX_PATH, now), 0u);
+    EXPECT_EQ(std::wstring(now), expected);
+    SetCurrentDirectoryW(previous);
+}
+
+TEST(Clock, RealClockAdvancesInTicksAndSleepsAtLeastAsLongAsAsked) {
+    TwUseRealClock();
+    const int64_t before = TwNow();
+    TwSleep(20);
+    const int64_t slept = TwNow() - before;
+    EXPECT_GE(slept, 20 * kTwTicksPerMs - kTwTicksPerMs / 2);  // the timer may round by a hair
+    // Ticks are 100 ns: a 20 ms sleep is no second and no microsecond count.
+    EXPECT_LT(slept, 10000 * kTwTicksPerMs);
+    const int64_t target = TwNow() + 5 * kTwTicksPerMs;
+    TwSleepUntil(target);
+    EXPECT_GE(TwNow(), target);
+}
+
+TEST(Clock, DrivenClockReadsWhatWasSet) {
+    TwSetDrivenClock(1000);
+    TwAdvanceDrivenClockMs(5);
+    EXPECT_EQ(TwNow(), 1000 + 5 * kTwTicksPerMs);
+    TwUseRealClock();
+    EXPECT_GT(TwNow(), 1000 + 5 * kTwTicksPerMs);
+}
+
+// The C library opens files in text mode by default, which would turn CR LF into a lone LF
+// (a line end that types nothing) and end the file at the first Ctrl+Z.
+TEST(TypedFiles, AreReadByteForByteOnceTheConsoleIsSetUp) {
+    TwSetUpConsole();  // as the program does first
+    const std::vector<uint8_t> content = {'1', '0', '\r', '\n', 'A', 0x1A, 'B', '\n', '\r'};
+    char directory[MAX_PATH] = {};
+    ASSERT_GT(GetTempPathA(MAX_PATH, directory), 0u);
+    const std::string path = std::string(directory) + "fm77av-typed-file-test.txt";
+    FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(content.data(), 1, content.size(), file);
+    std::fclose(file);
+    std::vector<uint8_t> bytes;
+    EXPECT_TRUE(ReadFileToType(path.c_str(), bytes));
+    EXPECT_EQ(bytes, content);
+    std::remove(path.c_str());
+}
+
+}  // namespace
