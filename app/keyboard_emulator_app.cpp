@@ -320,6 +320,28 @@ void KeyboardEmulatorApp::RunTimedTasks() {
     }
 }
 
+int64_t KeyboardEmulatorApp::NextWakeTime() const {
+    const int64_t now = TwNow();
+    int64_t wake = heartbeatTime + (kHeartbeatMs + 1) * kTwTicksPerMs;
+    const auto earlier = [&wake](int64_t due) {
+        if (due != 0 && due < wake) {
+            wake = due;
+        }
+    };
+    earlier(link.NextDueTime());
+    earlier(typer.NextStepTime());
+    // A link that cannot take the next code now moves on by its own time-outs or the device's
+    // answer, both waited for already. The 0.3 ms on top keeps the gaps at least 10 (or 18) ms
+    // as the transceiver sees them, whatever jitter the line adds to one event and not the next.
+    if (const int64_t due = keyScheduler.NextDueTime(); due != 0 && link.CanTakeKeyCode()) {
+        earlier(due + 3 * kTwTicksPerMs / 10);
+    }
+    if (scanner.WantsTurn() || (translator.AutoFiring() && keyScheduler.PendingEventCount() == 0)) {
+        earlier(now);
+    }
+    return wake;
+}
+
 void KeyboardEmulatorApp::RefreshPanel() {
     panel.Refresh({link, translator, typer, scanner});
 }

@@ -13,6 +13,7 @@
 #include "app/keyboard_emulator_app.h"
 #include "app/list_command.h"
 #include "app/type_command.h"
+#include "clock/realtime.h"
 #include "console/console.h"
 #include "serial/serial_port.h"
 #include "window/tw.h"
@@ -153,6 +154,8 @@ int main(int argc, char** argv) {
     TwCatchConsoleInterrupts(OnInterrupt);
     std::sig_atomic_t interruptsSeen = 0;
 
+    // Pacing holds under load only when the loop is woken on time.
+    std::printf("%s\n", TwUseRealTimeScheduling().c_str());
     while (!app.QuitRequested()) {
         TwPollEvents();
         app.RunFrame();
@@ -164,19 +167,10 @@ int main(int argc, char** argv) {
                 app.QuitNow();
             }
         }
-        // A 1 ms turn, cut short when the key scheduler's next event falls due sooner, so
-        // events leave when due instead of on the turn after. The 0.3 ms on top keeps the
-        // gaps at least 10 (or 18) ms as the transceiver sees them, whatever jitter the line
-        // adds to one event and not the next.
-        int64_t now = TwNow();
-        int64_t wake = now + kTwTicksPerMs;
-        if (int64_t due = app.NextSendTime(); due != 0) {
-            int64_t sendAt = due + 3 * kTwTicksPerMs / 10;
-            if (sendAt > now) {
-                wake = std::min(wake, sendAt);
-            }
-        }
-        TwSleepUntil(wake);
+        // Asleep until the window or the transceiver has something for us, or the next thing
+        // falls due; a signal ends the wait too.
+        const IrLink::WaitSource device = app.Link().GetWaitSource();
+        TwWaitForEvents(app.NextWakeTime(), TwWaitSource{device.handle, device.readable});
     }
     return 0;
 }

@@ -190,6 +190,10 @@ void PortScanner::ScanNextPort() {
     }
 }
 
+bool PortScanner::WantsTurn() const {
+    return autoScan && (link.GetState() == LinkState::DeviceIoError || connectFailed);
+}
+
 void PortScanner::ChoosePort(int port) {
     if (std::find(foundPorts.begin(), foundPorts.end(), port) == foundPorts.end()) {
         return;

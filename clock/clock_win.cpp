@@ -101,6 +101,10 @@ void TwUseRealClock() {
     clockDriven = false;
 }
 
+bool TwClockIsDriven() {
+    return clockDriven;
+}
+
 // Always a real sleep, driven clock or not: a test waiting on another thread or process must
 // really give it time, and its time-outs keep their meaning.
 void TwSleep(int milliseconds) {

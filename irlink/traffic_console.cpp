@@ -32,3 +32,7 @@ bool TrafficConsole::Admit(size_t bytes, int64_t now) {
     notShown += bytes;
     return false;
 }
+
+int64_t TrafficConsole::NextReportTime() const {
+    return notShown > 0 ? windowStart + kWindowTicks : 0;
+}

@@ -99,6 +99,10 @@ bool AutoTyper::IsTyping() const {
     return position < static_cast<int64_t>(text.size());
 }
 
+int64_t AutoTyper::NextStepTime() const {
+    return IsTyping() ? lastStepTime + kStepMs * kTwTicksPerMs : 0;
+}
+
 void AutoTyper::Step() {
     if ((TwNow() - lastStepTime) / kTwTicksPerMs < kStepMs) {
         return;

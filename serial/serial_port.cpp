@@ -209,6 +209,10 @@ void SerialPort::NoteHangUp() {
     NoteFailure(nodeGone ? "it hung up and its device node is gone" : "it hung up");
 }
 
+intptr_t SerialPort::WaitHandle() const {
+    return handle ? handle->fd : -1;
+}
+
 bool SerialPort::CheckLine() {
     if (!handle) {
         return false;

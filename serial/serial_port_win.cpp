@@ -157,6 +157,12 @@ void SerialPort::NoteHangUp() {
     NoteFailure("it went away");
 }
 
+// The port is opened for plain reads, which give the loop no event to wait on: the wait
+// polls it instead (see tw_wait_win.cpp).
+intptr_t SerialPort::WaitHandle() const {
+    return -1;
+}
+
 bool SerialPort::CheckLine() {
     if (!handle) {
         return false;

@@ -52,6 +52,11 @@ void TwPlatformPumpEvents() {}
 
 void TwPlatformSwapBuffers() {}
 
+// No window system: only the extra handle and the time-out.
+bool TwPlatformWaitForEvents(int64_t timeoutTicks, TwWaitSource extra) {
+    return TwSystemWait(-1, extra, timeoutTicks);
+}
+
 void TwPlatformGetWindowSize(int& width, int& height) {
     width = headless.width;
     height = headless.height;

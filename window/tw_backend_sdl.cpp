@@ -4,6 +4,7 @@
 #include <GL/gl.h>
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -37,6 +38,17 @@ void WindowToPanel(int& x, int& y) {
     x = TwWindowToPanel(x, width, panelWidth);
     y = TwWindowToPanel(y, height, panelHeight);
 }
+
+// What the wait watches for the window system.
+TwSdlDisplayWait display;
+// When the last key or text event came (program clock): an input method answers a key on a
+// connection of its own (D-Bus), which SDL reads only when it pumps, so for a while after typing
+// the wait is kept short.
+int64_t lastKeyEventTime = 0;
+constexpr int64_t kInputMethodWatchTicks = 250 * kTwTicksPerMs;
+constexpr int64_t kShortWaitTicks = 5 * kTwTicksPerMs;
+// With no descriptor to watch (another video driver), the wait is the old 1 ms turn.
+constexpr int64_t kBlindWaitTicks = kTwTicksPerMs;
 
 bool EnvironmentSet(const char* name) {
     const char* value = getenv(name);
@@ -208,6 +220,10 @@ void ReportWindowEvent(const SDL_WindowEvent& event) {
 }
 
 void Report(const SDL_Event& event) {
+    if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP || event.type == SDL_TEXTINPUT ||
+        event.type == SDL_TEXTEDITING) {
+        lastKeyEventTime = TwNow();
+    }
     switch (event.type) {
         case SDL_QUIT:  // SIGINT and SIGTERM: the program closes as from its close box
             TwInputCloseRequest();
@@ -238,6 +254,16 @@ void Report(const SDL_Event& event) {
         default:
             break;
     }
+}
+
+// SDL makes the repeats of a held key itself on Wayland, when it pumps.
+bool KeyHeldOnWayland() {
+    if (display.display == nullptr) {
+        return false;
+    }
+    int count = 0;
+    const Uint8* keys = SDL_GetKeyboardState(&count);
+    return std::any_of(keys, keys + count, [](Uint8 down) { return down != 0; });
 }
 
 }  // namespace
@@ -284,6 +310,7 @@ TwPlatformOpenResult TwPlatformOpenWindow(int x, int y, int width, int height, b
     SDL_GL_GetDrawableSize(window, &drawableWidth, &drawableHeight);
     SetInitialGlState(drawableWidth, drawableHeight);
     SDL_StartTextInput();
+    display = TwSdlDisplayWaitSource(window);
     return kTwPlatformOpened;
 }
 
@@ -302,6 +329,28 @@ void TwPlatformPumpEvents() {
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
         Report(event);
     }
+}
+
+bool TwPlatformWaitForEvents(int64_t timeoutTicks, TwWaitSource extra) {
+    // Xlib may already have read events off the connection (while drawing, say), where polling
+    // its descriptor cannot see them: a pump takes them into SDL's queue, for the next pump.
+    SDL_PumpEvents();
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE) {
+        return true;
+    }
+    int64_t longest = -1;
+    if (!display.watched) {
+        longest = kBlindWaitTicks;
+    } else if (TwNow() - lastKeyEventTime < kInputMethodWatchTicks || KeyHeldOnWayland()) {
+        longest = kShortWaitTicks;
+    }
+    if (longest >= 0 && (timeoutTicks < 0 || timeoutTicks > longest)) {
+        timeoutTicks = longest;
+    }
+    if (display.flush != nullptr) {
+        display.flush(display.display);
+    }
+    return TwSystemWait(display.handle, extra, timeoutTicks);
 }
 
 void TwPlatformSwapBuffers() {

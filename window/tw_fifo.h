@@ -30,6 +30,7 @@ class TwFifo {
     T* Newest() { return count == 0 ? nullptr : &items[(first + count - 1) % Capacity]; }
 
     bool Full() const { return count == Capacity; }
+    bool Empty() const { return count == 0; }
 
     void Clear() {
         first = 0;

@@ -246,3 +246,7 @@ int TwReadMouseEvent(int& left, int& middle, int& right, int& x, int& y) {
     }
     return TWMOUSE_NONE;
 }
+
+bool TwInputPending() {
+    return !input.keys.Empty() || !input.chars.Empty() || !input.mouse.Empty();
+}

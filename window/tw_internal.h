@@ -4,7 +4,10 @@
 // tw_backend_sdl.cpp (window_sdl) or tw_backend_headless.cpp (window_headless).
 #pragma once
 
+#include <cstdint>
 #include <string>
+
+#include "window/tw.h"
 
 // ---- Backend to core: events, defined in the core --------------------------------------------
 // A key went down, first press or automatic repeat. `scancode` is a USB HID keyboard usage
@@ -29,6 +32,15 @@ void TwInputCloseRequest();
 // Everything back to a fresh process's state (headless tests); the input part alone.
 void TwCoreResetAll();
 void TwResetInputState();
+// Whether a queue still holds input: the program takes one of each per frame, so the next
+// frame must come at once.
+bool TwInputPending();
+
+// ---- The system's wait, for the backends (tw_wait_posix.cpp) --------------------------------
+// Waits up to `timeoutTicks` (-1: without end) until `windowHandle` (the window system's
+// connection, -1 for none) has input or `extra` is ready; returns whether one of them is. A
+// signal ends the wait early.
+bool TwSystemWait(intptr_t windowHandle, TwWaitSource extra, int64_t timeoutTicks);
 
 // A position along one axis of a window `windowSize` long, in the pixels of a panel drawn
 // `panelSize` long stretched over it (the position itself when either size is unknown).
@@ -58,5 +70,8 @@ void TwPlatformGetPointer(int& x, int& y, int& left, int& middle, int& right);
 void TwPlatformShowMessageBox(const char* caption, const char* text);
 // Draws one 16 x 24 glyph at the raster position and advances it by 16 pixels.
 void TwPlatformDrawGlyph(const unsigned char* glyph);
+// Waits up to `timeoutTicks` (-1: without end, 0: only looks) for input of the window system
+// or for `extra`; returns whether something is ready.
+bool TwPlatformWaitForEvents(int64_t timeoutTicks, TwWaitSource extra);
 std::string TwPlatformGetClipboardText();
 std::string TwPlatformChooseFile(const char* title, const char* startDirectory);

@@ -9,3 +9,16 @@ struct SDL_Window;
 // The X11 window or the HWND of `window`, for a dialog to belong to; 0 where there is none
 // (Wayland, no window) or SDL cannot tell.
 uintptr_t TwSdlNativeWindowHandle(SDL_Window* window);
+
+struct wl_display;
+// What the main loop's wait watches for the window system. `watched`: the system's wait
+// (TwSystemWait) wakes on the window's input, through `handle` (the X11 or Wayland connection's
+// descriptor) or, on Windows, through the thread's message queue (handle -1). On Wayland,
+// `flush` must send the queued requests before each wait.
+struct TwSdlDisplayWait {
+    bool watched = false;
+    intptr_t handle = -1;
+    int (*flush)(wl_display*) = nullptr;
+    wl_display* display = nullptr;
+};
+TwSdlDisplayWait TwSdlDisplayWaitSource(SDL_Window* window);

@@ -13,3 +13,10 @@ uintptr_t TwSdlNativeWindowHandle(SDL_Window* window) {
     }
     return 0;
 }
+
+// MsgWaitForMultipleObjects wakes on the thread's window messages: no handle to add.
+TwSdlDisplayWait TwSdlDisplayWaitSource(SDL_Window*) {
+    TwSdlDisplayWait wait;
+    wait.watched = true;
+    return wait;
+}

@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <sched.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -93,6 +94,11 @@ bool BenchRun::Start() {
         failure = "the simulator did not start";
         return false;
     }
+    // The simulator stands for the device, whose clock no other program delays: where the
+    // system allows, its time stamps are taken under real-time scheduling, above the program's.
+    sched_param parameter{};
+    parameter.sched_priority = 2;
+    sched_setscheduler(simulator.Pid(), SCHED_FIFO, &parameter);
     parsed = end;  // the first line is the device path, without a time stamp
     const std::string path = simulator.Output().substr(0, end - 1);
 

@@ -2,7 +2,8 @@
 // transceiver and prints start-up time, key latency, pacing and typing time against their
 // budgets. Exit status 0 when every budget held, 1 when one did not, 2 when a run failed.
 //   fm77av-bench [startup] [latency] [typing] [--code | --pulse] [--runs N] [--samples N]
-//                [--emulator PROGRAM]   (default: the fm77av-keyboard of this build)
+//                [--emulator PROGRAM]   (default: the fm77av-keyboard of this build) [--load]
+// --load runs one busy loop per core beside the programs, for the figures under full load.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -11,12 +12,14 @@
 #include <vector>
 
 #include "benchmarks.h"
+#include "cpu_load.h"
 
 int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     bool startup = false, latency = false, typing = false;
     std::vector<bool> kinds = {false, true};  // code device, pulse device
     int runs = 5, samples = 300;
+    bool load = false;
     std::string emulator;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
@@ -34,12 +37,14 @@ int main(int argc, char** argv) {
             runs = std::max(1, std::atoi(argv[++i]));
         } else if (argument == "--emulator" && i + 1 < argc) {
             emulator = argv[++i];
+        } else if (argument == "--load") {
+            load = true;
         } else if (argument == "--samples" && i + 1 < argc) {
             samples = std::max(10, std::atoi(argv[++i]));
         } else {
             std::fprintf(stderr,
                          "Usage: fm77av-bench [startup] [latency] [typing] [--code | --pulse]"
-                         " [--runs N] [--samples N] [--emulator PROGRAM]\n");
+                         " [--runs N] [--samples N] [--emulator PROGRAM] [--load]\n");
             return 2;
         }
     }
@@ -54,6 +59,10 @@ int main(int argc, char** argv) {
     if (!display.Start()) {
         std::fprintf(stderr, "fm77av-bench: no Xvfb display with the XTest extension\n");
         return 2;
+    }
+    CpuLoad busyLoops;
+    if (load) {
+        std::printf("under load: %d busy loops, one per core\n", busyLoops.Start());
     }
     bool met = true;
     for (bool pulse : kinds) {

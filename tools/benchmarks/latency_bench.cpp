@@ -47,7 +47,7 @@ void ExplainShortGaps(const std::vector<double>& gaps, double least) {
 }
 
 // Taps a letter when the scheduler is idle; the time until its press arrives. The pause before
-// the next tap is random so the taps fall anywhere in the program's 1 ms frame.
+// the next tap is random so the taps fall anywhere between the program's other wake-ups.
 bool MeasureLatency(BenchRun& run, XInput& input, int samples) {
     std::mt19937 random(12345);
     std::uniform_real_distribution<double> pause(20.0, 35.0);
@@ -75,7 +75,8 @@ bool MeasureLatency(BenchRun& run, XInput& input, int samples) {
     }
     const Summary summary = Summarize(latencies);
     PrintSummary("X key event to code", summary);
-    return Verdict("median latency", summary.median, true, 2.0, "ms");
+    const bool met = Verdict("median latency", summary.median, true, 0.3, "ms");
+    return Verdict("99th percentile latency", summary.p99, true, 1.0, "ms") && met;
 }
 
 // Types letters every 2 ms, far faster than the wire takes them, so the queue never runs dry.

@@ -43,6 +43,10 @@ class KeyboardEmulatorApp {
 
     // When the key scheduler's next event falls due, or 0 when none waits.
     int64_t NextSendTime() const { return keyScheduler.NextDueTime(); }
+    // When the next frame is due if no input comes first: the earliest of the key scheduler's
+    // pacing, the link's time-outs and steps, the typing step, the port scan and the heartbeat.
+    // Not after TwNow() when a frame is due at once.
+    int64_t NextWakeTime() const;
 
     // The parts, for the entry point and for tests.
     IrLink& Link() { return link; }

@@ -27,6 +27,8 @@ class PortScanner {
     // is watched for: once its path, or one of its /dev/serial/by-id names, is there again after
     // it was gone, it is connected again.
     void ScanNextPort();
+    // Whether the next ScanNextPort has a step to take (the current port failed).
+    bool WantsTurn() const;
     // The user chose a port: the scan ends and that port is connected.
     void ChoosePort(int port);
 

@@ -9,6 +9,8 @@ int64_t TwNow();
 void TwSetDrivenClock(int64_t ticks);
 void TwAdvanceDrivenClockMs(int64_t milliseconds);
 void TwUseRealClock();
+// Whether a test drives the clock: waits then move it instead of passing real time.
+bool TwClockIsDriven();
 constexpr int64_t kTwTicksPerMs = 10000;
 
 // Always real sleeps, driven clock or not.

@@ -76,6 +76,18 @@ class IrLink {
 
     std::vector<uint8_t> GetTrafficLog() const { return trafficLog.GetTrafficLog(); }
 
+    // When Update next has something to do by the clock (a state's time-out, a step, a closing
+    // repeat, a console report), or 0 when only the device's bytes can move it on. A time not
+    // after TwNow() means at once.
+    int64_t NextDueTime() const;
+    // What the main loop waits on for the device: the port's handle (-1 for none) and whether
+    // Update reads its bytes now; while it reads none, only a hang-up should wake the loop.
+    struct WaitSource {
+        intptr_t handle = -1;
+        bool readable = false;
+    };
+    WaitSource GetWaitSource() const;
+
   private:
     void SendCode();
     bool StartTransmitting();

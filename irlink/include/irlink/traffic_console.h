@@ -15,6 +15,8 @@ class TrafficConsole {
     bool Admit(size_t bytes, int64_t now);
     // Once a second, while bytes were held back: one line saying how many.
     void Tick(int64_t now);
+    // When Tick next has a line to print, or 0 when nothing is held back.
+    int64_t NextReportTime() const;
 
   private:
     int64_t windowStart = 0;

@@ -32,6 +32,8 @@ class AutoTyper {
     bool IsTyping() const;
     // One step, when 50 ms have passed since the last one.
     void Step();
+    // When the next step is due, or 0 when nothing is being typed.
+    int64_t NextStepTime() const;
 
     // Where the typing stands: characters of the text (with its closing zero) and those taken.
     int64_t Position() const { return position; }

@@ -3,6 +3,7 @@
 // snapshot of the PC key states; everything it decides goes into the key scheduler.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -49,6 +50,12 @@ class KeyboardTranslator {
     void SetAutoStop(bool on) { autoStop = on; }
     bool AutoFire() const { return autoFire; }
     void SetAutoFire(bool on) { autoFire = on; }
+    // AUTO-FIRE with keys held types them again whenever the scheduler's queue runs empty: the
+    // main loop owes it a turn then.
+    bool AutoFiring() const {
+        return autoFire && std::find(previousKeyStates.begin(), previousKeyStates.end(), true) !=
+                               previousKeyStates.end();
+    }
     void SetZxcSpaces(bool on) { directKeyMap.SetZxcSpaces(on); }
     void SetArrowChoice(ArrowChoice choice);
     ArrowChoice Arrows() const { return arrows; }

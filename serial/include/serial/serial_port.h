@@ -45,6 +45,9 @@ class SerialPort {
     const std::string& Failure() const { return failure; }
     // Looks for a hang-up without reading anything; returns whether Failure() is set.
     bool CheckLine();
+    // What a main loop waits on for this port's bytes and hang-up: the file descriptor (a
+    // HANDLE where the system has those instead), or -1 while closed.
+    intptr_t WaitHandle() const;
 
   private:
     void NoteFailure(const std::string& what);

@@ -44,6 +44,19 @@ int TwCheckExposure();
 void TwGetWindowSize(int& width, int& height);
 void TwSwapBuffers();
 
+// ---- Waiting for something to do ------------------------------------------------------------
+// A handle waited on beside the window: a file descriptor (on Windows a HANDLE), -1 for none.
+// When `readable`, its bytes wake the wait; otherwise only its hang-up or failure does.
+struct TwWaitSource {
+    intptr_t handle = -1;
+    bool readable = false;
+};
+// Sleeps until the window system has input for us, `extra` is ready, a signal arrives, or the
+// program clock reaches `deadline` (0: no deadline), whichever comes first; the events found
+// are taken by the next TwPollEvents. Under a driven clock it never sleeps: with nothing ready,
+// the clock is moved on to the deadline instead.
+void TwWaitForEvents(int64_t deadline, TwWaitSource extra = {});
+
 // ---- Input events ---------------------------------------------------------------------------
 // A queued key press with the modifiers that were held when it happened.
 struct TwKeyPress {

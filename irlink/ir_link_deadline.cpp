@@ -1,0 +1,78 @@
+// When the link next needs a turn, and what the main loop waits on for the device. Each time
+// matches a condition of ir_link_update.cpp: "more than N ms in the state" first holds N + 1 ms
+// after the state's timer started, because the elapsed time is counted in whole milliseconds.
+#include <algorithm>
+
+#include "clock/clock.h"
+#include "irlink/ir_link.h"
+
+namespace {
+
+// The earlier of two times, where 0 stands for none.
+int64_t Earlier(int64_t a, int64_t b) {
+    if (a == 0) {
+        return b;
+    }
+    return b == 0 ? a : std::min(a, b);
+}
+
+int64_t MoreThanMsAfter(int64_t start, int64_t ms) {
+    return start + (ms + 1) * kTwTicksPerMs;
+}
+
+}  // namespace
+
+int64_t IrLink::NextDueTime() const {
+    const int64_t now = TwNow();
+    int64_t due = 0;
+    switch (state) {
+        case LinkState::Initializing:
+            due = entryDone ? MoreThanMsAfter(stateTime, 300) : now;
+            break;
+        case LinkState::Handshake:
+        case LinkState::SelfTest:
+            due = entryDone ? MoreThanMsAfter(stateTime, 1000) : now;
+            break;
+        case LinkState::EnteringSamplerMode:
+            due = entryDone ? 0 : MoreThanMsAfter(stateTime, 300);
+            break;
+        case LinkState::FinalConfiguration:
+            due = MoreThanMsAfter(stateTime, entryDone ? 300 : 250);
+            break;
+        case LinkState::TransmittingPulses:
+            due = entryDone ? 0 : now;
+            break;
+        case LinkState::AwaitingConfirmation:
+            due = MoreThanMsAfter(stateTime, kConfirmationWaitMs);
+            break;
+        case LinkState::ClosingConnection:
+            due = entryDone ? std::min(MoreThanMsAfter(stateTime, 300),
+                                       MoreThanMsAfter(closingStartTime, kClosingGiveUpMs))
+                            : now;
+            break;
+        default:  // Disconnected, Ready, Closed, DeviceIoError: only bytes or the user
+            break;
+    }
+    if (unreportedMisses > 0) {
+        due = Earlier(due, missReportTime + 1000 * kTwTicksPerMs);
+    }
+    return Earlier(due, trafficConsole.NextReportTime());
+}
+
+IrLink::WaitSource IrLink::GetWaitSource() const {
+    switch (state) {
+        case LinkState::Handshake:
+        case LinkState::SelfTest:
+        case LinkState::EnteringSamplerMode:
+        case LinkState::Ready:
+        case LinkState::AwaitingConfirmation:
+        case LinkState::ClosingConnection:
+            return {port.WaitHandle(), true};
+        case LinkState::Initializing:
+        case LinkState::TransmittingPulses:
+            // What the device says waits on the port for the next state.
+            return {port.WaitHandle(), false};
+        default:  // Update talks to no device in these
+            return {};
+    }
+}

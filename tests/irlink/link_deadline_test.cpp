@@ -1,0 +1,106 @@
+// The link woken only when it says it is due, or when the device has bytes for it, as the main
+// loop wakes it: a tick before the time it gives, an Update does nothing.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+
+#include "clock/clock.h"
+#include "link_fixture.h"
+
+namespace {
+
+const char kPattern[] = "101010110110101001001001010101";
+
+class DeadlineTest : public LinkTest {
+  protected:
+    // What an Update changes that matters: the state, and the bytes that went out.
+    std::pair<LinkState, size_t> Observed() const { return {link.GetState(), Logged('S').size()}; }
+    // Wakes the link at the time it gave, after checking that a tick earlier is too soon.
+    std::string WakeWhenDue() {
+        const int64_t due = link.NextDueTime();
+        EXPECT_NE(due, 0) << "nothing to wait for in state " << static_cast<int>(link.GetState());
+        if (due > TwNow()) {
+            TwSetDrivenClock(due - 1);
+            const auto before = Observed();
+            const std::string early = ConsoleOf([&] { link.Update(); });
+            EXPECT_EQ(Observed(), before) << "acted a tick early: " << early;
+            TwSetDrivenClock(due);
+        }
+        ++wakes;
+        return ConsoleOf([&] { link.Update(); });
+    }
+    // The device answers: its bytes wake the loop, which updates the link at once.
+    void DeviceAnswers(const std::string& text) {
+        EXPECT_TRUE(link.GetWaitSource().readable);
+        DeviceSends(text);
+        ConsoleOf([&] { link.Update(); });
+    }
+
+    int wakes = 0;
+};
+
+TEST_F(DeadlineTest, BringUpRunsOnDeadlinesAndAnswersAlone) {
+    for (const bool code : {true, false}) {
+        SCOPED_TRACE(code ? "code device" : "pulse device");
+        OpenLink();
+        // Nothing is read in Initializing, but a hang-up must still wake the loop.
+        EXPECT_GE(link.GetWaitSource().handle, 0);
+        EXPECT_FALSE(link.GetWaitSource().readable);
+        wakes = 0;
+        WakeWhenDue();  // five zeros
+        WakeWhenDue();  // on to Handshake
+        WakeWhenDue();  // "R"
+        DeviceAnswers("OK");
+        WakeWhenDue();  // "V"
+        DeviceAnswers(code ? "A277" : "V123");
+        WakeWhenDue();  // "S"
+        DeviceAnswers(code ? "S77" : "S01");
+        while (link.GetState() == LinkState::FinalConfiguration && wakes < 20) {
+            WakeWhenDue();
+        }
+        EXPECT_EQ(link.GetState(), LinkState::Ready);
+        EXPECT_EQ(wakes, 11);
+        EXPECT_EQ(link.NextDueTime(), 0) << "a Ready link waits for the device or a key";
+        std::vector<uint8_t> expected = {0, 0, 0, 0, 0, 'R', 'V', 'S', 0x05, 0x00};
+        if (code) {
+            expected.push_back('$');
+        }
+        expected.push_back('%');
+        ExpectDeviceReceived(expected);
+    }
+}
+
+TEST_F(DeadlineTest, TimeOutsComeExactlyWhenGiven) {
+    // A silent device: the handshake's time-out.
+    OpenLink();
+    WakeWhenDue();
+    WakeWhenDue();
+    WakeWhenDue();  // "R"
+    WakeWhenDue();
+    EXPECT_EQ(link.GetState(), LinkState::DeviceIoError);
+    EXPECT_EQ(link.GetCondition(), LinkCondition::InitializationTimeOut);
+    EXPECT_EQ(link.NextDueTime(), 0);
+    EXPECT_FALSE(link.GetWaitSource().readable);
+}
+
+TEST_F(DeadlineTest, AMissingConfirmationAndASilentCloseEndOnTheirOwnTime) {
+    BringToReady("A277", "S77");
+    ConsoleOf([&] { link.SendKeyCode(kPattern); });
+    ASSERT_EQ(link.GetState(), LinkState::AwaitingConfirmation);
+    EXPECT_NE(WakeWhenDue().find("did not confirm a code"), std::string::npos);
+    EXPECT_EQ(link.GetState(), LinkState::Ready);
+
+    link.RequestDisconnect();
+    wakes = 0;
+    std::string console;
+    while (link.GetState() == LinkState::ClosingConnection && wakes < 30) {
+        console += WakeWhenDue();
+    }
+    EXPECT_EQ(link.GetState(), LinkState::Closed);
+    EXPECT_NE(console.find("closing anyway"), std::string::npos);
+    // The zeros, then "R" every 301 ms until the give-up 3001 ms after the start.
+    EXPECT_EQ(wakes, 1 + 9 + 1);
+}
+
+}  // namespace

@@ -1,0 +1,42 @@
+// The system's wait on POSIX systems: ppoll on the window system's connection and one more
+// descriptor, with a time-out as precise as the timer allows.
+#include <poll.h>
+#include <sys/prctl.h>
+
+#include <ctime>
+
+#include "tw_internal.h"
+
+namespace {
+
+// The kernel may let a wait run 50 us long to merge wake-ups; the key scheduler's pacing wants
+// its wake-ups on time.
+void TightenTimerSlackOnce() {
+    static const bool done = prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL) == 0 || true;
+    (void)done;
+}
+
+}  // namespace
+
+bool TwSystemWait(intptr_t windowHandle, TwWaitSource extra, int64_t timeoutTicks) {
+    TightenTimerSlackOnce();
+    pollfd fds[2];
+    nfds_t count = 0;
+    if (windowHandle >= 0) {
+        fds[count++] = pollfd{static_cast<int>(windowHandle), POLLIN, 0};
+    }
+    if (extra.handle >= 0) {
+        // With no events asked for, a hang-up or an error still ends the wait.
+        fds[count++] = pollfd{static_cast<int>(extra.handle),
+                              static_cast<short>(extra.readable ? POLLIN : 0), 0};
+    }
+    timespec timeout{};
+    timespec* limit = nullptr;
+    if (timeoutTicks >= 0) {
+        timeout.tv_sec = static_cast<time_t>(timeoutTicks / 10000000);
+        timeout.tv_nsec = static_cast<long>(timeoutTicks % 10000000) * 100;
+        limit = &timeout;
+    }
+    // A signal (Ctrl+C) ends the wait with EINTR, which is what the loop wants to see at once.
+    return ppoll(count > 0 ? fds : nullptr, count, limit, nullptr) > 0;
+}
