@@ -1,4 +1,4 @@
-// The program's one clock on Windows, with the driven clock that tests set, and sleeping.
+// The real clock and sleeping on Windows: the performance counter and a waitable timer.
 #include <windows.h>
 // After windows.h, which it needs.
 #include <timeapi.h>
@@ -6,11 +6,9 @@
 #include <cstdlib>
 
 #include "clock/clock.h"
+#include "clock_platform.h"
 
 namespace {
-
-bool clockDriven = false;
-int64_t drivenTicks = 0;
 
 int64_t CounterFrequency() {
     static const int64_t frequency = [] {
@@ -19,15 +17,6 @@ int64_t CounterFrequency() {
         return static_cast<int64_t>(value.QuadPart);
     }();
     return frequency;
-}
-
-// The performance counter in 100-ns ticks, split so that counts of years cannot overflow.
-int64_t RealNow() {
-    LARGE_INTEGER counter{};
-    QueryPerformanceCounter(&counter);
-    const int64_t frequency = CounterFrequency();
-    const int64_t count = static_cast<int64_t>(counter.QuadPart);
-    return count / frequency * 10000000 + count % frequency * 10000000 / frequency;
 }
 
 #ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
@@ -73,50 +62,18 @@ class Sleeper {
     bool periodRaised = false;
 };
 
+}  // namespace
+
+// The performance counter in 100-ns ticks, split so that counts of years cannot overflow.
+int64_t RealNow() {
+    LARGE_INTEGER counter{};
+    QueryPerformanceCounter(&counter);
+    const int64_t frequency = CounterFrequency();
+    const int64_t count = static_cast<int64_t>(counter.QuadPart);
+    return count / frequency * 10000000 + count % frequency * 10000000 / frequency;
+}
+
 void SleepTicks(int64_t ticks) {
     static Sleeper sleeper;
     sleeper.Sleep(ticks);
-}
-
-}  // namespace
-
-int64_t TwNow() {
-    return clockDriven ? drivenTicks : RealNow();
-}
-
-void TwSetDrivenClock(int64_t ticks) {
-    clockDriven = true;
-    drivenTicks = ticks;
-}
-
-// Starts driving from the real time when the clock was not driven yet.
-void TwAdvanceDrivenClockMs(int64_t milliseconds) {
-    if (!clockDriven) {
-        TwSetDrivenClock(RealNow());
-    }
-    drivenTicks += milliseconds * kTwTicksPerMs;
-}
-
-void TwUseRealClock() {
-    clockDriven = false;
-}
-
-bool TwClockIsDriven() {
-    return clockDriven;
-}
-
-// Always a real sleep, driven clock or not: a test waiting on another thread or process must
-// really give it time, and its time-outs keep their meaning.
-void TwSleep(int milliseconds) {
-    if (milliseconds <= 0) {
-        return;
-    }
-    SleepTicks(static_cast<int64_t>(milliseconds) * kTwTicksPerMs);
-}
-
-void TwSleepUntil(int64_t ticks) {
-    int64_t left = ticks - TwNow();
-    if (left > 0) {
-        SleepTicks(left);
-    }
 }
