@@ -72,6 +72,8 @@ kill "${pids[-2]}"
 "$BUILD/tools/transceiver-sim/fm77av-transceiver-sim" >"$work/simulator" &
 simulator=$!
 for _ in $(seq 100); do [ -s "$work/simulator" ] && break; sleep 0.1; done
+# Made before the program starts, so the wait below never reads a file that is not there yet.
+: >"$work/console"
 DISPLAY="$display" "$BUILD/app/fm77av-keyboard" "$(head -n1 "$work/simulator")" >"$work/console" &
 emulator=$!
 pids+=("$emulator" "$simulator")
