@@ -63,6 +63,10 @@ struct HangUpCase {
     const char* hangUpAfterKeys;
 };
 
+std::ostream& operator<<(std::ostream& out, const HangUpCase& test) {
+    return out << test.name;
+}
+
 class HangUp : public testing::TestWithParam<HangUpCase> {};
 
 }  // namespace
@@ -167,6 +171,10 @@ struct HeldModifier {
     const char* pcKey;   // as xdotool names it
     const char* fm77av;  // as the simulator prints it
 };
+
+std::ostream& operator<<(std::ostream& out, const HeldModifier& modifier) {
+    return out << modifier.pcKey;
+}
 
 class QuitInDirectMode : public testing::TestWithParam<HeldModifier> {};
 
