@@ -35,14 +35,18 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 if command -v clang++ >/dev/null 2>&1; then
   cmake -S "$ROOT" -B "$ROOT/build-fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_COMPILER=clang++ -DFM77AV_FUZZ=ON -DFM77AV_TESTS=OFF >/dev/null &&
-    cmake --build "$ROOT/build-fuzz" --target fuzz_link_replies -j "$jobs" >/dev/null || status=1
-  if [ -x "$ROOT/build-fuzz/fuzz/fuzz_link_replies" ]; then
-    mkdir -p "$ROOT/build-fuzz/corpus/link_replies"
-    "$ROOT/build-fuzz/fuzz/fuzz_link_replies" -max_total_time=10 \
-      "$ROOT/build-fuzz/corpus/link_replies" "$ROOT/fuzz/corpus/link_replies" \
-      >"$ROOT/build-fuzz/fuzz_link_replies.log" 2>&1 ||
-      { tail -40 "$ROOT/build-fuzz/fuzz_link_replies.log"; status=1; }
-  fi
+    cmake --build "$ROOT/build-fuzz" --target fuzz_link_replies fuzz_typed_text fuzz_input_events \
+      -j "$jobs" >/dev/null || status=1
+  for harness in link_replies typed_text input_events; do
+    [ -x "$ROOT/build-fuzz/fuzz/fuzz_$harness" ] || { status=1; continue; }
+    mkdir -p "$ROOT/build-fuzz/corpus/$harness"
+    seeds=()
+    [ -d "$ROOT/fuzz/corpus/$harness" ] && seeds=("$ROOT/fuzz/corpus/$harness")
+    "$ROOT/build-fuzz/fuzz/fuzz_$harness" -max_total_time=10 \
+      "$ROOT/build-fuzz/corpus/$harness" "${seeds[@]}" \
+      >"$ROOT/build-fuzz/fuzz_$harness.log" 2>&1 ||
+      { tail -40 "$ROOT/build-fuzz/fuzz_$harness.log"; status=1; }
+  done
 fi
 
 # Windows: the unit tests under Wine through CTest, then the Wine tests driven from the plain

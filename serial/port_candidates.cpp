@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "console/console_escape.h"
 #include "device_open.h"
 #include "serial/port_open_problem.h"
 #include "serial/serial_port.h"
@@ -61,19 +62,23 @@ std::vector<int> EnumerateComPorts() {
     for (size_t i = 0; i < paths.size(); ++i) {
         const int portNumber = static_cast<int>(i) + 1;
         const std::string& path = paths[i];
-        std::printf("Testing %s\n", path.c_str());
+        // Paths (a name given on the command line, a symbolic link's) and the system's device
+        // descriptions come from outside: no control byte of theirs reaches the terminal.
+        const std::string shown = EscapeForConsole(path);
+        std::printf("Testing %s\n", shown.c_str());
         const PortOpenProblem problem = ProbeDevice(path);
         RecordOpenProblem(portNumber, problem);
         if (problem.failure != PortOpenFailure::None) {
-            std::printf("%s\n", DescribeOpenProblem(problem).c_str());
+            std::printf("%s\n", EscapeForConsole(DescribeOpenProblem(problem)).c_str());
             continue;
         }
         std::printf("Found Port %d.\n", portNumber);
         const std::string description = DescribeSerialDevice(path);
         if (description.empty()) {
-            std::printf("Port %d is %s\n", portNumber, path.c_str());
+            std::printf("Port %d is %s\n", portNumber, shown.c_str());
         } else {
-            std::printf("Port %d is %s (%s)\n", portNumber, path.c_str(), description.c_str());
+            std::printf("Port %d is %s (%s)\n", portNumber, shown.c_str(),
+                        EscapeForConsole(description).c_str());
         }
         found.push_back(portNumber);
     }

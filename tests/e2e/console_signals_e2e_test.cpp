@@ -11,7 +11,8 @@ class ConsoleSignal : public testing::TestWithParam<int> {};
 TEST_P(ConsoleSignal, ClosesTheTransceiverAndEndsWithStatusZero) {
     E2eSession session;
     REQUIRE_DISPLAY(session);
-    ASSERT_NE(session.StartReady(), nullptr) << session.emulator.Output();
+    SimulatedTransceiver* device = session.StartReady();
+    ASSERT_NE(device, nullptr) << session.emulator.Output();
     const size_t mark = session.emulator.Output().size();
     session.emulator.Signal(GetParam());
     EXPECT_EQ(session.ExitStatusWithin(10000), 0);
@@ -20,6 +21,9 @@ TEST_P(ConsoleSignal, ClosesTheTransceiverAndEndsWithStatusZero) {
     const size_t zeros = closing.find("Sent 5 bytes\n");
     ASSERT_NE(zeros, std::string::npos) << closing;
     EXPECT_NE(closing.find("Sent 1 bytes\n", zeros), std::string::npos) << closing;
+    // And the device took it as the closing exchange.
+    EXPECT_NE(device->process.WaitForOutput("closing exchange answered\n", 5000), std::string::npos)
+        << device->process.Output();
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, ConsoleSignal, testing::Values(SIGINT, SIGTERM, SIGHUP),

@@ -64,6 +64,25 @@ TEST(PortCandidates, NumbersFollowTheGivenPathsAndOnlyFreeDevicesAreFound) {
     close(fileFd);
 }
 
+// A path from outside (an argument, a link's name) is shown escaped in every line of the
+// search, the reason a port could not be used included.
+TEST(PortCandidates, PathsAreShownEscaped) {
+    PseudoTerminal device;
+    const std::string scratch = TestScratchDir();
+    const std::string link = scratch + "/tty\x1b[2J\x07";
+    std::filesystem::create_symlink(device.SlavePath(), link);
+    const std::string shownLink = scratch + "/tty\\x1b[2J\\x07";
+    SetPortCandidates({"/dev/no-such\x1b]0;title\x07", link});
+
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(EnumerateComPorts(), (std::vector<int>{2}));
+    const std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(output,
+              "Testing /dev/no-such\\x1b]0;title\\x07\n/dev/no-such\\x1b]0;title\\x07 does not "
+              "exist.\nTesting " +
+                  shownLink + "\nFound Port 2.\nPort 2 is " + shownLink + "\n");
+}
+
 TEST(PortCandidates, AtMost31AreNumbered) {
     std::vector<std::string> paths;
     for (int i = 0; i < 40; ++i) {

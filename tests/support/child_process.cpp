@@ -156,6 +156,13 @@ bool ChildProcess::WaitForExit(int timeoutMs, int& status) {
     return exited;
 }
 
+void ChildProcess::CloseOutput() {
+    if (outFd >= 0) {
+        close(outFd);
+        outFd = -1;
+    }
+}
+
 bool ChildProcess::Running() {
     Collect(0);
     return pid > 0 && !exited;

@@ -28,6 +28,9 @@ class ChildProcess {
     bool WaitForExit(int timeoutMs, int& status);
     bool Running();
     void Signal(int signalNumber);
+    // Stops reading the program's standard output and closes our end of its pipe, as a reader
+    // that ends early does (`| head`): its next write fails, with SIGPIPE.
+    void CloseOutput();
     pid_t Pid() const { return pid; }
 
   private:

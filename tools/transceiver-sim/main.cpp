@@ -36,6 +36,8 @@ const char kHelp[] =
     "  --no-confirm          never confirm a code with \"C\"\n"
     "  --no-close-answer     answer the bring-up but not the closing exchange\n"
     "  --hang-up-after SECS  close the line after SECS seconds and end\n"
+    "  --hang-up-after-keys N\n"
+    "                        close the line once N key events came and end\n"
     "  --noise               send random bytes now and then (lower-case letters and\n"
     "                        punctuation only, so they never form a reply)\n"
     "  --trace               print every byte: \"rx XX\" from the emulator, \"tx XX\" to it\n"
@@ -68,6 +70,7 @@ void Say(const std::string& line) {
 struct Options {
     TransceiverOptions device;
     double hangUpAfterSeconds = -1;
+    long hangUpAfterKeys = -1;
     bool noise = false;
     bool trace = false;
     bool ownTerminal = false;
@@ -100,6 +103,15 @@ bool ParseArguments(int argc, char** argv, Options& options) {
             options.hangUpAfterSeconds = std::strtod(argv[++i], &end);
             if (end == argv[i] || *end != '\0' || options.hangUpAfterSeconds < 0) {
                 std::fprintf(stderr, "--hang-up-after needs a number of seconds, not \"%s\".\n",
+                             argv[i]);
+                return false;
+            }
+        } else if (argument == "--hang-up-after-keys" && i + 1 < argc) {
+            char* end = nullptr;
+            options.hangUpAfterKeys = std::strtol(argv[++i], &end, 10);
+            if (end == argv[i] || *end != '\0' || options.hangUpAfterKeys < 1) {
+                std::fprintf(stderr,
+                             "--hang-up-after-keys needs a count of key events, not \"%s\".\n",
                              argv[i]);
                 return false;
             }
@@ -310,6 +322,12 @@ int main(int argc, char** argv) {
             }
             transceiver.Disconnected();
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        // A hang-up in the middle of a session, at a point a test can choose.
+        if (options.hangUpAfterKeys > 0 && transceiver.KeyEventCount() >= options.hangUpAfterKeys) {
+            close(master);
+            Say("hung up");
+            return 0;
         }
     }
 }

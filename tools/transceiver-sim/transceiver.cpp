@@ -111,6 +111,7 @@ void SimulatedTransceiver::Reset() {
 
 void SimulatedTransceiver::CodePacket(const LinkCommand& command) {
     configured = true;
+    ++keyEvents;
     say(DescribeKeyEvent(command.pattern));
     if (!options.pulseDevice && !options.noConfirm) {
         Answer("C");
@@ -119,6 +120,9 @@ void SimulatedTransceiver::CodePacket(const LinkCommand& command) {
 
 void SimulatedTransceiver::PulsePacket(const LinkCommand& command) {
     configured = true;
+    if (!command.pattern.empty()) {
+        ++keyEvents;
+    }
     say(command.pattern.empty() ? "undecodable pulse train: " + command.problem
                                 : DescribeKeyEvent(command.pattern));
     // The link awaits a "C" after a pulse train only on a code device.

@@ -26,6 +26,8 @@ class SimulatedTransceiver {
     void Receive(const std::vector<uint8_t>& bytes);
     // The emulator closed the port: whatever it was in the middle of is over.
     void Disconnected();
+    // How many key events (presses and releases) came so far.
+    int KeyEventCount() const { return keyEvents; }
 
   private:
     void Command(const LinkCommand& command);
@@ -42,4 +44,5 @@ class SimulatedTransceiver {
     int zeroRun = 0;
     bool resetArmed = false;  // five zeros came; the "R" that follows is a reset
     bool configured = false;  // the bring-up is done, so the next reset is the closing one
+    int keyEvents = 0;
 };
