@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "console/console_escape.h"
 #include "decoder/traffic_log_decoder.h"
 
 namespace {
@@ -17,26 +18,30 @@ constexpr off_t kMaxFileBytes = 16 * 1024 * 1024;
 
 bool ReadLog(const std::string& path, std::vector<uint8_t>& bytes) {
     struct stat info {};
-    if (stat(path.c_str(), &info) != 0) {
-        std::fprintf(stderr, "Cannot decode %s: %s.\n", path.c_str(), std::strerror(errno));
+    if (stat(EscapeForConsole(path).c_str(), &info) != 0) {
+        std::fprintf(stderr, "Cannot decode %s: %s.\n", EscapeForConsole(path).c_str(),
+                     std::strerror(errno));
         return false;
     }
     if (S_ISDIR(info.st_mode)) {
-        std::fprintf(stderr, "Cannot decode %s: it is a directory.\n", path.c_str());
+        std::fprintf(stderr, "Cannot decode %s: it is a directory.\n",
+                     EscapeForConsole(path).c_str());
         return false;
     }
     if (!S_ISREG(info.st_mode)) {
-        std::fprintf(stderr, "Cannot decode %s: it is not a regular file.\n", path.c_str());
+        std::fprintf(stderr, "Cannot decode %s: it is not a regular file.\n",
+                     EscapeForConsole(path).c_str());
         return false;
     }
     if (info.st_size > kMaxFileBytes) {
         std::fprintf(stderr, "Cannot decode %s: %lld bytes is far more than a traffic log holds.\n",
-                     path.c_str(), static_cast<long long>(info.st_size));
+                     EscapeForConsole(path).c_str(), static_cast<long long>(info.st_size));
         return false;
     }
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = std::fopen(EscapeForConsole(path).c_str(), "rb");
     if (file == nullptr) {
-        std::fprintf(stderr, "Cannot decode %s: %s.\n", path.c_str(), std::strerror(errno));
+        std::fprintf(stderr, "Cannot decode %s: %s.\n", EscapeForConsole(path).c_str(),
+                     std::strerror(errno));
         return false;
     }
     uint8_t buffer[4096];
@@ -48,7 +53,8 @@ bool ReadLog(const std::string& path, std::vector<uint8_t>& bytes) {
     const int error = errno;
     std::fclose(file);
     if (failed) {
-        std::fprintf(stderr, "Cannot decode %s: %s.\n", path.c_str(), std::strerror(error));
+        std::fprintf(stderr, "Cannot decode %s: %s.\n", EscapeForConsole(path).c_str(),
+                     std::strerror(error));
         return false;
     }
     return true;
@@ -61,7 +67,7 @@ int RunDecodeCommand(const std::string& path) {
     if (!ReadLog(path, log)) {
         return 2;
     }
-    std::printf("%s: %zu records\n", path.c_str(), log.size() / 2);
+    std::printf("%s: %zu records\n", EscapeForConsole(path).c_str(), log.size() / 2);
     for (const DecodedLine& line : DecodeTrafficLog(log)) {
         std::printf("%s\n", FormatDecodedLine(line).c_str());
     }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "console/console_escape.h"
 #include "serial/port_open_problem.h"
 #include "serial/serial_port.h"
 #include "serial/system_serial_devices.h"
@@ -15,17 +16,17 @@ int RunListCommand(const std::vector<std::string>& devices) {
     std::printf("Serial devices, numbered as on the panel (the highest number is tried first):\n");
     for (int number = 1; !PortDevicePath(number).empty(); ++number) {
         const std::string path = PortDevicePath(number);
-        std::printf("%3d  %s\n", number, path.c_str());
+        std::printf("%3d  %s\n", number, EscapeForConsole(path).c_str());
         for (const std::string& name : SerialByIdNames(path)) {
-            std::printf("     %s\n", name.c_str());
+            std::printf("     %s\n", EscapeForConsole(name).c_str());
         }
         const std::string hardware = DescribeSerialDevice(path);
         if (!hardware.empty()) {
-            std::printf("     %s\n", hardware.c_str());
+            std::printf("     %s\n", EscapeForConsole(hardware).c_str());
         }
         const PortOpenProblem problem = ProbeDevice(path);
         if (problem.failure != PortOpenFailure::None) {
-            std::printf("     %s\n", DescribeOpenProblem(problem).c_str());
+            std::printf("     %s\n", EscapeForConsole(DescribeOpenProblem(problem)).c_str());
         }
     }
     return 0;

@@ -64,6 +64,9 @@ TEST(DecodeLog, AFileThatCannotBeReadIsRefusedWithTheReason) {
         {{"--decode", directory},
          "Cannot decode " + std::string(directory) + ": it is a directory.\n"},
         {{"--decode"}, "fm77av-keyboard: --decode needs a FILE (see --help)\n"},
+        // A path from outside reaches the terminal escaped, not as an escape sequence.
+        {{"--decode", std::string(directory) + "/\x1b[2J"},
+         "Cannot decode " + std::string(directory) + "/\\x1b[2J: No such file or directory.\n"},
     };
     for (const Refusal& refusal : refusals) {
         SCOPED_TRACE(refusal.arguments.back());
@@ -83,13 +86,19 @@ TEST(DecodeLog, AFileThatCannotBeReadIsRefusedWithTheReason) {
 TEST(CommandLine, ListNumbersTheGivenDevicesAndSaysWhichCannotBeOpened) {
     PseudoTerminal pty;
     std::string output;
-    EXPECT_EQ(RunProgram({"--list", "/dev/no-such-serial-device", pty.SlavePath()}, output), 0);
+    EXPECT_EQ(RunProgram({"--list", "/dev/no-such-serial-device", pty.SlavePath(), "/dev/\x1b[31m"},
+                         output),
+              0);
     EXPECT_EQ(output,
               "Serial devices, numbered as on the panel (the highest number is tried first):\n"
               "  1  /dev/no-such-serial-device\n"
               "     /dev/no-such-serial-device does not exist.\n"
               "  2  " +
-                  pty.SlavePath() + "\n");
+                  pty.SlavePath() +
+                  "\n"
+                  // A path from outside is shown escaped.
+                  "  3  /dev/\\x1b[31m\n"
+                  "     /dev/\\x1b[31m does not exist.\n");
 }
 
 TEST(CommandLine, ShortHelpIsTheHelp) {
