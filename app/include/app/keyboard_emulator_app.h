@@ -41,8 +41,6 @@ class KeyboardEmulatorApp {
     bool QuitRequested() const { return quit; }
     static bool OnCloseWindow(void* context);
 
-    // When the key scheduler's next event falls due, or 0 when none waits.
-    int64_t NextSendTime() const { return keyScheduler.NextDueTime(); }
     // When the next frame is due if no input comes first: the earliest of the key scheduler's
     // pacing, the link's time-outs and steps, the typing step, the port scan and the heartbeat.
     // Not after TwNow() when a frame is due at once.
