@@ -41,6 +41,8 @@ bool TwInputPending();
 // connection, -1 for none) has input or `extra` is ready; returns whether one of them is. A
 // signal ends the wait early.
 bool TwSystemWait(intptr_t windowHandle, TwWaitSource extra, int64_t timeoutTicks);
+// The descriptor a caught console interrupt makes readable (POSIX), or -1 before any is caught.
+int TwConsoleInterruptFd();
 
 // A position along one axis of a window `windowSize` long, in the pixels of a panel drawn
 // `panelSize` long stretched over it (the position itself when either size is unknown).

@@ -2,6 +2,7 @@
 // descriptor, with a time-out as precise as the timer allows.
 #include <poll.h>
 #include <sys/prctl.h>
+#include <unistd.h>
 
 #include <ctime>
 
@@ -20,8 +21,12 @@ void TightenTimerSlackOnce() {
 
 bool TwSystemWait(intptr_t windowHandle, TwWaitSource extra, int64_t timeoutTicks) {
     TightenTimerSlackOnce();
-    pollfd fds[2];
+    pollfd fds[3];
     nfds_t count = 0;
+    const int interrupts = TwConsoleInterruptFd();
+    if (interrupts >= 0) {
+        fds[count++] = pollfd{interrupts, POLLIN, 0};
+    }
     if (windowHandle >= 0) {
         fds[count++] = pollfd{static_cast<int>(windowHandle), POLLIN, 0};
     }
@@ -37,6 +42,13 @@ bool TwSystemWait(intptr_t windowHandle, TwWaitSource extra, int64_t timeoutTick
         timeout.tv_nsec = static_cast<long>(timeoutTicks % 10000000) * 100;
         limit = &timeout;
     }
-    // A signal (Ctrl+C) ends the wait with EINTR, which is what the loop wants to see at once.
-    return ppoll(count > 0 ? fds : nullptr, count, limit, nullptr) > 0;
+    // A signal (Ctrl+C) ends the wait with EINTR, or through the interrupt descriptor when it
+    // came just before the wait: either way the loop sees it at once.
+    const int ready = ppoll(count > 0 ? fds : nullptr, count, limit, nullptr);
+    if (ready > 0 && interrupts >= 0 && (fds[0].revents & POLLIN)) {
+        char drained[64];
+        while (read(interrupts, drained, sizeof drained) > 0) {
+        }
+    }
+    return ready > 0;
 }
