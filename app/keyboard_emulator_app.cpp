@@ -107,9 +107,9 @@ void KeyboardEmulatorApp::StopTypingOnLostDevice() {
         return;
     }
     // Length() counts the text's closing zero.
-    std::printf("Automatic typing stopped: the transceiver was lost after %lld of %lld bytes.\n",
-                static_cast<long long>(typer.Position()),
-                static_cast<long long>(typer.Length() - 1));
+    std::printf(
+        "Automatic typing stopped: the transceiver was lost after %lld of %lld characters.\n",
+        static_cast<long long>(typer.Position()), static_cast<long long>(typer.Length() - 1));
     std::fflush(stdout);
     typer.Stop();
 }

@@ -38,10 +38,6 @@ void RenamePort(int port, const std::string& path) {
     SetPortCandidates(paths);
 }
 
-}  // namespace
-
-namespace {
-
 // "port 3 (/dev/ttyUSB0)"
 std::string PortName(int port) {
     return "port " + std::to_string(port) + " (" + EscapeForConsole(PortDevicePath(port)) + ")";
@@ -85,7 +81,7 @@ void PortScanner::Connect(int port) {
     if (connectFailed) {
         const PortOpenProblem problem = LastOpenProblem(port);
         PrintLine(problem.failure != PortOpenFailure::None
-                      ? DescribeOpenProblem(problem)
+                      ? EscapeForConsole(DescribeOpenProblem(problem))
                       : "Could not set up " + PortName(port) + " as a serial port.");
         failureReported = true;
         connectionFailed();

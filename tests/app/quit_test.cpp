@@ -241,7 +241,7 @@ TEST_F(Quit, AHangUpDuringTypingStopsItAndTheFirstQuitEnds) {
         ASSERT_NE(lost, std::string::npos) << console;
         const size_t stopped = console.find(
             "Automatic typing stopped: the transceiver was lost "
-            "after 5 of 26 bytes.\n");
+            "after 5 of 26 characters.\n");
         EXPECT_NE(stopped, std::string::npos) << console;
         EXPECT_EQ(console.find("Translateing", lost), std::string::npos) << console;
         EXPECT_FALSE(app->QuitRequested());
