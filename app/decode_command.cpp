@@ -18,7 +18,7 @@ constexpr off_t kMaxFileBytes = 16 * 1024 * 1024;
 
 bool ReadLog(const std::string& path, std::vector<uint8_t>& bytes) {
     struct stat info {};
-    if (stat(EscapeForConsole(path).c_str(), &info) != 0) {
+    if (stat(path.c_str(), &info) != 0) {
         std::fprintf(stderr, "Cannot decode %s: %s.\n", EscapeForConsole(path).c_str(),
                      std::strerror(errno));
         return false;
@@ -38,7 +38,7 @@ bool ReadLog(const std::string& path, std::vector<uint8_t>& bytes) {
                      EscapeForConsole(path).c_str(), static_cast<long long>(info.st_size));
         return false;
     }
-    std::FILE* file = std::fopen(EscapeForConsole(path).c_str(), "rb");
+    std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
         std::fprintf(stderr, "Cannot decode %s: %s.\n", EscapeForConsole(path).c_str(),
                      std::strerror(errno));

@@ -1,6 +1,7 @@
 // The program's modes without a window: --decode of a log it saved, --list, -h.
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <fstream>
 
 #include "e2e_session.h"
@@ -80,6 +81,19 @@ TEST(DecodeLog, AFileThatCannotBeReadIsRefusedWithTheReason) {
         EXPECT_EQ(program.Output(), "");
         EXPECT_EQ(program.ErrorOutput(), refusal.reason);
     }
+    rmdir(directory);
+}
+
+// A path the console shows escaped is still the path opened: a name in Japanese decodes.
+TEST(DecodeLog, AFileNamedOutsideAsciiIsReadByItsOwnName) {
+    char directory[] = "/tmp/fm77av-decode-XXXXXX";
+    ASSERT_NE(mkdtemp(directory), nullptr);
+    const std::string path = std::string(directory) + "/\xe3\x83\xad\xe3\x82\xb0.bin";
+    std::ofstream(path, std::ios::binary) << std::string("S\x00", 2);
+    std::string output;
+    EXPECT_EQ(RunProgram({"--decode", path}, output), 0) << output;
+    EXPECT_NE(output.find(": 1 records\n"), std::string::npos) << output;
+    std::remove(path.c_str());
     rmdir(directory);
 }
 
