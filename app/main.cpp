@@ -15,6 +15,7 @@
 #include "app/type_command.h"
 #include "clock/realtime.h"
 #include "console/console.h"
+#include "console/console_escape.h"
 #include "serial/serial_port.h"
 #include "window/tw.h"
 
@@ -56,6 +57,26 @@ void PrintUsage() {
         "                 bytes sent, byte dumps) and the heartbeat; connection events stay\n"
         "  -h, --help     show this text\n"
         "  --version      show the version\n");
+}
+
+// FM77AV_SEND_TIMES=FILE records each command written to the transceiver as "<ms> <bytes>
+// <first byte in hex>", by the clock that paces the keys, for fm77av-bench's pacing figures.
+void RecordSendTimesIfAsked(IrLink& link) {
+    const char* path = std::getenv("FM77AV_SEND_TIMES");
+    if (path == nullptr || *path == 0) {
+        return;
+    }
+    FILE* file = std::fopen(path, "w");
+    if (file == nullptr) {
+        std::printf("Cannot create %s\n", EscapeForConsole(path).c_str());
+        return;
+    }
+    link.SetSendObserver([file](const uint8_t* bytes, int64_t count) {
+        std::fprintf(file, "%.4f %lld %02x\n",
+                     static_cast<double>(TwNow()) / static_cast<double>(kTwTicksPerMs),
+                     static_cast<long long>(count), bytes[0]);
+        std::fflush(file);
+    });
 }
 
 }  // namespace
@@ -146,6 +167,7 @@ int main(int argc, char** argv) {
     SetPortCandidates(devices);
 
     KeyboardEmulatorApp app(startupDirectory);
+    RecordSendTimesIfAsked(app.Link());
     app.Start();
     TwSetCloseWindowHandler(KeyboardEmulatorApp::OnCloseWindow, &app);
 

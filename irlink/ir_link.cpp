@@ -143,6 +143,9 @@ void IrLink::Send(size_t count, const uint8_t* bytes) {
     for (int64_t i = 0; i < written; ++i) {
         trafficLog.LogTraffic(kTagSent, bytes[i]);
     }
+    if (sendObserver && written > 0) {
+        sendObserver(bytes, written);
+    }
     if (written < static_cast<int64_t>(count)) {
         ChangeState(LinkState::DeviceIoError);
         condition = LinkCondition::PacketSendFailure;

@@ -65,6 +65,22 @@ TEST_F(LinkTest, PulseDeviceGetsTheTrainOfTheSamplerFormOnTheNextUpdateAndNeverA
     EXPECT_EQ(Logged('S').size(), sentBefore);
 }
 
+TEST_F(LinkTest, TheSendObserverIsToldOfEachCommandWrittenAndOfNoRefusedOne) {
+    std::vector<std::vector<uint8_t>> told;
+    link.SetSendObserver(
+        [&](const uint8_t* bytes, int64_t count) { told.emplace_back(bytes, bytes + count); });
+    BringToReady("V123", "S01");
+    ASSERT_FALSE(told.empty());
+    EXPECT_EQ(told.front(), (std::vector<uint8_t>{0, 0, 0, 0, 0}));  // the bring-up's too
+    told.clear();
+
+    link.SendKeyCode("11" + std::string(28, '0'));
+    AdvanceAndUpdate(0);
+    link.SendKeyCode(std::string(12, '1') + std::string(18, '0'));  // refused by the "$" guard
+    AdvanceAndUpdate(0);
+    EXPECT_EQ(told, (std::vector<std::vector<uint8_t>>{{0x03, 0x04, 0x98, 0xFF, 0xFF}}));
+}
+
 TEST_F(LinkTest, ADeviceThatStopsReadingEndsInAPacketSendFailure) {
     OpenLink();
     AdvanceAndUpdate(0);

@@ -3,8 +3,10 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <sched.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <thread>
@@ -79,7 +81,15 @@ bool BenchDisplay::Start() {
     return true;
 }
 
-BenchRun::BenchRun(BenchDisplay& bench, bool pulseDevice) : display(bench), pulse(pulseDevice) {}
+BenchRun::BenchRun(BenchDisplay& bench, bool pulseDevice) : display(bench), pulse(pulseDevice) {
+    static int runs = 0;
+    sendTimesPath =
+        "/tmp/fm77av-bench-sends-" + std::to_string(getpid()) + "-" + std::to_string(++runs);
+}
+
+BenchRun::~BenchRun() {
+    std::remove(sendTimesPath.c_str());
+}
 
 bool BenchRun::Start() {
     std::vector<std::string> argv = {SIMULATOR_PATH, "--timestamps"};
@@ -103,7 +113,8 @@ bool BenchRun::Start() {
     const std::string path = simulator.Output().substr(0, end - 1);
 
     launchedMs = MonotonicMs();
-    if (!emulator.Start({display.emulatorPath, path}, {display.server.EnvEntry()})) {
+    if (!emulator.Start({display.emulatorPath, path},
+                        {display.server.EnvEntry(), "FM77AV_SEND_TIMES=" + sendTimesPath})) {
         failure = "the program did not start";
         return false;
     }
@@ -179,6 +190,27 @@ bool BenchRun::ClickAt(int x, int y) {
     }
     display.input->ClickAt(geometry.x + x, geometry.y + y);
     return true;
+}
+
+// Lines look like "1234.5678 5 81": the time, the bytes written, the first one. A key code is
+// one command: 0x81 and the packed code on a code device, 0x03 and the train on a pulse device.
+std::vector<double> BenchRun::KeyCodeSendTimes() const {
+    std::vector<double> times;
+    FILE* file = std::fopen(sendTimesPath.c_str(), "r");
+    if (file == nullptr) {
+        return times;
+    }
+    const unsigned keyCommand = pulse ? 0x03 : 0x81;
+    double ms = 0;
+    long long count = 0;
+    unsigned first = 0;
+    while (std::fscanf(file, "%lf %lld %x", &ms, &count, &first) == 3) {
+        if (first == keyCommand) {
+            times.push_back(ms);
+        }
+    }
+    std::fclose(file);
+    return times;
 }
 
 // Lines look like "@1234.567 press A".

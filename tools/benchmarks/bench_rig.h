@@ -47,6 +47,7 @@ struct BenchDisplay {
 class BenchRun {
   public:
     BenchRun(BenchDisplay& display, bool pulseDevice);
+    ~BenchRun();
     // Starts the simulator; then the program, noting when it was launched.
     bool Start();
     // Waits for "Raw Sampling Mode"; its arrival time is noted.
@@ -62,6 +63,9 @@ class BenchRun {
     // The first simulator line that starts with `text`, or nullptr.
     const TimedLine* FindLine(const std::string& text);
     bool ClickAt(int x, int y);  // in the window's client coordinates
+    // When the program wrote each key code so far, by its own clock (ms), oldest first: the
+    // commands it records through FM77AV_SEND_TIMES that carry a key code.
+    std::vector<double> KeyCodeSendTimes() const;
 
     double launchedMs = 0;
     double readyMs = 0;
@@ -77,4 +81,5 @@ class BenchRun {
     unsigned long window = 0;
     size_t parsed = 0;
     std::vector<TimedLine> lines;
+    std::string sendTimesPath;
 };

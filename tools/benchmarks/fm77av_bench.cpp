@@ -65,12 +65,16 @@ int main(int argc, char** argv) {
         std::printf("under load: %d busy loops, one per core\n", busyLoops.Start());
     }
     bool met = true;
+    Summary floor;
+    const bool floorMeasured = latency && BenchRigFloor(display, samples, floor);
     for (bool pulse : kinds) {
         if (startup) {
             met = BenchStartup(display, pulse, runs) && met;
         }
         if (latency) {
-            met = BenchLatencyAndPacing(display, pulse, samples) && met;
+            met =
+                BenchLatencyAndPacing(display, pulse, samples, floorMeasured ? &floor : nullptr) &&
+                met;
         }
         if (typing) {
             met = BenchTyping(display, pulse) && met;

@@ -46,9 +46,27 @@ void ExplainShortGaps(const std::vector<double>& gaps, double least) {
     }
 }
 
+// The floor on the gaps holds by the program's clock, where it sends: at the transceiver an
+// event can arrive late (the terminal's delivery, the machine's load) and shorten the next gap.
+bool SmallestGapSent(const BenchRun& run, size_t from, size_t count, double least) {
+    const std::vector<double> sent = run.KeyCodeSendTimes();
+    if (sent.size() < from + count) {
+        std::printf("  the program recorded %zu of %zu key codes sent\n",
+                    sent.size() > from ? sent.size() - from : 0, count);
+        return false;
+    }
+    std::vector<double> gaps;
+    for (size_t i = from + 1; i < from + count; ++i) {
+        gaps.push_back(sent[i] - sent[i - 1]);
+    }
+    const Summary summary = Summarize(gaps);
+    PrintSummary("  the same, as sent", summary);
+    return Verdict("smallest gap, as sent", summary.min, false, least, "ms");
+}
+
 // Taps a letter when the scheduler is idle; the time until its press arrives. The pause before
 // the next tap is random so the taps fall anywhere between the program's other wake-ups.
-bool MeasureLatency(BenchRun& run, XInput& input, int samples) {
+bool MeasureLatency(BenchRun& run, XInput& input, int samples, const Summary* floor) {
     std::mt19937 random(12345);
     std::uniform_real_distribution<double> pause(20.0, 35.0);
     std::vector<double> latencies;
@@ -75,6 +93,10 @@ bool MeasureLatency(BenchRun& run, XInput& input, int samples) {
     }
     const Summary summary = Summarize(latencies);
     PrintSummary("X key event to code", summary);
+    if (floor != nullptr) {
+        std::printf("  above the rig's floor: median %.3f ms, 99th percentile %.3f ms\n",
+                    summary.median - floor->median, summary.p99 - floor->p99);
+    }
     const bool met = Verdict("median latency", summary.median, true, 0.3, "ms");
     return Verdict("99th percentile latency", summary.p99, true, 1.0, "ms") && met;
 }
@@ -82,6 +104,7 @@ bool MeasureLatency(BenchRun& run, XInput& input, int samples) {
 // Types letters every 2 ms, far faster than the wire takes them, so the queue never runs dry.
 bool MeasureQueuedGaps(BenchRun& run, XInput& input, int taps) {
     const size_t before = run.KeyEvents().size();
+    const size_t sendsBefore = run.KeyCodeSendTimes().size();
     for (int i = 0; i < taps; ++i) {
         input.Key(LetterKeysym(i), true);
         input.Key(LetterKeysym(i), false);
@@ -108,7 +131,7 @@ bool MeasureQueuedGaps(BenchRun& run, XInput& input, int taps) {
     const Summary summary = Summarize(gaps);
     PrintSummary("gaps of queued events", summary);
     ExplainShortGaps(gaps, 10.0);
-    bool met = Verdict("smallest gap", summary.min, false, 10.0, "ms");
+    bool met = SmallestGapSent(run, sendsBefore, expected - before, 10.0);
     met = Verdict("median gap", summary.median, true, 10.6, "ms") && met;
     met = Verdict("99th percentile gap", summary.p99, true, 11.5, "ms") && met;
     return met && wrong == 0;
@@ -117,6 +140,7 @@ bool MeasureQueuedGaps(BenchRun& run, XInput& input, int taps) {
 // Holds ESC, which TRANSLATION mode keeps pressing as BREAK for as long as it is held.
 bool MeasureRepeatGaps(BenchRun& run, XInput& input, int repeats) {
     const size_t before = run.KeyEvents().size();
+    const size_t sendsBefore = run.KeyCodeSendTimes().size();
     input.Key(XK_Escape, true);
     const double until = MonotonicMs() + repeats * 18.6 + 50;
     while (MonotonicMs() < until) {
@@ -147,13 +171,14 @@ bool MeasureRepeatGaps(BenchRun& run, XInput& input, int repeats) {
     const Summary summary = Summarize(gaps);
     PrintSummary("gaps of BREAK repeats", summary);
     ExplainShortGaps(gaps, 18.0);
-    bool met = Verdict("smallest repeat gap", summary.min, false, 18.0, "ms");
+    bool met = SmallestGapSent(run, sendsBefore, lastPress - before, 18.0);
     return Verdict("median repeat gap", summary.median, true, 18.6, "ms") && met;
 }
 
 }  // namespace
 
-bool BenchLatencyAndPacing(BenchDisplay& display, bool pulseDevice, int samples) {
+bool BenchLatencyAndPacing(BenchDisplay& display, bool pulseDevice, int samples,
+                           const Summary* floor) {
     std::printf("\nlatency and pacing, %s device, %d samples each\n",
                 pulseDevice ? "pulse" : "code", samples);
     BenchRun run(display, pulseDevice);
@@ -162,7 +187,7 @@ bool BenchLatencyAndPacing(BenchDisplay& display, bool pulseDevice, int samples)
         return false;
     }
     XInput& input = *display.input;
-    bool met = MeasureLatency(run, input, samples);
+    bool met = MeasureLatency(run, input, samples, floor);
     met = MeasureQueuedGaps(run, input, samples) && met;
     return MeasureRepeatGaps(run, input, samples) && met;
 }

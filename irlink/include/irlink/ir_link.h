@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,11 @@ class IrLink {
     };
     WaitSource GetWaitSource() const;
 
+    // Told of every command the port took, as it was written (the bytes it took), so that
+    // the pacing can be checked by the program's own clock.
+    using SendObserver = std::function<void(const uint8_t* bytes, int64_t count)>;
+    void SetSendObserver(SendObserver observer) { sendObserver = std::move(observer); }
+
   private:
     void SendCode();
     bool StartTransmitting();
@@ -138,6 +144,7 @@ class IrLink {
     bool closeRequested = false;
     bool deviceGone = false;
     bool failureSaid = false;
+    SendObserver sendObserver;
     // Codes the device did not confirm in time: the first is said at once, the later ones
     // counted and said at most once a second.
     int32_t missedConfirmations = 0;
