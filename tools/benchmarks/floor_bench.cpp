@@ -84,6 +84,8 @@ class BareClient {
     }
     bool Opened() const { return thread.joinable(); }
     unsigned long Window() const { return window; }
+    // When it last saw a key press come from the X server.
+    double LastKeySeen() const { return lastKeySeen; }
 
   private:
     void Run() {
@@ -98,6 +100,7 @@ class BareClient {
                 XEvent event;
                 XNextEvent(display, &event);
                 if (event.type == KeyPress) {
+                    lastKeySeen = MonotonicMs();
                     (void)!write(line, "k", 1);
                 }
             }
@@ -108,6 +111,7 @@ class BareClient {
     unsigned long window = 0;
     int line;
     int stop[2] = {-1, -1};
+    std::atomic<double> lastKeySeen{0};
     std::thread thread;
 };
 
@@ -162,7 +166,7 @@ bool BenchRigFloor(BenchDisplay& display, int samples, Summary& floor) {
     Receiver receiver(line.master);
     std::mt19937 random(12345);
     std::uniform_real_distribution<double> pause(20.0, 35.0);
-    std::vector<double> latencies;
+    std::vector<double> latencies, fromX;
     const int warmUp = 3;
     for (int i = 0; i < warmUp + samples; ++i) {
         const int before = receiver.Count();
@@ -179,10 +183,12 @@ bool BenchRigFloor(BenchDisplay& display, int samples, Summary& floor) {
         }
         if (i >= warmUp) {
             latencies.push_back(receiver.LastArrival() - sent);
+            fromX.push_back(client.LastKeySeen() - sent);
         }
         SleepMs(pause(random));
     }
     floor = Summarize(latencies);
     PrintSummary("X key event to byte", floor);
+    PrintSummary("  of it, until seen", Summarize(fromX));
     return true;
 }
