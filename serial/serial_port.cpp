@@ -17,6 +17,7 @@
 #include <ctime>
 
 #include "device_open.h"
+#include "line_speed.h"
 #include "serial/port_open_problem.h"
 #include "termios2_speed.h"
 #include "uucp_lock.h"
@@ -30,7 +31,6 @@ namespace {
 
 constexpr int64_t kWriteMsPerByte = 1000;
 int controlLinePulseMs = 200;
-constexpr int kFallbackSpeeds[] = {38400, 57600, 115200, 128000, 256000, 921600, 1280000, 1600000};
 
 // The write and flush bounds are real time: they guard against a device that stops, whatever
 // clock the rest of the program runs on.
@@ -262,24 +262,7 @@ bool SerialPort::Open(int number) {
     ApplyFlowControl(settings, flowControl);
     std::printf("Default Baud Rate=%d\n", GetLineSpeed(fd));
 
-    if (baudRate == 0 || !WriteSettings(fd, settings, baudRate)) {
-        std::printf("Set up for polling-mode.  I need to be fast!\n");
-        int lastTaken = 0;
-        bool lastWasTaken = false;
-        for (int speed : kFallbackSpeeds) {
-            lastWasTaken = WriteSettings(fd, settings, speed);
-            if (lastWasTaken) {
-                lastTaken = speed;
-            } else {
-                std::printf("Failed to set %d bits-per-second.\n", speed);
-            }
-        }
-        // A refused speed may have left the driver's nearest choice behind; go back to the
-        // last speed that was really taken.
-        if (!lastWasTaken && lastTaken != 0) {
-            WriteSettings(fd, settings, lastTaken);
-        }
-    }
+    ApplyLineSpeed(baudRate, [&](int speed) { return WriteSettings(fd, settings, speed); });
     std::printf("Speed set to %d bits-per-second.\n", GetLineSpeed(fd));
     std::fflush(stdout);
 

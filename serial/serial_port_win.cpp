@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "line_speed.h"
 #include "serial/port_open_problem.h"
 #include "serial/serial_port.h"
 #include "system_error_text.h"
@@ -21,7 +22,6 @@ namespace {
 constexpr DWORD kWriteMsPerByte = 1000;
 constexpr DWORD kQueueBytes = 4096;
 constexpr DWORD kPulseStepMs = 200;
-constexpr int kFallbackSpeeds[] = {38400, 57600, 115200, 128000, 256000, 921600, 1280000, 1600000};
 
 void PrintDefaultStopBits(const DCB& block) {
     switch (block.StopBits) {
@@ -219,22 +219,7 @@ bool SerialPort::Open(int number) {
 
     // A speed counts as taken when SetCommState accepts it; drivers may read back another
     // (Wine reads back 38400 for speeds a pseudo-terminal cannot name).
-    if (baudRate == 0 || !WriteSpeed(port, block, baudRate)) {
-        std::printf("Set up for polling-mode.  I need to be fast!\n");
-        int lastTaken = 0;
-        bool lastWasTaken = false;
-        for (int speed : kFallbackSpeeds) {
-            lastWasTaken = WriteSpeed(port, block, speed);
-            if (lastWasTaken) {
-                lastTaken = speed;
-            } else {
-                std::printf("Failed to set %d bits-per-second.\n", speed);
-            }
-        }
-        if (!lastWasTaken && lastTaken != 0) {
-            WriteSpeed(port, block, lastTaken);
-        }
-    }
+    ApplyLineSpeed(baudRate, [&](int speed) { return WriteSpeed(port, block, speed); });
     std::printf("Speed set to %d bits-per-second.\n", CurrentSpeed(port));
     std::fflush(stdout);
 

@@ -1,0 +1,31 @@
+#include "line_speed.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr int kFallbackSpeeds[] = {38400, 57600, 115200, 128000, 256000, 921600, 1280000, 1600000};
+
+}  // namespace
+
+void ApplyLineSpeed(int32_t baudRate, const std::function<bool(int)>& trySpeed) {
+    if (baudRate != 0 && trySpeed(baudRate)) {
+        return;
+    }
+    std::printf("Set up for polling-mode.  I need to be fast!\n");
+    int lastTaken = 0;
+    bool lastWasTaken = false;
+    for (int speed : kFallbackSpeeds) {
+        lastWasTaken = trySpeed(speed);
+        if (lastWasTaken) {
+            lastTaken = speed;
+        } else {
+            std::printf("Failed to set %d bits-per-second.\n", speed);
+        }
+    }
+    // A refused speed may have left the driver's nearest choice behind; go back to the last
+    // speed that was really taken.
+    if (!lastWasTaken && lastTaken != 0) {
+        trySpeed(lastTaken);
+    }
+}

@@ -1,0 +1,10 @@
+// The speed a port is set to: the one asked for, or else the fastest of the usual speeds the
+// driver takes. Shared by the platforms; each supplies the call that sets one speed.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+// `trySpeed` sets the line to one speed and says whether the driver took it. Prints the
+// polling-mode notice and each refused fallback speed, as the console always told them.
+void ApplyLineSpeed(int32_t baudRate, const std::function<bool(int)>& trySpeed);
