@@ -11,15 +11,6 @@
 
 namespace {
 
-const char kPatternA[] = "101010110110101001001001010101";
-const char kPatternB[] = "101010110101010101001001010101";
-
-std::vector<uint8_t> CodePacket(const std::string& pattern) {
-    std::vector<uint8_t> packet = PackCode(pattern);
-    packet.insert(packet.begin(), 0x81);
-    return packet;
-}
-
 std::vector<uint8_t> Concat(const std::vector<std::vector<uint8_t>>& parts) {
     std::vector<uint8_t> all;
     for (const std::vector<uint8_t>& part : parts) {

@@ -7,6 +7,12 @@ std::vector<uint8_t> Bytes(const std::string& text) {
     return std::vector<uint8_t>(text.begin(), text.end());
 }
 
+std::vector<uint8_t> CodePacket(const std::string& pattern) {
+    std::vector<uint8_t> packet = PackCode(pattern);
+    packet.insert(packet.begin(), 0x81);
+    return packet;
+}
+
 std::string ConsoleOf(const std::function<void()>& action) {
     testing::internal::CaptureStdout();
     action();

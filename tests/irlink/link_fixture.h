@@ -13,6 +13,10 @@
 #include "support/pseudo_terminal.h"
 
 std::vector<uint8_t> Bytes(const std::string& text);
+// Two press patterns of 30 characters, and the command a code device gets for one.
+inline constexpr char kPatternA[] = "101010110110101001001001010101";
+inline constexpr char kPatternB[] = "101010110101010101001001010101";
+std::vector<uint8_t> CodePacket(const std::string& pattern);
 // What `action` printed on the console.
 std::string ConsoleOf(const std::function<void()>& action);
 

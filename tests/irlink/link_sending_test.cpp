@@ -8,15 +8,6 @@
 
 namespace {
 
-const char kPatternA[] = "101010110110101001001001010101";
-const char kPatternB[] = "101010110101010101001001010101";
-
-std::vector<uint8_t> CodePacket(const std::string& pattern) {
-    std::vector<uint8_t> packet = PackCode(pattern);
-    packet.insert(packet.begin(), 0x81);
-    return packet;
-}
-
 TEST_F(LinkTest, CodeDeviceConfirmsEachCodeAndAStagedCodeGoesOutOnTheFirstC) {
     BringToReady("A277", "S77");
     EXPECT_TRUE(link.CanTakeKeyCode());
