@@ -1,11 +1,11 @@
 #include "app/decode_command.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "console/console_escape.h"
@@ -14,28 +14,30 @@
 namespace {
 
 // A traffic log is at most 64 KiB; anything far larger is no log, and is not read whole.
-constexpr off_t kMaxFileBytes = 16 * 1024 * 1024;
+constexpr std::uintmax_t kMaxFileBytes = 16 * 1024 * 1024;
 
 bool ReadLog(const std::string& path, std::vector<uint8_t>& bytes) {
-    struct stat info {};
-    if (stat(path.c_str(), &info) != 0) {
+    std::error_code problem;
+    const std::filesystem::file_status status = std::filesystem::status(path, problem);
+    if (problem) {
         std::fprintf(stderr, "Cannot decode %s: %s.\n", EscapeForConsole(path).c_str(),
-                     std::strerror(errno));
+                     problem.message().c_str());
         return false;
     }
-    if (S_ISDIR(info.st_mode)) {
+    if (std::filesystem::is_directory(status)) {
         std::fprintf(stderr, "Cannot decode %s: it is a directory.\n",
                      EscapeForConsole(path).c_str());
         return false;
     }
-    if (!S_ISREG(info.st_mode)) {
+    if (!std::filesystem::is_regular_file(status)) {
         std::fprintf(stderr, "Cannot decode %s: it is not a regular file.\n",
                      EscapeForConsole(path).c_str());
         return false;
     }
-    if (info.st_size > kMaxFileBytes) {
-        std::fprintf(stderr, "Cannot decode %s: %lld bytes is far more than a traffic log holds.\n",
-                     EscapeForConsole(path).c_str(), static_cast<long long>(info.st_size));
+    const std::uintmax_t size = std::filesystem::file_size(path, problem);
+    if (!problem && size > kMaxFileBytes) {
+        std::fprintf(stderr, "Cannot decode %s: %llu bytes is far more than a traffic log holds.\n",
+                     EscapeForConsole(path).c_str(), static_cast<unsigned long long>(size));
         return false;
     }
     std::FILE* file = std::fopen(path.c_str(), "rb");
