@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "app/keyboard_emulator_app.h"
 #include "headless_session.h"
 #include "keyboard/fm77av_keys.h"
 #include "serial/serial_port.h"
 #include "support/pseudo_terminal.h"
 #include "support/ready_link.h"
+#include "test_program.h"
 #include "window/tw.h"
 #include "window/tw_headless.h"
 
@@ -46,7 +46,7 @@ class ControlPanel : public testing::Test {
         fs::create_directory(root / "program");
         fs::create_directory(root / "started");
         fs::current_path(root / "program");
-        app = std::make_unique<KeyboardEmulatorApp>((root / "started").string());
+        app = std::make_unique<TestProgram>((root / "started").string());
     }
     void TearDown() override {
         app.reset();
@@ -133,7 +133,7 @@ class ControlPanel : public testing::Test {
     fs::path root;
     std::string console;
     std::unique_ptr<PseudoTerminal> terminals[3];
-    std::unique_ptr<KeyboardEmulatorApp> app;
+    std::unique_ptr<TestProgram> app;
 };
 
 struct WidgetRow {

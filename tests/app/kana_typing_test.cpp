@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "app/keyboard_emulator_app.h"
 #include "decoder/key_event_decoder.h"
 #include "decoder/link_command_decoder.h"
 #include "headless_session.h"
 #include "support/pseudo_terminal.h"
 #include "support/ready_link.h"
+#include "test_program.h"
 #include "window/tw.h"
 #include "window/tw_headless.h"
 
@@ -34,7 +34,7 @@ class KanaAtTheWire : public testing::Test {
         console.clear();
         bool ready = false;
         Quietly([&] {
-            app = std::make_unique<KeyboardEmulatorApp>();
+            app = std::make_unique<TestProgram>();
             ready = BringLinkToReady(app->Link(), device, TestDevice::Pulse);
         });
         ASSERT_TRUE(ready);
@@ -126,7 +126,7 @@ class KanaAtTheWire : public testing::Test {
     PseudoTerminal device;
     LinkCommandDecoder decoder;
     std::vector<std::string> events;
-    std::unique_ptr<KeyboardEmulatorApp> app;
+    std::unique_ptr<TestProgram> app;
     std::string directory;
     std::string filePath;
     std::string console;

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "app/keyboard_emulator_app.h"
 #include "headless_session.h"
 #include "serial/serial_port.h"
 #include "support/pseudo_terminal.h"
 #include "support/ready_link.h"
+#include "test_program.h"
 #include "window/tw.h"
 #include "window/tw_headless.h"
 
@@ -21,7 +21,7 @@ class MainLoop : public testing::Test {
     void SetUp() override {
         StartHeadlessSession();
         SetPortCandidates({"/dev/fm77av-no-such-device"});
-        app = std::make_unique<KeyboardEmulatorApp>();
+        app = std::make_unique<TestProgram>();
         testing::internal::CaptureStdout();
         app->Start();
     }
@@ -46,7 +46,7 @@ class MainLoop : public testing::Test {
         return sent;
     }
 
-    std::unique_ptr<KeyboardEmulatorApp> app;
+    std::unique_ptr<TestProgram> app;
     std::string console;
 };
 

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "app/keyboard_emulator_app.h"
 #include "console/console.h"
 #include "headless_session.h"
 #include "serial/serial_port.h"
 #include "support/pseudo_terminal.h"
+#include "test_program.h"
 #include "window/tw.h"
 #include "window/tw_headless.h"
 
@@ -27,7 +27,7 @@ class PortConnection : public testing::Test {
   protected:
     void SetUp() override {
         StartHeadlessSession();
-        app = std::make_unique<KeyboardEmulatorApp>();
+        app = std::make_unique<TestProgram>();
     }
     void TearDown() override {
         SetConsoleQuiet(false);
@@ -161,7 +161,7 @@ class PortConnection : public testing::Test {
         return checks;
     }
 
-    std::unique_ptr<KeyboardEmulatorApp> app;
+    std::unique_ptr<TestProgram> app;
     std::vector<std::unique_ptr<PseudoTerminal>> terminals;
     std::string answering;
     bool answerClose = true;

@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "app/keyboard_emulator_app.h"
 #include "decoder/traffic_log_decoder.h"
 #include "headless_session.h"
 #include "serial/serial_port.h"
 #include "support/pseudo_terminal.h"
 #include "support/test_environment.h"
+#include "test_program.h"
 #include "window/tw.h"
 #include "window/tw_headless.h"
 
@@ -45,8 +45,8 @@ class Quit : public testing::Test {
             std::filesystem::create_symlink(device->SlavePath(), path);
         }
         SetPortCandidates({path.empty() ? device->SlavePath() : path});
-        app = std::make_unique<KeyboardEmulatorApp>();
-        TwSetCloseWindowHandler(KeyboardEmulatorApp::OnCloseWindow, app.get());
+        app = std::make_unique<TestProgram>();
+        TwSetCloseWindowHandler(WindowFrontEnd::OnCloseWindow, &app->window);
         logRead = 0;
         console.clear();
         testing::internal::CaptureStdout();
@@ -136,7 +136,7 @@ class Quit : public testing::Test {
 
     Device deviceKind = Device::Code;
     std::unique_ptr<PseudoTerminal> device;
-    std::unique_ptr<KeyboardEmulatorApp> app;
+    std::unique_ptr<TestProgram> app;
     size_t logRead = 0;
     std::string console;
 };

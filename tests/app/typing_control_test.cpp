@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "app/keyboard_emulator_app.h"
 #include "headless_session.h"
 #include "keyboard/fm77av_keys.h"
 #include "serial/serial_port.h"
 #include "support/pseudo_terminal.h"
 #include "support/ready_link.h"
+#include "test_program.h"
 #include "window/tw.h"
 #include "window/tw_headless.h"
 
@@ -42,7 +42,7 @@ class TypingControl : public testing::Test {
         TwHeadlessSetClipboardText("XY");
         ASSERT_TRUE(device.IsOpen());
         SetPortCandidates({device.SlavePath()});
-        app = std::make_unique<KeyboardEmulatorApp>((root / "started").string());
+        app = std::make_unique<TestProgram>((root / "started").string());
         app->Panel().Build({1}, 1);
         app->RefreshPanel();
     }
@@ -71,6 +71,13 @@ class TypingControl : public testing::Test {
         testing::internal::CaptureStdout();
         TwPollEvents();
         app->ProcessUserInput();
+        app->RefreshPanel();
+        console += testing::internal::GetCapturedStdout();
+    }
+    // The application's supervision, which takes a typing start that waited for the link.
+    void SuperviseFrame() {
+        testing::internal::CaptureStdout();
+        app->Supervise();
         app->RefreshPanel();
         console += testing::internal::GetCapturedStdout();
     }
@@ -109,7 +116,7 @@ class TypingControl : public testing::Test {
     fs::path previousDirectory;
     fs::path root;
     PseudoTerminal device;
-    std::unique_ptr<KeyboardEmulatorApp> app;
+    std::unique_ptr<TestProgram> app;
     std::string console;
 };
 
@@ -158,8 +165,11 @@ TEST_F(TypingControl, AClickWhileTheLinkIsBusyWithAKeyIsTakenWhenItIsReadyAgain)
         MakeLinkBusy();
         Click(c.button);
         EXPECT_FALSE(app->Typer().IsTyping()) << c.button;
-        InputFrame();
-        EXPECT_FALSE(app->Typer().IsTyping()) << c.button << ": still busy";
+        if (c.kind == TestDevice::Code) {
+            // (A pulse device's train goes out in the turn's update, which makes it Ready.)
+            SuperviseFrame();
+            EXPECT_FALSE(app->Typer().IsTyping()) << c.button << ": still busy";
+        }
         if (c.kind == TestDevice::Code) {
             LetLinkFinishTheKey();
         } else {
@@ -168,7 +178,7 @@ TEST_F(TypingControl, AClickWhileTheLinkIsBusyWithAKeyIsTakenWhenItIsReadyAgain)
                 app->Link().Update();
             }
         }
-        InputFrame();
+        SuperviseFrame();
         EXPECT_TRUE(app->Typer().IsTyping()) << c.button;
         EXPECT_EQ(app->Typer().Length(), c.length) << c.button;
         EXPECT_EQ(console.find("Not typing"), std::string::npos) << c.button;
