@@ -281,7 +281,11 @@ void KeyboardEmulatorApp::RunTimedTasks() {
     if (typer.IsTyping()) {
         typer.Step();
     }
-    keyScheduler.SendWhenDue(link);
+    // Once the closing exchange is asked for, no further key goes out: the link lets the code
+    // on its way through, and the next one would put the close off again.
+    if (!closeAsked) {
+        keyScheduler.SendWhenDue(link);
+    }
     link.Update();
 
     const int64_t now = TwNow();
@@ -305,7 +309,8 @@ int64_t KeyboardEmulatorApp::NextWakeTime() const {
     // A link that cannot take the next code now moves on by its own time-outs or the device's
     // answer, both waited for already. The 0.3 ms on top keeps the gaps at least 10 (or 18) ms
     // as the transceiver sees them, whatever jitter the line adds to one event and not the next.
-    if (const int64_t due = keyScheduler.NextDueTime(); due != 0 && link.CanTakeKeyCode()) {
+    if (const int64_t due = keyScheduler.NextDueTime();
+        due != 0 && link.CanTakeKeyCode() && !closeAsked) {
         earlier(due + 3 * kTwTicksPerMs / 10);
     }
     if (translator.AutoFiring() && keyScheduler.PendingEventCount() == 0) {

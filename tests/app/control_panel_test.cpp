@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app_test_helpers.h"
 #include "headless_session.h"
 #include "keyboard/fm77av_keys.h"
 #include "serial/serial_port.h"
@@ -112,7 +113,8 @@ class ControlPanel : public testing::Test {
     void Click(const std::string& label) { Click(Find(label)); }
     void Click(const Widget* widget) {
         ASSERT_NE(widget, nullptr);
-        Mouse(TWMOUSE_LBUTTONUP, widget->x + widget->width / 2, widget->y + widget->height / 2);
+        const PanelPoint at = CentreOf(*widget);
+        Mouse(TWMOUSE_LBUTTONUP, at.x, at.y);
         app->RefreshPanel();
     }
     std::vector<int> Events() const {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app_test_helpers.h"
 #include "decoder/key_event_decoder.h"
 #include "decoder/link_command_decoder.h"
 #include "headless_session.h"
@@ -60,13 +61,10 @@ class KanaAtTheWire : public testing::Test {
         });
     }
     void Click(const std::string& label) {
-        const CheapGUI::Widget* widget = app->Panel().Find(label);
-        ASSERT_NE(widget, nullptr) << label;
-        const int x = widget->x + widget->width / 2;
-        const int y = widget->y + widget->height / 2;
-        TwHeadlessMouse(TWMOUSE_LBUTTONDOWN, x, y);
+        const PanelPoint at = CentreOf(app->Panel(), label);
+        TwHeadlessMouse(TWMOUSE_LBUTTONDOWN, at.x, at.y);
         Frame();
-        TwHeadlessMouse(TWMOUSE_LBUTTONUP, x, y);
+        TwHeadlessMouse(TWMOUSE_LBUTTONUP, at.x, at.y);
         Frame();
     }
     // AUTO-TYPE with `bytes` as the file the chooser answers.

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app_test_helpers.h"
 #include "decoder/traffic_log_decoder.h"
 #include "headless_session.h"
 #include "serial/serial_port.h"
@@ -29,6 +30,7 @@ class Quit : public testing::Test {
   protected:
     void SetUp() override { StartHeadlessSession(); }
     void TearDown() override {
+        player.reset();
         app.reset();
         device.reset();
         EndHeadlessSession();
@@ -47,7 +49,8 @@ class Quit : public testing::Test {
         SetPortCandidates({path.empty() ? device->SlavePath() : path});
         app = std::make_unique<TestProgram>();
         TwSetCloseWindowHandler(WindowFrontEnd::OnCloseWindow, &app->window);
-        logRead = 0;
+        player = std::make_unique<TransceiverPlayer>(app->Link(), *device, kind == Device::Pulse);
+        player->confirmCodes = kind != Device::CodeNeverConfirming;
         console.clear();
         testing::internal::CaptureStdout();
         app->Start();
@@ -74,54 +77,8 @@ class Quit : public testing::Test {
     }
 
     // Answers the bring-up and the closing exchange, and confirms codes unless told not to.
-    void Answer() {
-        if (!device->IsOpen()) {
-            return;
-        }
-        const std::vector<uint8_t> log = app->Link().GetTrafficLog();
-        for (; logRead + 1 < log.size(); logRead += 2) {
-            if (log[logRead] != 'S') {
-                continue;
-            }
-            const uint8_t value = log[logRead + 1];
-            const bool pulse = deviceKind == Device::Pulse;
-            const char* reply = value == 'R'   ? "OK"
-                                : value == 'V' ? (pulse ? "V123" : "A277")
-                                : value == 'S' ? (pulse ? "S01" : "S77")
-                                               : nullptr;
-            if (reply != nullptr) {
-                ASSERT_TRUE(device->Write(reply));
-            }
-        }
-        if (deviceKind == Device::Code &&
-            app->Link().GetState() == LinkState::AwaitingConfirmation) {
-            ASSERT_TRUE(device->Write("C"));
-        }
-    }
-
-    // What the device was sent, in words ("press A", "reset"), the key events' pulse-train
-    // suffix dropped.
-    std::vector<std::string> Sent() const {
-        std::vector<std::string> sent;
-        for (const DecodedLine& line : DecodeTrafficLog(app->Link().GetTrafficLog())) {
-            if (line.tag == "sent") {
-                sent.push_back(line.text.substr(0, line.text.find(" (pulse train)")));
-            }
-        }
-        return sent;
-    }
-    // The keys the device was told are down and never told are up again.
-    static std::set<std::string> HeldAtDevice(const std::vector<std::string>& sent) {
-        std::set<std::string> held;
-        for (const std::string& line : sent) {
-            if (line.rfind("press ", 0) == 0) {
-                held.insert(line.substr(6));
-            } else if (line.rfind("release ", 0) == 0) {
-                held.erase(line.substr(8));
-            }
-        }
-        return held;
-    }
+    void Answer() { player->Answer(); }
+    std::vector<std::string> Sent() const { return SentToDevice(app->Link().GetTrafficLog()); }
     // After the last key event the device was reset (the closing exchange), and no key is held.
     void ExpectReleasedThenClosed(const char* name) {
         const std::vector<std::string> sent = Sent();
@@ -137,7 +94,7 @@ class Quit : public testing::Test {
     Device deviceKind = Device::Code;
     std::unique_ptr<PseudoTerminal> device;
     std::unique_ptr<TestProgram> app;
-    size_t logRead = 0;
+    std::unique_ptr<TransceiverPlayer> player;
     std::string console;
 };
 
@@ -263,6 +220,8 @@ TEST_F(Quit, ALostDeviceThatComesBackIsConnectedAgain) {
     std::filesystem::remove(path);
     Frames(300);
     device = std::make_unique<PseudoTerminal>();
+    player = std::make_unique<TransceiverPlayer>(app->Link(), *device, false);
+    player->AnswerOnlyWhatFollows();
     std::filesystem::create_symlink(device->SlavePath(), path);
     EXPECT_TRUE(RunUntil([&] { return app->Link().GetState() == LinkState::Ready; }, 5000))
         << console;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app_test_helpers.h"
 #include "headless_session.h"
 #include "keyboard/fm77av_keys.h"
 #include "serial/serial_port.h"
@@ -61,10 +62,7 @@ class TypingControl : public testing::Test {
     }
     // A click on the button's centre and the frame's input handling; the console is kept.
     void Click(const std::string& label) {
-        const CheapGUI::Widget* widget = app->Panel().Find(label);
-        ASSERT_NE(widget, nullptr) << label;
-        TwHeadlessMouse(TWMOUSE_LBUTTONUP, widget->x + widget->width / 2,
-                        widget->y + widget->height / 2);
+        QueueClickOn(app->Panel(), label);
         InputFrame();
     }
     void InputFrame() {
