@@ -44,6 +44,7 @@ class TypingControl : public testing::Test {
         ASSERT_TRUE(device.IsOpen());
         SetPortCandidates({device.SlavePath()});
         app = std::make_unique<TestProgram>((root / "started").string());
+        recorder = std::make_unique<AppEventRecorder>();
         app->Panel().Build({1}, 1);
         app->RefreshPanel();
     }
@@ -115,6 +116,7 @@ class TypingControl : public testing::Test {
     fs::path root;
     PseudoTerminal device;
     std::unique_ptr<TestProgram> app;
+    std::unique_ptr<AppEventRecorder> recorder;
     std::string console;
 };
 
@@ -132,7 +134,7 @@ TEST_F(TypingControl, AClickOnAnyTypingButtonStopsTypingAtOnceWithoutAChooser) {
         // The chooser would answer with a file and the clipboard holds text: neither is asked.
         Click(button);
         EXPECT_FALSE(app->Typer().IsTyping()) << button;
-        EXPECT_NE(console.find("Automatic typing stopped.\n"), std::string::npos) << button;
+        EXPECT_EQ(recorder->All<AppEvents::TypingStopped>().size(), 1u) << button;
         // The stroke under way still ends, so nothing stays held; no further step types.
         EXPECT_TRUE(app->Scheduler().HeldKeys().empty()) << button;
         EXPECT_EQ(Events(), (std::vector<int>{Fm77av::RETURN, -Fm77av::RETURN})) << button;
@@ -141,7 +143,7 @@ TEST_F(TypingControl, AClickOnAnyTypingButtonStopsTypingAtOnceWithoutAChooser) {
         app->Typer().Step();
         EXPECT_TRUE(Events().empty()) << button;
         EXPECT_EQ(app->Panel().ConditionLine().label, "") << button;
-        console.clear();
+        recorder = std::make_unique<AppEventRecorder>();
     }
 }
 
@@ -179,7 +181,7 @@ TEST_F(TypingControl, AClickWhileTheLinkIsBusyWithAKeyIsTakenWhenItIsReadyAgain)
         SuperviseFrame();
         EXPECT_TRUE(app->Typer().IsTyping()) << c.button;
         EXPECT_EQ(app->Typer().Length(), c.length) << c.button;
-        EXPECT_EQ(console.find("Not typing"), std::string::npos) << c.button;
+        EXPECT_TRUE(recorder->All<AppEvents::TypingRefusedNotReady>().empty()) << c.button;
     }
 }
 
@@ -188,10 +190,8 @@ TEST_F(TypingControl, BeforeTheLinkIsReadyAClickIsRefusedWithALine) {
         Click(button);
         EXPECT_FALSE(app->Typer().IsTyping()) << button;
     }
-    EXPECT_EQ(console,
-              "Not typing: the transceiver is not Ready.\n"
-              "Not typing: the transceiver is not Ready.\n"
-              "Not typing: the transceiver is not Ready.\n");
+    EXPECT_EQ(recorder->All<AppEvents::TypingRefusedNotReady>().size(), 3u);
+    EXPECT_EQ(recorder->events.size(), 3u);
     // Refused, not kept for later.
     BringToReady();
     InputFrame();
@@ -203,7 +203,8 @@ TEST_F(TypingControl, AnEmptyClipboardIsSaidAndTypesNothing) {
     TwHeadlessSetClipboardText("");
     Click("PASTE");
     EXPECT_FALSE(app->Typer().IsTyping());
-    EXPECT_EQ(console, "Nothing to paste: the clipboard holds no text.\n");
+    EXPECT_EQ(recorder->All<AppEvents::NothingToPaste>().size(), 1u);
+    EXPECT_TRUE(recorder->All<AppEvents::UntypableText>().empty());
 }
 
 TEST_F(TypingControl, TheChooserStartsInTheFolderTheProgramWasStartedFrom) {
