@@ -49,10 +49,12 @@ LoopStatistics RunApp(KeyboardEmulatorApp& app, std::initializer_list<FrontEnd*>
         }
         TakeInterrupts(app);
         app.Supervise();
+        bool ended = false;
         for (FrontEnd* frontEnd : frontEnds) {
             frontEnd->Show(app);
+            ended = ended || frontEnd->EndsTheLoop();
         }
-        if (app.QuitRequested()) {
+        if (ended || app.QuitRequested()) {
             break;
         }
         // Asleep until the window, the transceiver or a front end has something for us, or the

@@ -106,9 +106,9 @@ class TransceiverPlayer {
 };
 
 // A front end that runs `onTurn` at the end of each of the loop's turns (after the others have
-// shown theirs) and ends the program when it returns true or `limitMs` of the clock have gone;
-// also after far more turns than any test needs, so that a loop that spins without moving the
-// clock fails instead of hanging.
+// shown theirs) and ends the loop (not the program) when it returns true or `limitMs` of the
+// clock have gone; also after far more turns than any test needs, so that a loop that spins
+// without moving the clock fails instead of hanging.
 class ScriptFrontEnd : public FrontEnd {
   public:
     ScriptFrontEnd(std::function<bool(KeyboardEmulatorApp&)> script, int64_t limitMs)
@@ -119,12 +119,11 @@ class ScriptFrontEnd : public FrontEnd {
         ++turns;
         if (onTurn(app)) {
             finished = true;
-            app.QuitNow();
-        } else if (TwNow() >= limit || turns > kMaxTurns) {
-            app.QuitNow();
         }
+        ended = finished || TwNow() >= limit || turns > kMaxTurns;
     }
     int64_t NextDueTime() const override { return limit; }
+    bool EndsTheLoop() const override { return ended; }
 
     static constexpr int kMaxTurns = 100'000;
     int turns = 0;
@@ -133,4 +132,5 @@ class ScriptFrontEnd : public FrontEnd {
   private:
     std::function<bool(KeyboardEmulatorApp&)> onTurn;
     int64_t limit;
+    bool ended = false;
 };

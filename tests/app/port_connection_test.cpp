@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "app/main_loop.h"
+#include "app_test_helpers.h"
 #include "console/console.h"
 #include "headless_session.h"
 #include "serial/serial_port.h"
@@ -90,17 +92,21 @@ class PortConnection : public testing::Test {
         opened.clear();
     }
 
-    // Main-loop turns of `ms` milliseconds each, until `done` holds or `count` turns have run.
+    // The program's loop, the test playing the devices, until `done` holds, `ms` have passed or
+    // the program ends.
     template <typename Done>
-    bool RunUntil(Done done, int count, int ms = 1) {
+    bool RunUntil(Done done, int ms) {
         testing::internal::CaptureStdout();
         bool reached = done();
-        for (int i = 0; i < count && !reached && !app->QuitRequested(); ++i) {
-            TwPollEvents();
-            app->RunFrame();
-            Answer();
-            NoteLines();
-            TwAdvanceDrivenClockMs(ms);
+        if (!reached && !app->QuitRequested()) {
+            ScriptFrontEnd script(
+                [&](KeyboardEmulatorApp&) {
+                    Answer();
+                    NoteLines();
+                    return done();
+                },
+                ms);
+            RunApp(app->app, {&app->window, &script});
             reached = done();
         }
         console += testing::internal::GetCapturedStdout();

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/main_loop.h"
 #include "app_test_helpers.h"
 #include "decoder/traffic_log_decoder.h"
 #include "headless_session.h"
@@ -58,22 +59,26 @@ class Quit : public testing::Test {
         ASSERT_TRUE(RunUntil([&] { return app->Link().GetState() == LinkState::Ready; }, 5000));
     }
 
-    // Main-loop turns of 1 ms until `done` holds, `count` turns have run or the program ends.
-    bool RunUntil(const std::function<bool()>& done, int count) {
+    // The program's loop, the test playing the device, until `done` holds, `ms` have passed or
+    // the program ends.
+    bool RunUntil(const std::function<bool()>& done, int ms) {
         testing::internal::CaptureStdout();
         bool reached = done();
-        for (int i = 0; i < count && !reached && !app->QuitRequested(); ++i) {
-            TwPollEvents();
-            app->RunFrame();
-            Answer();
-            TwAdvanceDrivenClockMs(1);
+        if (!reached && !app->QuitRequested()) {
+            ScriptFrontEnd script(
+                [&](KeyboardEmulatorApp&) {
+                    Answer();
+                    return done();
+                },
+                ms);
+            RunApp(app->app, {&app->window, &script});
             reached = done();
         }
         console += testing::internal::GetCapturedStdout();
         return reached;
     }
-    void Frames(int count) {
-        RunUntil([] { return false; }, count);
+    void Frames(int ms) {
+        RunUntil([] { return false; }, ms);
     }
 
     // Answers the bring-up and the closing exchange, and confirms codes unless told not to.

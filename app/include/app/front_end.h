@@ -19,4 +19,7 @@ class FrontEnd {
     virtual void Show(KeyboardEmulatorApp& app) = 0;
     // When this front end next has something to do by the clock, or 0 for nothing.
     virtual int64_t NextDueTime() const { return 0; }
+    // Whether this front end has ended the loop without ending the program (a test's script
+    // does; one front end could hand over to another so).
+    virtual bool EndsTheLoop() const { return false; }
 };

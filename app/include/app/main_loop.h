@@ -18,7 +18,7 @@ struct LoopStatistics {
     int64_t turns = 0;
 };
 
-// Runs until the application's quit is set; returns how it went.
+// Runs until the application's quit is set (or a front end ends the loop); returns how it went.
 LoopStatistics RunApp(KeyboardEmulatorApp& app, std::initializer_list<FrontEnd*> frontEnds);
 // The deadline of the next wait: the earliest of the application's and the front ends'.
 int64_t NextLoopDeadline(const KeyboardEmulatorApp& app,
