@@ -14,19 +14,11 @@
 namespace {
 
 constexpr int64_t kStepMs = 50;
-constexpr char32_t kCarriageReturn = 13;
-constexpr char32_t kLineFeed = 10;
-constexpr char32_t kBackslash = U'\\';
 constexpr std::u32string_view kWaitCommand = U"\\\\\\WAIT";
 constexpr size_t kCommandPrefixLength = 3;
 // Longer than every key name, so that a name's terminator is always among the characters
 // looked at.
 constexpr size_t kLongestNameLooked = 31;
-
-// Ends a key name after three backslashes, as KeyFromName expects.
-bool EndsName(char32_t c) {
-    return c == 0 || c == kBackslash || c == kCarriageReturn || c == kLineFeed;
-}
 
 // The lines of a text: each line end ends one, and text after the last line end is one more.
 int64_t CountLines(const std::u32string& text) {
@@ -131,7 +123,8 @@ Fm77avKey AutoTyper::CommandKeyAt(size_t i) const {
     }
     std::string name;
     for (size_t k = i + kCommandPrefixLength;
-         k < text.size() && !EndsName(text[k]) && name.size() < kLongestNameLooked; ++k) {
+         k < text.size() && !IsKeyNameTerminator(text[k]) && name.size() < kLongestNameLooked;
+         ++k) {
         if (text[k] >= 0x80) {
             name.push_back('\x7f');
             break;
