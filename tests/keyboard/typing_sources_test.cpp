@@ -96,6 +96,23 @@ TEST_F(TypingFilesTest, RefusedPathsTellWhy) {
     }
 }
 
+TEST_F(TypingFilesTest, AFileOfTheLimitIsReadAndOneByteMoreIsRefused) {
+    const std::string path = PathOf("limit.txt");
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    // Sparse: no disk space is used, and the bytes read are zeros.
+    ASSERT_EQ(ftruncate(fd, static_cast<off_t>(kMaxTypingFileBytes)), 0);
+    std::vector<uint8_t> bytes;
+    EXPECT_EQ(EventsOf<KeyboardEvent>([&] { EXPECT_TRUE(ReadFileToType(path.c_str(), bytes)); }),
+              std::vector<KeyboardEvent>{});
+    EXPECT_EQ(bytes.size(), kMaxTypingFileBytes);
+
+    ASSERT_EQ(ftruncate(fd, static_cast<off_t>(kMaxTypingFileBytes + 1)), 0);
+    close(fd);
+    EXPECT_EQ(RefusalOf(path, bytes), (FileCannotBeTyped{path, TypingFileProblem::TooLarge, 0}));
+    EXPECT_TRUE(bytes.empty());
+}
+
 TEST_F(TypingFilesTest, AFileThatCannotBeReadIsRefused) {
     std::vector<uint8_t> bytes;
     // Opens as a regular file but cannot be read at offset 0, even for root.
