@@ -2,9 +2,7 @@
 // cannot be written, a quit while a code is on its way, a flood of noise, an oversized reply.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
-#include <thread>
 
 #include "clock/clock.h"
 #include "link_fixture.h"
@@ -211,7 +209,7 @@ TEST_F(LinkFaultTest, AFloodOfNoiseIsShownAFewHundredLinesASecondAndTheRestCount
 
     // One read larger than a second's share is counted, not shown.
     ASSERT_TRUE(pty.WriteNoWait(std::vector<uint8_t>(5000, 'y')));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(pty.WaitForSlaveInput(5000));
     EXPECT_EQ(AdvanceAndUpdate(0), "");
     EXPECT_EQ(AdvanceAndUpdate(1000),
               "Too much traffic from the transceiver: 5000 bytes not shown.\n");
@@ -223,7 +221,7 @@ TEST_F(LinkFaultTest, TheReplyBoundHoldsWhenTheVersionQueryFailsInTheUpdateOfALo
     reply.resize(12000, 'x');
     ASSERT_TRUE(pty.WriteNoWait(reply));
     pty.FillSlaveOutput();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(pty.WaitForSlaveInput(reply.size()));
     AdvanceAndUpdate(0);  // "V" runs into its bound, then the reply is read
     EXPECT_EQ(link.GetState(), LinkState::DeviceIoError);
     EXPECT_GT(Logged('R').size(), kMaxReceivedBytes);
