@@ -19,36 +19,6 @@ std::vector<uint8_t> Concat(const std::vector<std::vector<uint8_t>>& parts) {
 
 class LinkFaultTest : public LinkTest {
   public:
-    // Drives the link from a fresh open until it is in `target` (a state of the bring-up).
-    void BringUpTo(LinkState target) {
-        OpenLink();
-        const std::vector<std::function<void()>> steps = {
-            [&] { AdvanceAndUpdate(0); },  // five zeros
-            [&] { AdvanceAndUpdate(301); },
-            [&] { AdvanceAndUpdate(0); },  // "R"
-            [&] {
-                DeviceSends("OK");
-                AdvanceAndUpdate(0);
-            },
-            [&] { AdvanceAndUpdate(0); },  // "V"
-            [&] {
-                DeviceSends("A277");
-                AdvanceAndUpdate(0);
-            },
-            [&] { AdvanceAndUpdate(301); },  // "S"
-            [&] {
-                DeviceSends("S77");
-                AdvanceAndUpdate(0);
-            },
-        };
-        for (const auto& step : steps) {
-            if (link.GetState() == target) {
-                return;
-            }
-            step();
-        }
-        ASSERT_EQ(link.GetState(), target);
-    }
     std::string LostLine() const {
         return "Lost the transceiver on " + pty.SlavePath() + ": it hung up";
     }

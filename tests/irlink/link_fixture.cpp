@@ -60,30 +60,20 @@ std::vector<uint8_t> LinkTest::Logged(uint8_t tag) const {
     return values;
 }
 
+void LinkTest::BringUpTo(LinkState target, const DeviceAnswers& answers) {
+    OpenLink();
+    std::string console;
+    const bool reached = DriveBringUp(link, pty, target, answers,
+                                      [&] { console += ConsoleOf([&] { link.Update(); }); });
+    ASSERT_TRUE(reached) << console;
+}
+
 std::string LinkTest::BringToReady(const std::string& version, const std::string& samplerVersion) {
     OpenLink();
     std::string console;
-    console += AdvanceAndUpdate(0);    // five zeros
-    console += AdvanceAndUpdate(301);  // Handshake
-    console += AdvanceAndUpdate(0);    // "R"
-    DeviceSends("OK");
-    console += AdvanceAndUpdate(1);  // SelfTest
-    console += AdvanceAndUpdate(0);  // "V"
-    DeviceSends(version);
-    console += AdvanceAndUpdate(1);    // EnteringSamplerMode
-    console += AdvanceAndUpdate(301);  // "S"
-    DeviceSends(samplerVersion);
-    console += AdvanceAndUpdate(1);  // FinalConfiguration
-    for (int step = 0; step < 5; ++step) {
-        console += AdvanceAndUpdate(251);
-    }
-    console += AdvanceAndUpdate(301);
-    EXPECT_EQ(link.GetState(), LinkState::Ready) << console;
-    std::vector<uint8_t> expected = {0, 0, 0, 0, 0, 'R', 'V', 'S', 0x05, 0x00};
-    if (link.IsCodeDevice()) {
-        expected.push_back('$');  // refused by the guard on a pulse device
-    }
-    expected.push_back('%');
-    ExpectDeviceReceived(expected);
+    const bool ready = DriveBringUp(link, pty, LinkState::Ready, {version, samplerVersion},
+                                    [&] { console += ConsoleOf([&] { link.Update(); }); });
+    EXPECT_TRUE(ready) << console;
+    ExpectDeviceReceived(BringUpBytes(link.IsCodeDevice()));
     return console;
 }
