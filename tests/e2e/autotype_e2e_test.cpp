@@ -70,8 +70,7 @@ TEST(AutoType, AutoTypeTypesTheFileChosenInTheDialog) {
     std::ofstream(path) << "10 ?1\n";
 
     size_t mark = device->process.Output().size();
-    ASSERT_TRUE(session.Click(kAutoType));
-    const std::string refused = ChooseInDialog(session, path);
+    const std::string refused = AutoTypeThroughChooser(session, path);
     ASSERT_TRUE(refused.empty()) << refused;
 
     // While it types, the condition line shows its progress in dark green (0, 128, 0).
@@ -86,15 +85,13 @@ TEST(AutoType, AutoTypeTypesTheFileChosenInTheDialog) {
         2000);
     EXPECT_TRUE(sawAutoTyping);
 
-    auto timed = TimedEvents(*device, mark, 14, 10000);
-    std::vector<std::string> names;
-    for (auto& [name, at] : timed) names.push_back(name);
-    EXPECT_EQ(names, (std::vector<std::string>{
-                         "press NUM_1", "release NUM_1", "press NUM_0", "release NUM_0",
-                         "press MID_SPACE", "release MID_SPACE", "press LEFT_SHIFT", "press SLASH",
-                         "release SLASH", "release LEFT_SHIFT", "press NUM_1", "release NUM_1",
-                         // A line feed alone ends a line too.
-                         "press RETURN", "release RETURN"}));
+    EXPECT_EQ(device->WaitForKeyEvents(14, 10000, mark),
+              (std::vector<std::string>{"press NUM_1", "release NUM_1", "press NUM_0",
+                                        "release NUM_0", "press MID_SPACE", "release MID_SPACE",
+                                        "press LEFT_SHIFT", "press SLASH", "release SLASH",
+                                        "release LEFT_SHIFT", "press NUM_1", "release NUM_1",
+                                        // A line feed alone ends a line too.
+                                        "press RETURN", "release RETURN"}));
 }
 
 TEST(AutoType, KanaFromAFileThroughTheChooser) {
@@ -108,15 +105,12 @@ TEST(AutoType, KanaFromAFileThroughTheChooser) {
     std::ofstream(path) << "アイ 12\nカ";
 
     size_t mark = device->process.Output().size();
-    ASSERT_TRUE(session.Click(kAutoType));
-    const std::string refused = ChooseInDialog(session, path);
+    const std::string refused = AutoTypeThroughChooser(session, path);
     ASSERT_TRUE(refused.empty()) << refused;
 
-    auto timed = TimedEvents(*device, mark, 18, 10000);
-    std::vector<std::string> events;
-    for (auto& [name, at] : timed) events.push_back(name);
-    EXPECT_EQ(KeyStrokes(events), (std::vector<std::string>{"KANA", "3", "E", "MID_SPACE", "NUM_1",
-                                                            "NUM_2", "RETURN", "T", "KANA"}));
+    EXPECT_EQ(KeyStrokes(device->WaitForKeyEvents(18, 10000, mark)),
+              (std::vector<std::string>{"KANA", "3", "E", "MID_SPACE", "NUM_1", "NUM_2", "RETURN",
+                                        "T", "KANA"}));
 }
 
 TEST(AutoType, PastedKanaAndAKanjiThatBecomesABlank) {
@@ -133,10 +127,7 @@ TEST(AutoType, PastedKanaAndAKanjiThatBecomesABlank) {
     size_t mark = device->process.Output().size();
     size_t consoleMark = session.emulator.Output().size();
     ASSERT_TRUE(session.Click(kPaste));
-    auto timed = TimedEvents(*device, mark, 16, 10000);
-    std::vector<std::string> events;
-    for (auto& [name, at] : timed) events.push_back(name);
-    EXPECT_EQ(KeyStrokes(events),
+    EXPECT_EQ(KeyStrokes(device->WaitForKeyEvents(16, 10000, mark)),
               (std::vector<std::string>{"KANA", "W", "R", "S", "Shift+DOT", "MID_SPACE", "KANA"}));
     EXPECT_NE(
         session.emulator.Output().find(

@@ -259,8 +259,7 @@ TEST_P(HostileText, ReachesTheConsoleEscaped) {
     if (fromFile) {
         const std::string path = session.scratch + "/hostile.txt";
         std::ofstream(path, std::ios::binary) << kHostileText;
-        ASSERT_TRUE(session.Click(kAutoType));
-        const std::string refused = ChooseInDialog(session, path);
+        const std::string refused = AutoTypeThroughChooser(session, path);
         ASSERT_TRUE(refused.empty()) << refused;
     } else {
         ASSERT_TRUE(PutOnClipboard(session.display, clipboard,

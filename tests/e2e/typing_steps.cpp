@@ -2,8 +2,9 @@
 
 #include "support/wait_until.h"
 
-// Gives the open chooser `path`; what went wrong, or an empty text.
-std::string ChooseInDialog(E2eSession& session, const std::string& path) {
+std::string AutoTypeThroughChooser(E2eSession& session, const std::string& path) {
+    if (!session.Click(panel::kAutoType))
+        return "the click on AUTO-TYPE failed";
     // The chooser's window once it is on the screen (GTK names more windows than that one).
     std::string found;
     if (RunCommand({"xdotool", "search", "--sync", "--onlyvisible", "--name", "Select File"}, 20000,

@@ -5,5 +5,5 @@
 
 #include "e2e_session.h"
 
-// Gives the open chooser `path`; what went wrong, or an empty text.
-std::string ChooseInDialog(E2eSession& session, const std::string& path);
+// Clicks AUTO-TYPE and gives the chooser that opens `path`; what went wrong, or an empty text.
+std::string AutoTypeThroughChooser(E2eSession& session, const std::string& path);
