@@ -22,6 +22,7 @@ TEST(Panel, DirectModeHoldsAKeyAsLongAsThePcKey) {
     ASSERT_TRUE(session.WaitForColourAt(kDirect.InsideX(), kDirect.InsideY(), 0x0000FF));
     ASSERT_TRUE(session.Focus());
     size_t mark = device->process.Output().size();
+    // Held for 0.4 s of wall time, long enough for repeats of the press.
     ASSERT_TRUE(session.Xdotool({"keydown", "q", "sleep", "0.4", "keyup", "q"}));
     ASSERT_NE(device->process.WaitForOutput("release Q\n", 5000, mark), std::string::npos);
     std::vector<std::string> events = device->KeyEventsAfter(mark);

@@ -21,6 +21,7 @@ TEST(LiveTyping, HeldEscapeIsOneBreakPressRepeatedThenOneRelease) {
     REQUIRE_DISPLAY(session);
     SimulatedTransceiver* device = session.StartReady();
     ASSERT_NE(device, nullptr) << session.emulator.Output();
+    // Held for 0.6 s of wall time: the repeats in that time are what is tested.
     ASSERT_TRUE(session.Xdotool({"keydown", "Escape", "sleep", "0.6", "keyup", "Escape"}));
     ASSERT_NE(device->process.WaitForOutput("release BREAK\n", 5000), std::string::npos);
 
