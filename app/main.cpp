@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/app_console_lines.h"
+#include "app/console_sink.h"
 #include "app/decode_command.h"
 #include "app/keyboard_emulator_app.h"
 #include "app/list_command.h"
@@ -79,6 +80,7 @@ void RecordSendTimesIfAsked(IrLink& link) {
 
 int main(int argc, char** argv) {
     TwSetUpConsole();
+    const ConsoleSink consoleSink;
 
     std::vector<std::string> devices;
     bool listDevices = false;

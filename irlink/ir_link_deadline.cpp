@@ -56,7 +56,7 @@ int64_t IrLink::NextDueTime() const {
     if (unreportedMisses > 0) {
         due = Earlier(due, missReportTime + 1000 * kTwTicksPerMs);
     }
-    return Earlier(due, trafficConsole.NextReportTime());
+    return Earlier(due, trafficReportLimit.NextReportTime());
 }
 
 IrLink::WaitSource IrLink::GetWaitSource() const {

@@ -1,10 +1,11 @@
 // The state machine's step: what each state does on one Update, and the reply searches.
 #include <cstddef>
-#include <cstdio>
 #include <cstring>
 
 #include "clock/clock.h"
+#include "events/event_channel.h"
 #include "irlink/ir_link.h"
+#include "irlink/link_events.h"
 
 namespace {
 const uint8_t kResetBytes[5] = {0x00, 0x00, 0x00, 0x00, 0x00};
@@ -21,7 +22,7 @@ bool IsDigit(uint8_t byte) {
 }  // namespace
 
 void IrLink::Update() {
-    trafficConsole.Tick(TwNow());
+    ReportTrafficHeldBack();
     ReportMissedConfirmations();
     // A hang-up is noticed in every state that talks to the device, also in those that read
     // nothing (Initializing) or read only now and then.
@@ -64,7 +65,7 @@ void IrLink::Update() {
             break;
         default:
             if (static_cast<int32_t>(state) < 0 || static_cast<int32_t>(state) > 12) {
-                std::printf("Undefined state.\n");
+                EmitEvent<LinkEvent>(UndefinedState{static_cast<int32_t>(state)});
             }
             break;
     }
@@ -111,7 +112,7 @@ void IrLink::UpdateSelfTest() {
     }
     const std::vector<uint8_t> rx = ReadAndLog();
     if (!rx.empty()) {
-        DumpReceived(rx);
+        ReportReceived(rx);
         DetectVersion(rx);
     }
     if (state == LinkState::SelfTest && MillisecondsInState() > 1000) {
@@ -129,7 +130,7 @@ void IrLink::UpdateEnteringSamplerMode() {
     // Read on every Update, also before "S" has gone out.
     const std::vector<uint8_t> rx = ReadAndLog();
     if (!rx.empty()) {
-        DumpReceived(rx);
+        ReportReceived(rx);
         DetectSamplerVersion(rx);
     }
 }
@@ -161,7 +162,7 @@ void IrLink::UpdateFinalConfiguration() {
     }
     // Each step restarts the timer and 300 > 250, so this comes only after the last step.
     if (state == LinkState::FinalConfiguration && MillisecondsInState() > 300) {
-        std::printf("Raw Sampling Mode\n");
+        EmitEvent<LinkEvent>(RawSamplingModeEntered{});
         ChangeState(LinkState::Ready);
     }
 }
@@ -169,7 +170,7 @@ void IrLink::UpdateFinalConfiguration() {
 void IrLink::UpdateReady() {
     const std::vector<uint8_t> rx = ReadAndLog();
     if (!rx.empty()) {
-        DumpReceived(rx);
+        ReportReceived(rx);
     }
 }
 
@@ -228,10 +229,7 @@ void IrLink::UpdateAwaitingConfirmation() {
 void IrLink::ConfirmationMissed() {
     ++missedConfirmations;
     if (missedConfirmations == 1) {
-        std::printf(
-            "The transceiver did not confirm a code within %d ms; going on without its "
-            "confirmation.\n",
-            static_cast<int>(kConfirmationWaitMs));
+        EmitEvent<LinkEvent>(CodeNotConfirmed{static_cast<int32_t>(kConfirmationWaitMs)});
         missReportTime = TwNow();
         return;
     }
@@ -244,15 +242,21 @@ void IrLink::ReportMissedConfirmations() {
     if (unreportedMisses == 0 || (TwNow() - missReportTime) / kTwTicksPerMs < 1000) {
         return;
     }
-    std::printf("The transceiver did not confirm %d more code(s).\n",
-                static_cast<int>(unreportedMisses));
+    EmitEvent<LinkEvent>(MoreCodesNotConfirmed{unreportedMisses});
     unreportedMisses = 0;
     missReportTime = TwNow();
 }
 
-void IrLink::DumpReceived(const std::vector<uint8_t>& rx) {
-    if (trafficConsole.Admit(rx.size(), TwNow())) {
-        DumpBytes(rx.size(), rx.data());
+void IrLink::ReportReceived(const std::vector<uint8_t>& rx) {
+    ReportTrafficHeldBack();
+    if (trafficReportLimit.Admit(rx.size())) {
+        EmitEvent<LinkEvent>(BytesReceived{rx});
+    }
+}
+
+void IrLink::ReportTrafficHeldBack() {
+    if (const uint64_t heldBack = trafficReportLimit.Tick(TwNow()); heldBack > 0) {
+        EmitEvent<LinkEvent>(BytesNotReported{heldBack});
     }
 }
 
@@ -272,7 +276,7 @@ void IrLink::UpdateClosingConnection() {
     // A device that never answers must not keep the program from ending.
     if (state == LinkState::ClosingConnection &&
         (TwNow() - closingStartTime) / kTwTicksPerMs > kClosingGiveUpMs) {
-        std::printf("The transceiver did not answer the closing exchange; closing anyway.\n");
+        EmitEvent<LinkEvent>(ClosingGivenUp{});
         ChangeState(LinkState::Closed);
     }
 }

@@ -2,9 +2,7 @@
 // cannot be written, a quit while a code is on its way, a flood of noise, an oversized reply.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
-#include <thread>
 
 #include "clock/clock.h"
 #include "link_fixture.h"
@@ -21,38 +19,13 @@ std::vector<uint8_t> Concat(const std::vector<std::vector<uint8_t>>& parts) {
 
 class LinkFaultTest : public LinkTest {
   public:
-    // Drives the link from a fresh open until it is in `target` (a state of the bring-up).
-    void BringUpTo(LinkState target) {
-        OpenLink();
-        const std::vector<std::function<void()>> steps = {
-            [&] { AdvanceAndUpdate(0); },  // five zeros
-            [&] { AdvanceAndUpdate(301); },
-            [&] { AdvanceAndUpdate(0); },  // "R"
-            [&] {
-                DeviceSends("OK");
-                AdvanceAndUpdate(0);
-            },
-            [&] { AdvanceAndUpdate(0); },  // "V"
-            [&] {
-                DeviceSends("A277");
-                AdvanceAndUpdate(0);
-            },
-            [&] { AdvanceAndUpdate(301); },  // "S"
-            [&] {
-                DeviceSends("S77");
-                AdvanceAndUpdate(0);
-            },
-        };
-        for (const auto& step : steps) {
-            if (link.GetState() == target) {
-                return;
-            }
-            step();
-        }
-        ASSERT_EQ(link.GetState(), target);
-    }
-    std::string LostLine() const {
-        return "Lost the transceiver on " + pty.SlavePath() + ": it hung up";
+    // The first thing told is the loss of the device, and the hang-up that caused it.
+    void ExpectHungUpFirst(const LinkEvents& told) const {
+        ASSERT_FALSE(told.empty());
+        const auto* lost = std::get_if<DeviceLost>(&told.front());
+        ASSERT_NE(lost, nullptr);
+        EXPECT_EQ(lost->path, pty.SlavePath());
+        EXPECT_EQ(lost->reason.rfind("it hung up", 0), 0u) << lost->reason;
     }
 };
 
@@ -74,7 +47,7 @@ class HangUpTest : public LinkFaultTest, public testing::WithParamInterface<Hang
 void ReachAfterKey(LinkFaultTest& test, bool codeDevice) {
     auto& t = static_cast<HangUpTest&>(test);
     t.ReachReady(codeDevice);
-    ConsoleOf([&] { t.Link().SendKeyCode(kPatternA); });
+    LinkEventsOf([&] { t.Link().SendKeyCode(kPatternA); });
 }
 
 const HangUpCase kHangUpCases[] = {
@@ -102,15 +75,14 @@ TEST_P(HangUpTest, IsSaidAtOnceAndEndsInDeviceIoErrorFromWhichOneQuitEnds) {
     GetParam().reach(*this);
     ASSERT_NE(link.GetState(), LinkState::DeviceIoError);
     pty.CloseMaster();
-    const std::string console = AdvanceAndUpdate(0);
-    EXPECT_EQ(console.find(LostLine()), 0u) << console;
+    ExpectHungUpFirst(AdvanceAndUpdate(0));
     EXPECT_EQ(link.GetState(), LinkState::DeviceIoError);
     EXPECT_EQ(link.GetCondition(), LinkCondition::PacketSendFailure);
     EXPECT_TRUE(link.IsDeviceGone());
     // One request is enough to end: nothing more can reach the device.
     link.RequestDisconnect();
     EXPECT_TRUE(link.HasFinishedClosing());
-    EXPECT_EQ(AdvanceAndUpdate(400), "");
+    EXPECT_EQ(AdvanceAndUpdate(400), LinkEvents{});
 }
 
 INSTANTIATE_TEST_SUITE_P(InEachState, HangUpTest, testing::ValuesIn(kHangUpCases),
@@ -120,50 +92,48 @@ INSTANTIATE_TEST_SUITE_P(InEachState, HangUpTest, testing::ValuesIn(kHangUpCases
 
 TEST_F(LinkFaultTest, AnUnconfirmedCodeIsGivenUpOnceWithoutAResendAndLaterMissesAreCounted) {
     BringToReady("A277", "S77");
-    ConsoleOf([&] { link.SendKeyCode(kPatternA); });
+    LinkEventsOf([&] { link.SendKeyCode(kPatternA); });
     ExpectDeviceReceived(CodePacket(kPatternA));
-    EXPECT_EQ(AdvanceAndUpdate(kConfirmationWaitMs), "");
-    EXPECT_EQ(AdvanceAndUpdate(1),
-              "The transceiver did not confirm a code within 50 ms; going on without its "
-              "confirmation.\n");
+    EXPECT_EQ(AdvanceAndUpdate(kConfirmationWaitMs), LinkEvents{});
+    EXPECT_EQ(AdvanceAndUpdate(1), LinkEvents{CodeNotConfirmed{50}});
     EXPECT_EQ(link.GetState(), LinkState::Ready);
     EXPECT_TRUE(pty.Read(0, 50).empty());  // no resend
 
     // A code staged behind an unconfirmed one is the next event: it goes out at the bound.
-    ConsoleOf([&] { link.SendKeyCode(kPatternA); });
-    ConsoleOf([&] { link.SendKeyCode(kPatternB); });
-    EXPECT_EQ(AdvanceAndUpdate(51), "Sent 5 bytes\n");
+    LinkEventsOf([&] { link.SendKeyCode(kPatternA); });
+    LinkEventsOf([&] { link.SendKeyCode(kPatternB); });
+    EXPECT_EQ(AdvanceAndUpdate(51), LinkEvents{Sent(CodePacket(kPatternB))});
     EXPECT_EQ(link.GetState(), LinkState::AwaitingConfirmation);
     ExpectDeviceReceived(Concat({CodePacket(kPatternA), CodePacket(kPatternB)}));
 
     // Misses after the first are said together, once a second at most.
-    std::string console;
+    EventRecorder<LinkEvent> told;
     for (int key = 0; key < 10; ++key) {
-        console += AdvanceAndUpdate(51);
-        console += ConsoleOf([&] { link.SendKeyCode(kPatternA); });
+        AdvanceAndUpdate(51);
+        link.SendKeyCode(kPatternA);
     }
-    EXPECT_EQ(console.find("did not confirm"), std::string::npos) << console;
-    EXPECT_EQ(AdvanceAndUpdate(1000), "The transceiver did not confirm 11 more code(s).\n");
+    EXPECT_EQ(told.Count<CodeNotConfirmed>() + told.Count<MoreCodesNotConfirmed>(), 0u);
+    EXPECT_EQ(AdvanceAndUpdate(1000), LinkEvents{MoreCodesNotConfirmed{11}});
 }
 
 TEST_F(LinkFaultTest, AQuitWhileACodeAwaitsItsConfirmationLetsTheStagedCodeOutThenCloses) {
     BringToReady("A277", "S77");
-    ConsoleOf([&] { link.SendKeyCode(kPatternA); });
-    ConsoleOf([&] { link.SendKeyCode(kPatternB); });
+    LinkEventsOf([&] { link.SendKeyCode(kPatternA); });
+    LinkEventsOf([&] { link.SendKeyCode(kPatternB); });
     link.RequestDisconnect();
     EXPECT_EQ(link.GetState(), LinkState::AwaitingConfirmation);
     DeviceSends("C");
-    EXPECT_EQ(AdvanceAndUpdate(0), "Sent 5 bytes\n");
+    EXPECT_EQ(AdvanceAndUpdate(0), LinkEvents{Sent(CodePacket(kPatternB))});
     EXPECT_EQ(link.GetState(), LinkState::AwaitingConfirmation);
     DeviceSends("C");
     AdvanceAndUpdate(0);
     EXPECT_EQ(link.GetState(), LinkState::ClosingConnection);
-    EXPECT_EQ(AdvanceAndUpdate(0), "Sent 5 bytes\n");
+    EXPECT_EQ(AdvanceAndUpdate(0), LinkEvents{Sent({0, 0, 0, 0, 0})});
     ExpectDeviceReceived(Concat({CodePacket(kPatternA), CodePacket(kPatternB), {0, 0, 0, 0, 0}}));
 
     // A device that never confirms is given its bound, then closed all the same.
     BringToReady("A277", "S77");
-    ConsoleOf([&] { link.SendKeyCode(kPatternA); });
+    LinkEventsOf([&] { link.SendKeyCode(kPatternA); });
     link.RequestDisconnect();
     AdvanceAndUpdate(51);
     EXPECT_EQ(link.GetState(), LinkState::ClosingConnection);
@@ -171,7 +141,7 @@ TEST_F(LinkFaultTest, AQuitWhileACodeAwaitsItsConfirmationLetsTheStagedCodeOutTh
 
 TEST_F(LinkFaultTest, AQuitWhileAPulseTrainIsDueSendsItThenCloses) {
     BringToReady("V123", "S01");
-    ConsoleOf([&] { link.SendKeyCode(kPatternA); });
+    LinkEventsOf([&] { link.SendKeyCode(kPatternA); });
     link.RequestDisconnect();
     EXPECT_EQ(link.GetState(), LinkState::TransmittingPulses);
     AdvanceAndUpdate(0);
@@ -184,7 +154,7 @@ TEST_F(LinkFaultTest, AClosingWriteThatFailsEndsTheCloseAtOnce) {
     pty.FillSlaveOutput();
     link.RequestDisconnect();
     EXPECT_FALSE(link.HasFinishedClosing());
-    EXPECT_EQ(AdvanceAndUpdate(0), "Sent 0 bytes\n");  // after its bound of 1 s a byte
+    EXPECT_EQ(AdvanceAndUpdate(0), (LinkEvents{CommandSent{{}, 5}}));  // after 1 s a byte
     EXPECT_EQ(link.GetState(), LinkState::DeviceIoError);
     EXPECT_TRUE(link.IsDeviceGone());
     EXPECT_TRUE(link.HasFinishedClosing());
@@ -192,29 +162,23 @@ TEST_F(LinkFaultTest, AClosingWriteThatFailsEndsTheCloseAtOnce) {
 
 TEST_F(LinkFaultTest, AFloodOfNoiseIsShownAFewHundredLinesASecondAndTheRestCounted) {
     BringToReady("A277", "S77");
-    std::string console;
+    LinkEvents told;
     for (int burst = 0; burst < 250; ++burst) {
         DeviceSends("x");
-        console += AdvanceAndUpdate(0);
-    }
-    EXPECT_EQ(console, [] {
-        std::string lines;
-        for (int line = 0; line < 200; ++line) {
-            lines += "78(120)'x'\n";
+        for (const LinkEvent& event : AdvanceAndUpdate(0)) {
+            told.push_back(event);
         }
-        return lines;
-    }());
-    EXPECT_EQ(AdvanceAndUpdate(1000),
-              "Too much traffic from the transceiver: 50 bytes not shown.\n");
+    }
+    EXPECT_EQ(told, LinkEvents(200, Received("x")));
+    EXPECT_EQ(AdvanceAndUpdate(1000), LinkEvents{BytesNotReported{50}});
     // Every byte is still recorded.
     EXPECT_EQ(Logged('R').size(), 250u + 3 + 4 + 2);
 
     // One read larger than a second's share is counted, not shown.
     ASSERT_TRUE(pty.WriteNoWait(std::vector<uint8_t>(5000, 'y')));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(AdvanceAndUpdate(0), "");
-    EXPECT_EQ(AdvanceAndUpdate(1000),
-              "Too much traffic from the transceiver: 5000 bytes not shown.\n");
+    ASSERT_TRUE(pty.WaitForSlaveInput(5000));
+    EXPECT_EQ(AdvanceAndUpdate(0), LinkEvents{});
+    EXPECT_EQ(AdvanceAndUpdate(1000), LinkEvents{BytesNotReported{5000}});
 }
 
 TEST_F(LinkFaultTest, TheReplyBoundHoldsWhenTheVersionQueryFailsInTheUpdateOfALongReply) {
@@ -223,7 +187,7 @@ TEST_F(LinkFaultTest, TheReplyBoundHoldsWhenTheVersionQueryFailsInTheUpdateOfALo
     reply.resize(12000, 'x');
     ASSERT_TRUE(pty.WriteNoWait(reply));
     pty.FillSlaveOutput();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(pty.WaitForSlaveInput(reply.size()));
     AdvanceAndUpdate(0);  // "V" runs into its bound, then the reply is read
     EXPECT_EQ(link.GetState(), LinkState::DeviceIoError);
     EXPECT_GT(Logged('R').size(), kMaxReceivedBytes);

@@ -8,10 +8,12 @@
 #include <cstdio>
 #include <vector>
 
+#include "app/console_sink.h"
 #include "serial/serial_port.h"
 
 int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
+    const ConsoleSink consoleSink;  // the port's own lines, as the program prints them
     if (argc != 2) {
         std::printf("usage: serial-probe PORT\n");
         return 2;
