@@ -80,7 +80,6 @@ void RecordSendTimesIfAsked(IrLink& link) {
 
 int main(int argc, char** argv) {
     TwSetUpConsole();
-    const ConsoleSink consoleSink;
 
     std::vector<std::string> devices;
     bool listDevices = false;
@@ -148,6 +147,7 @@ int main(int argc, char** argv) {
         device = DevicePathFromArgument(device, startupDirectory);
     }
     if (listDevices) {
+        const ConsoleSink console;
         return RunListCommand(devices);
     }
     if ((typing.basic || typing.verbose) && !typeMode) {
@@ -156,10 +156,12 @@ int main(int argc, char** argv) {
     }
     if (typeMode) {
         // No window: the file is found from where the program was started.
-        SetPortCandidates(devices);
+        // --type shows the parts' events on a console of its own.
+        typing.devices = devices;
         return RunTypeCommand(typing);
     }
 
+    const ConsoleSink partsConsole;
     TwOpenWindow(0, 0, 640, 480, true);
     TwChangeToProgramDir();
     SetPortCandidates(devices);

@@ -9,11 +9,17 @@
 #include <vector>
 
 #include "app/app_console_lines.h"
+#include "app/console_sink.h"
 #include "app/main_loop.h"
 #include "app/type_front_end.h"
 #include "console/console.h"
+#include "events/event_channel.h"
+#include "irlink/link_events.h"
+#include "keyboard/keyboard_events.h"
 #include "keyboard/text_to_type.h"
 #include "keyboard/typing_sources.h"
+#include "serial/serial_events.h"
+#include "serial/serial_port.h"
 #include "window/tw.h"
 
 namespace {
@@ -50,27 +56,38 @@ bool ShownWhileTyping(const AppEvent& event) {
 
 }  // namespace
 
-// The console while typing: the parts' lines that matter pass, and on a terminal one progress
-// line stays below them, rewritten in place.
+// The console while typing: a sink of the parts' and the application's events. The lines
+// that follow every key (each character translated, each command sent, each pulse train begun)
+// are left out unless -v asks for them; on a terminal one progress line stays below the rest,
+// rewritten in place.
 class TypingConsole {
   public:
-    TypingConsole(bool verbose, const TextProgress& textProgress) : progress(textProgress) {
-        caught = !verbose && TwCatchConsoleOutput();
-        // With the per-key lines shown, a line rewritten in place would be torn apart.
-        inPlace = caught && TwConsoleIsTerminal();
+    TypingConsole(bool verboseLines, const TextProgress& textProgress)
+        : progress(textProgress),
+          verbose(verboseLines),
+          // With the per-key lines shown, a line rewritten in place would be torn apart.
+          inPlace(!verboseLines && TwConsoleIsTerminal()) {
+        serial = EventChannel<SerialEvent>::Subscribe(
+            [this](const SerialEvent& event) { Around([&] { ConsoleSink::Print(event); }); });
+        link = EventChannel<LinkEvent>::Subscribe([this](const LinkEvent& event) {
+            const bool perKey = std::holds_alternative<CommandSent>(event) ||
+                                std::holds_alternative<TransmissionStarted>(event);
+            if (verbose || !perKey) {
+                Around([&] { ConsoleSink::Print(event); });
+            }
+        });
+        keyboard = EventChannel<KeyboardEvent>::Subscribe([this](const KeyboardEvent& event) {
+            if (verbose || !std::holds_alternative<CharacterTranslated>(event)) {
+                Around([&] { ConsoleSink::Print(event); });
+            }
+        });
     }
-    ~TypingConsole() { Release(); }
 
-    // Passes on what the parts printed since the last turn.
-    void Pump() {
-        if (caught) {
-            Show(filter.Pass(TwTakeCaughtConsoleOutput()));
-        }
-    }
-    // Whole lines, each with its line end, after what the parts printed before them.
+    // Whole lines, each with its line end.
     void SayLines(const std::string& lines) {
-        Pump();
-        Show(lines);
+        if (!lines.empty()) {
+            Around([&] { Write(lines); });
+        }
     }
     void Progress(int64_t position, int64_t elapsedMs) {
         const int32_t tenths = progress.TenthsDone(position);
@@ -82,39 +99,33 @@ class TypingConsole {
             Draw(progress.Describe(position, elapsedMs));
         } else if (tenths > tenthsSaid) {
             tenthsSaid = tenths;
-            TwWriteConsole(progress.Describe(position, elapsedMs) + "\n");
+            Write(progress.Describe(position, elapsedMs) + "\n");
         }
     }
     // The last word on the progress: a whole line, on a terminal too.
     void EndProgress(const std::string& line) {
-        Pump();
         if (inPlace) {
             Draw(line);
-            TwWriteConsole("\n");
+            Write("\n");
             drawn.clear();
         } else {
-            TwWriteConsole(line + "\n");
-        }
-    }
-    void Release() {
-        if (caught) {
-            Show(filter.Pass(TwReleaseConsoleOutput()));
-            Show(filter.Flush());
-            caught = false;
+            Write(line + "\n");
         }
     }
 
   private:
-    void Show(const std::string& lines) {
-        if (lines.empty()) {
-            return;
+    // Lines above the progress line: it is wiped first and drawn again below them.
+    template <typename Print>
+    void Around(Print print) {
+        const bool lift = inPlace && !drawn.empty();
+        if (lift) {
+            Write("\r" + std::string(drawn.size(), ' ') + "\r");
         }
-        if (!inPlace || drawn.empty()) {
-            TwWriteConsole(lines);
-            return;
+        print();
+        std::fflush(stdout);
+        if (lift) {
+            Write(drawn);
         }
-        const std::string progressLine = drawn;
-        TwWriteConsole("\r" + std::string(drawn.size(), ' ') + "\r" + lines + progressLine);
     }
     void Draw(const std::string& line) {
         std::string text = "\r" + line;
@@ -122,16 +133,22 @@ class TypingConsole {
             text.append(drawn.size() - line.size(), ' ');
         }
         drawn = line;
-        TwWriteConsole(text);
+        Write(text);
+    }
+    static void Write(const std::string& text) {
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        std::fflush(stdout);
     }
 
     const TextProgress& progress;
-    ConsoleLineFilter filter;
-    bool caught = false;
-    bool inPlace = false;
+    bool verbose;
+    bool inPlace;
     std::string drawn;  // the progress line on the terminal, or empty
     int64_t lastDrawTime = 0;
     int32_t tenthsSaid = 0;
+    EventChannel<SerialEvent>::Subscription serial;
+    EventChannel<LinkEvent>::Subscription link;
+    EventChannel<KeyboardEvent>::Subscription keyboard;
 };
 
 TypeFrontEnd::TypeFrontEnd(TextToType typed, int32_t lineDelay, bool verbose)
@@ -162,7 +179,6 @@ void TypeFrontEnd::EndTyping(KeyboardEmulatorApp& app, const std::string& line, 
 }
 
 void TypeFrontEnd::Show(KeyboardEmulatorApp& app) {
-    console->Pump();
     if (phase == Phase::BringingUp) {
         if (app.ConsoleInterrupts() != 0) {
             status = kExitInterrupted;
@@ -224,8 +240,12 @@ int TypeFrontEnd::ExitStatus(const KeyboardEmulatorApp& app) const {
 
 int RunTypeCommand(const TypeCommandOptions& options) {
     std::vector<uint8_t> bytes;
-    if (!ReadText(options.path, bytes)) {
-        return kExitCannotType;
+    {
+        // Why a file cannot be typed is said before any typing console exists.
+        const ConsoleSink reading;
+        if (!ReadText(options.path, bytes)) {
+            return kExitCannotType;
+        }
     }
     // Caught only now: a Ctrl+C while standard input is still being typed in ends the program
     // as usual, before anything is opened.
@@ -240,7 +260,8 @@ int RunTypeCommand(const TypeCommandOptions& options) {
     }
     TypeFrontEnd typing(std::move(prepared), options.basic ? kBasicLineDelayMs : 0,
                         options.verbose);
-    // Destroyed before the front end, so that what closing the port prints is still caught.
+    SetPortCandidates(options.devices);
+    // Destroyed before the front end, so that what closing the port says is still shown.
     KeyboardEmulatorApp app;
     app.Start();
     RunApp(app, {&typing});

@@ -41,6 +41,7 @@ class MainLoop : public testing::Test {
         testing::internal::GetCapturedStdout();
     }
     void TearDown() override {
+        bare.reset();
         program.reset();
         EndHeadlessSession();
     }
@@ -61,6 +62,13 @@ class MainLoop : public testing::Test {
         testing::internal::GetCapturedStdout();
         ASSERT_TRUE(ready);
     }
+    // --type's own program: the application alone, its console the front end's (not the
+    // sinks of the window program's tests).
+    void StartBareApplication() {
+        program.reset();
+        HeadlessConsoleSink().reset();
+        bare = std::make_unique<KeyboardEmulatorApp>();
+    }
     // When each command reached the port, by the program's clock.
     void RecordSendTimes() {
         program->Link().SetSendObserver(
@@ -68,6 +76,7 @@ class MainLoop : public testing::Test {
     }
 
     std::unique_ptr<TestProgram> program;
+    std::unique_ptr<KeyboardEmulatorApp> bare;
     AppEventRecorder recorder;
     std::vector<int64_t> sendTimes;
     std::string console;
@@ -270,11 +279,14 @@ TEST_F(MainLoop, APasteStoppedByALostDeviceCountsTheClipboardsCharacters) {
 // --type is a front end of the same loop: between the lines of --basic it sleeps through the
 // line delay, waking a few times a second at most.
 TEST_F(MainLoop, TypeFrontEndIdlesThroughTheLineDelays) {
+    StartBareApplication();
     PseudoTerminal device;
-    ReadyOn(device, TestDevice::Pulse);
-    TransceiverPlayer player(program->Link(), device, true);
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(BringLinkToReady(bare->Link(), device, TestDevice::Pulse));
+    testing::internal::GetCapturedStdout();
+    TransceiverPlayer player(bare->Link(), device, true);
     const std::u32string text = U"10 A\r20 B\r30 C\r";
-    TypeFrontEnd typing({text, ""}, kBasicLineDelayMs, true);
+    TypeFrontEnd typing({text, ""}, kBasicLineDelayMs, false);
     ScriptFrontEnd answering(
         [&](KeyboardEmulatorApp&) {
             player.Answer();
@@ -283,9 +295,9 @@ TEST_F(MainLoop, TypeFrontEndIdlesThroughTheLineDelays) {
         20'000);
     const int64_t start = TwNow();
     testing::internal::CaptureStdout();
-    const LoopStatistics statistics = RunApp(program->app, {&typing, &answering});
+    const LoopStatistics statistics = RunApp(*bare, {&typing, &answering});
     console = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(typing.ExitStatus(program->app), 0) << console;
+    EXPECT_EQ(typing.ExitStatus(*bare), 0) << console;
     EXPECT_NE(console.find("Typed 15 characters, 3 lines, in 0:0"), std::string::npos) << console;
     const int64_t elapsedMs = Ms(TwNow() - start);
     // Fifteen steps of 50 ms and three line delays of 500 ms, then the closing exchange.
@@ -293,6 +305,45 @@ TEST_F(MainLoop, TypeFrontEndIdlesThroughTheLineDelays) {
     // Each character wakes the loop for its step and its release; the rest is at most five a
     // second.
     EXPECT_LE(statistics.turns, 2 * 15 + 5 * elapsedMs / 1000 + 5) << elapsedMs << " ms";
+}
+
+}  // namespace
+
+namespace {
+
+// --type's console is a sink of the parts' events: the lines that follow every key (each
+// character, each command sent, each pulse train begun) only with -v; the rest always.
+TEST_F(MainLoop, TypeFrontEndShowsThePerKeyLinesOnlyWhenVerbose) {
+    for (const bool verbose : {false, true}) {
+        TearDown();
+        SetUp();
+        StartBareApplication();
+        PseudoTerminal device;
+        testing::internal::CaptureStdout();
+        ASSERT_TRUE(BringLinkToReady(bare->Link(), device, TestDevice::Pulse));
+        testing::internal::GetCapturedStdout();
+        TransceiverPlayer player(bare->Link(), device, true);
+        ScriptFrontEnd answering(
+            [&](KeyboardEmulatorApp&) {
+                player.Answer();
+                return false;
+            },
+            20'000);
+        testing::internal::CaptureStdout();
+        {
+            TypeFrontEnd typing({U"ab", ""}, 0, verbose);
+            RunApp(*bare, {&typing, &answering});
+            EXPECT_EQ(typing.ExitStatus(*bare), 0);
+        }
+        console = testing::internal::GetCapturedStdout();
+        for (const char* perKey : {"Translateing: a\n", "Sent ", "Start Transmitting\n"}) {
+            EXPECT_EQ(console.find(perKey) != std::string::npos, verbose)
+                << perKey << (verbose ? " (-v)" : "") << "\n"
+                << console;
+        }
+        EXPECT_NE(console.find("Typed 2 characters, 1 lines, in 0:00.\n"), std::string::npos)
+            << console;
+    }
 }
 
 }  // namespace
