@@ -15,6 +15,7 @@
 #include "app/front_end.h"
 #include "app/keyboard_emulator_app.h"
 #include "decoder/traffic_log_decoder.h"
+#include "support/key_events.h"
 #include "support/pseudo_terminal.h"
 #include "window/tw.h"
 #include "window/tw_headless.h"
@@ -39,7 +40,7 @@ inline void QueueClickOn(const ControlPanel& panel, const std::string& label) {
 }
 
 // What the device was sent, in words ("press A", "reset"), the key events' pulse-train suffix
-// dropped.
+// dropped; KeysLeftHeld (support/key_events.h) tells which keys it leaves down.
 inline std::vector<std::string> SentToDevice(const std::vector<uint8_t>& trafficLog) {
     std::vector<std::string> sent;
     for (const DecodedLine& line : DecodeTrafficLog(trafficLog)) {
@@ -49,19 +50,6 @@ inline std::vector<std::string> SentToDevice(const std::vector<uint8_t>& traffic
     }
     return sent;
 }
-// The keys the device was told are down and never told are up again.
-inline std::set<std::string> HeldAtDevice(const std::vector<std::string>& sent) {
-    std::set<std::string> held;
-    for (const std::string& line : sent) {
-        if (line.rfind("press ", 0) == 0) {
-            held.insert(line.substr(6));
-        } else if (line.rfind("release ", 0) == 0) {
-            held.erase(line.substr(8));
-        }
-    }
-    return held;
-}
-
 // Plays a transceiver on `device` for `link`: answers the bring-up's reset, version and sampler
 // queries as a code device ("A277", "S77") or a pulse device ("V123", "S01") does, and confirms
 // each code unless told not to. What the link wrote is read from its traffic log, so each answer

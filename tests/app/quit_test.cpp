@@ -87,7 +87,7 @@ class Quit : public testing::Test {
     // After the last key event the device was reset (the closing exchange), and no key is held.
     void ExpectReleasedThenClosed(const char* name) {
         const std::vector<std::string> sent = Sent();
-        EXPECT_EQ(HeldAtDevice(sent), std::set<std::string>{}) << name;
+        EXPECT_EQ(KeysLeftHeld(sent), std::set<std::string>{}) << name;
         auto lastKey = std::find_if(sent.rbegin(), sent.rend(), [](const std::string& line) {
             return line.rfind("press ", 0) == 0 || line.rfind("release ", 0) == 0;
         });
@@ -156,7 +156,7 @@ TEST_F(Quit, EveryQuitReleasesTheHeldKeysBeforeTheClosingExchange) {
             TwHeadlessKeyDown(key);
             Frames(40);
         }
-        ASSERT_FALSE(HeldAtDevice(Sent()).empty()) << c.name;
+        ASSERT_FALSE(KeysLeftHeld(Sent()).empty()) << c.name;
         c.doQuit();
         EXPECT_TRUE(RunUntil([&] { return app->QuitRequested(); }, 5000)) << c.name;
         EXPECT_EQ(app->Link().GetState(), LinkState::Closed) << c.name;
@@ -177,7 +177,7 @@ TEST_F(Quit, AQuitDuringTypingStopsItAndLeavesNothingHeld) {
         StartReady(kind);
         const std::string text = "ABCDEFGHIJKLMNOP";
         app->Typer().Start(std::vector<uint8_t>(text.begin(), text.end()), 0);
-        ASSERT_TRUE(RunUntil([&] { return HeldAtDevice(Sent()).count("C") != 0; }, 5000));
+        ASSERT_TRUE(RunUntil([&] { return KeysLeftHeld(Sent()).count("C") != 0; }, 5000));
         app->RequestQuit();
         EXPECT_FALSE(app->Typer().IsTyping());
         EXPECT_TRUE(RunUntil([&] { return app->QuitRequested(); }, 5000));
@@ -194,7 +194,7 @@ TEST_F(Quit, AHangUpDuringTypingStopsItAndTheFirstQuitEnds) {
         StartReady(kind);
         const std::string text = "abcdefghijklmnopqrstuvwxyz";
         app->Typer().Start(std::vector<uint8_t>(text.begin(), text.end()), 0);
-        ASSERT_TRUE(RunUntil([&] { return HeldAtDevice(Sent()).count("E") != 0; }, 5000));
+        ASSERT_TRUE(RunUntil([&] { return KeysLeftHeld(Sent()).count("E") != 0; }, 5000));
         device->CloseMaster();
         console.clear();
         Frames(200);
