@@ -23,6 +23,12 @@ int64_t MoreThanMsAfter(int64_t start, int64_t ms) {
 }  // namespace
 
 int64_t IrLink::NextDueTime() const {
+    // The port is stepped only while the link talks to the device.
+    const bool active = state != LinkState::Disconnected && state != LinkState::Closed &&
+                        state != LinkState::DeviceIoError;
+    if (active && port.IsOpening()) {
+        return port.NextDueTime();  // the states wait for the pulse
+    }
     const int64_t now = TwNow();
     int64_t due = 0;
     switch (state) {
@@ -53,6 +59,9 @@ int64_t IrLink::NextDueTime() const {
         default:  // Disconnected, Ready, Closed, DeviceIoError: only bytes or the user
             break;
     }
+    if (active) {
+        due = Earlier(due, port.NextDueTime());  // a write's deadline
+    }
     if (unreportedMisses > 0) {
         due = Earlier(due, missReportTime + 1000 * kTwTicksPerMs);
     }
@@ -60,6 +69,7 @@ int64_t IrLink::NextDueTime() const {
 }
 
 IrLink::WaitSource IrLink::GetWaitSource() const {
+    const bool writable = port.QueuedOutputBytes() > 0;
     switch (state) {
         case LinkState::Handshake:
         case LinkState::SelfTest:
@@ -67,11 +77,11 @@ IrLink::WaitSource IrLink::GetWaitSource() const {
         case LinkState::Ready:
         case LinkState::AwaitingConfirmation:
         case LinkState::ClosingConnection:
-            return {port.WaitHandle(), true};
+            return {port.WaitHandle(), !port.IsOpening(), writable};
         case LinkState::Initializing:
         case LinkState::TransmittingPulses:
             // What the device says waits on the port for the next state.
-            return {port.WaitHandle(), false};
+            return {port.WaitHandle(), false, writable};
         default:  // Update talks to no device in these
             return {};
     }

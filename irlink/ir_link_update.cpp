@@ -27,8 +27,21 @@ void IrLink::Update() {
     // nothing (Initializing) or read only now and then.
     const bool active = state != LinkState::Disconnected && state != LinkState::Closed &&
                         state != LinkState::DeviceIoError;
-    if (active && port.IsOpen() && port.CheckLine()) {
-        NoticeDeviceFailure();
+    if (active && port.IsOpen()) {
+        const bool opening = port.IsOpening();
+        // The pulse's steps, the queued output and its deadlines.
+        port.Update();
+        if (opening) {
+            // Nothing goes to the device before its control lines have settled; the first
+            // bytes go on the next Update.
+            if (!port.IsOpening()) {
+                FlushStaleReadings();
+            }
+            return;
+        }
+        if (port.CheckLine()) {
+            NoticeDeviceFailure();
+        }
     }
     switch (state) {
         case LinkState::Disconnected:

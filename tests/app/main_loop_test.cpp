@@ -35,7 +35,8 @@ class MainLoop : public testing::Test {
         TwPollEvents();
         app->RunFrame();
         const IrLink::WaitSource device = app->Link().GetWaitSource();
-        TwWaitForEvents(app->NextWakeTime(), TwWaitSource{device.handle, device.readable});
+        TwWaitForEvents(app->NextWakeTime(),
+                        TwWaitSource{device.handle, device.readable, device.writable});
     }
     size_t BytesSent() const {
         size_t sent = 0;
@@ -92,7 +93,8 @@ TEST_F(MainLoop, ABurstOfInputIsTakenAtOnceAndPacedOut) {
             bothTakenAt = now;
         }
         const IrLink::WaitSource source = app->Link().GetWaitSource();
-        TwWaitForEvents(app->NextWakeTime(), TwWaitSource{source.handle, source.readable});
+        TwWaitForEvents(app->NextWakeTime(),
+                        TwWaitSource{source.handle, source.readable, source.writable});
     }
     ASSERT_EQ(sendTimes.size(), 4u);
     EXPECT_EQ(bothTakenAt, start) << "the second character waited for a deadline";

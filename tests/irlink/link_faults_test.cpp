@@ -179,12 +179,13 @@ TEST_F(LinkFaultTest, AQuitWhileAPulseTrainIsDueSendsItThenCloses) {
     EXPECT_EQ(Logged('S')[Logged('S').size() - 1], 0xFF);  // the train's terminator went out
 }
 
-TEST_F(LinkFaultTest, AClosingWriteThatFailsEndsTheCloseAtOnce) {
+TEST_F(LinkFaultTest, AClosingExchangeTheDeviceDoesNotTakeEndsByItsDeadline) {
     BringToReady("A277", "S77");
     pty.FillSlaveOutput();
     link.RequestDisconnect();
+    EXPECT_EQ(AdvanceAndUpdate(0), "Sent 5 bytes\n");  // queued: the Update goes on
     EXPECT_FALSE(link.HasFinishedClosing());
-    EXPECT_EQ(AdvanceAndUpdate(0), "Sent 0 bytes\n");  // after its bound of 1 s a byte
+    AdvanceAndUpdate(SerialPort::kStallMarginMs + 1);
     EXPECT_EQ(link.GetState(), LinkState::DeviceIoError);
     EXPECT_TRUE(link.IsDeviceGone());
     EXPECT_TRUE(link.HasFinishedClosing());
@@ -217,17 +218,20 @@ TEST_F(LinkFaultTest, AFloodOfNoiseIsShownAFewHundredLinesASecondAndTheRestCount
               "Too much traffic from the transceiver: 5000 bytes not shown.\n");
 }
 
-TEST_F(LinkFaultTest, TheReplyBoundHoldsWhenTheVersionQueryFailsInTheUpdateOfALongReply) {
+// A long reply while the version query waits on a device that takes nothing: the search keeps
+// only the newest bytes, and the stall ends the self-test by its deadline.
+TEST_F(LinkFaultTest, TheReplyBoundHoldsWhileTheVersionQueryWaitsOnAStalledDevice) {
     BringUpTo(LinkState::SelfTest);
-    std::vector<uint8_t> reply = Bytes("A277");
-    reply.resize(12000, 'x');
-    ASSERT_TRUE(pty.WriteNoWait(reply));
+    ASSERT_TRUE(pty.WriteNoWait(std::vector<uint8_t>(12000, 'x')));
     pty.FillSlaveOutput();
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    AdvanceAndUpdate(0);  // "V" runs into its bound, then the reply is read
-    EXPECT_EQ(link.GetState(), LinkState::DeviceIoError);
+    AdvanceAndUpdate(0);  // "V" waits in the port's queue; the reply is read
+    EXPECT_EQ(link.GetState(), LinkState::SelfTest);
     EXPECT_GT(Logged('R').size(), kMaxReceivedBytes);
     EXPECT_LE(link.GetReceivedSize(), kMaxReceivedBytes);
+    EXPECT_NE(AdvanceAndUpdate(SerialPort::kStallMarginMs + 1).find("stopped taking bytes"),
+              std::string::npos);
+    EXPECT_EQ(link.GetState(), LinkState::DeviceIoError);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "clock/clock.h"
 #include "serial/serial_port.h"
+#include "support/ready_link.h"
 
 std::vector<uint8_t> Bytes(const std::string& text) {
     return std::vector<uint8_t>(text.begin(), text.end());
@@ -31,7 +32,10 @@ void LinkTest::TearDown() {
 
 std::string LinkTest::OpenLink() {
     bool opened = false;
-    const std::string console = ConsoleOf([&] { opened = link.Open(1); });
+    const std::string console = ConsoleOf([&] {
+        opened = link.Open(1);
+        FinishOpeningPort(link);
+    });
     EXPECT_TRUE(opened) << console;
     return console;
 }

@@ -1,5 +1,5 @@
 // A link on a real pseudo-terminal, with the test playing the transceiver and driving the
-// clock. Opening the port really takes its 800 ms; everything after runs on the driven clock.
+// clock, on which the port's control-line pulse runs too.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -25,7 +25,8 @@ class LinkTest : public ::testing::Test {
     void SetUp() override;
     void TearDown() override;
 
-    // Opens the link on the pseudo-terminal (port 1); returns the console output.
+    // Opens the link on the pseudo-terminal (port 1) and lets the port's pulse pass; returns
+    // the console output.
     std::string OpenLink();
     // Lets `ms` milliseconds pass on the driven clock, then runs one Update; returns the
     // console output of the Update.

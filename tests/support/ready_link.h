@@ -13,16 +13,29 @@
 
 enum class TestDevice { Code, Pulse };
 
+// Takes the link through its port's control-line pulse as the main loop's wait does on the
+// driven clock: to the time the link gives, then an Update. The pulse takes no real time.
+inline void FinishOpeningPort(IrLink& link) {
+    for (int step = 0; step < 8 && link.IsPortOpening(); ++step) {
+        const int64_t due = link.NextDueTime();
+        if (due > TwNow()) {
+            TwSetDrivenClock(due);
+        }
+        link.Update();
+    }
+}
+
 // Opens `link` on `device` (as port 1) and answers the bring-up as a code device ("A277",
 // "S77") or a pulse device ("V123", "S01") does, advancing the driven clock past each wait.
 // Needs a driven clock. Every byte of the bring-up is read off the device, so what the device
-// reads next is what the test sends. Opening a port takes 800 ms of real time.
+// reads next is what the test sends.
 inline bool BringLinkToReady(IrLink& link, PseudoTerminal& device, TestDevice kind) {
     const bool code = kind == TestDevice::Code;
     SetPortCandidates({device.SlavePath()});
     if (!link.Open(1)) {
         return false;
     }
+    FinishOpeningPort(link);
     link.Update();  // Initializing: five zero bytes
     device.Read(5);
     TwAdvanceDrivenClockMs(301);

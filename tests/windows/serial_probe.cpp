@@ -1,7 +1,7 @@
 // serial-probe PORT: the Windows SerialPort on one COM port, for the Linux side of the tests
 // (tests/wine), which plays the device on the pseudo-terminal that Wine maps as that port.
-// It opens the port as the link does, reads once at once, sends the 256
-// byte values, and then prints (in hex) the 256 bytes the device sends back.
+// It opens the port as the link does and turns it through its control-line pulse, reads once at
+// once, sends the 256 byte values, and then prints (in hex) the 256 bytes the device sends back.
 #include <windows.h>
 
 #include <cstdint>
@@ -23,6 +23,10 @@ int main(int argc, char** argv) {
         std::printf("open failed\n");
         return 1;
     }
+    while (port.IsOpening()) {
+        port.Update();
+        Sleep(1);
+    }
     std::printf("open ok\n");
 
     const DWORD before = GetTickCount();
@@ -39,6 +43,7 @@ int main(int argc, char** argv) {
 
     std::vector<uint8_t> received;
     for (int waited = 0; received.size() < 256 && waited < 10000; waited += 10) {
+        port.Update();  // what the device did not take at once
         const std::vector<uint8_t> got = port.Read();
         received.insert(received.end(), got.begin(), got.end());
         Sleep(10);
