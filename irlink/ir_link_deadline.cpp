@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "clock/clock.h"
+#include "ir_link_timing.h"
 #include "irlink/ir_link.h"
 
 namespace {
@@ -33,17 +34,18 @@ int64_t IrLink::NextDueTime() const {
     int64_t due = 0;
     switch (state) {
         case LinkState::Initializing:
-            due = entryDone ? MoreThanMsAfter(stateTime, 300) : now;
+            due = entryDone ? MoreThanMsAfter(stateTime, kResetSettleMs) : now;
             break;
         case LinkState::Handshake:
         case LinkState::SelfTest:
-            due = entryDone ? MoreThanMsAfter(stateTime, 1000) : now;
+            due = entryDone ? MoreThanMsAfter(stateTime, kReplyTimeOutMs) : now;
             break;
         case LinkState::EnteringSamplerMode:
-            due = entryDone ? 0 : MoreThanMsAfter(stateTime, 300);
+            due = entryDone ? 0 : MoreThanMsAfter(stateTime, kSamplerModeDelayMs);
             break;
         case LinkState::FinalConfiguration:
-            due = MoreThanMsAfter(stateTime, entryDone ? 300 : 250);
+            due =
+                MoreThanMsAfter(stateTime, entryDone ? kConfigurationDoneMs : kConfigurationStepMs);
             break;
         case LinkState::TransmittingPulses:
             due = entryDone ? 0 : now;
@@ -52,7 +54,7 @@ int64_t IrLink::NextDueTime() const {
             due = MoreThanMsAfter(stateTime, kConfirmationWaitMs);
             break;
         case LinkState::ClosingConnection:
-            due = entryDone ? std::min(MoreThanMsAfter(stateTime, 300),
+            due = entryDone ? std::min(MoreThanMsAfter(stateTime, kClosingRepeatMs),
                                        MoreThanMsAfter(closingStartTime, kClosingGiveUpMs))
                             : now;
             break;
@@ -63,7 +65,7 @@ int64_t IrLink::NextDueTime() const {
         due = Earlier(due, port.NextDueTime());  // a write's deadline
     }
     if (unreportedMisses > 0) {
-        due = Earlier(due, missReportTime + 1000 * kTwTicksPerMs);
+        due = Earlier(due, missReportTime + kMissReportEveryMs * kTwTicksPerMs);
     }
     return Earlier(due, trafficConsole.NextReportTime());
 }

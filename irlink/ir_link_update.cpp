@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "clock/clock.h"
+#include "ir_link_timing.h"
 #include "irlink/ir_link.h"
 
 namespace {
@@ -94,7 +95,7 @@ void IrLink::UpdateInitializing() {
         return;
     }
     // Nothing is read here: what the device says waits on the port for Handshake.
-    if (MillisecondsInState() > 300) {
+    if (MillisecondsInState() > kResetSettleMs) {
         ChangeState(LinkState::Handshake);
     }
 }
@@ -110,7 +111,7 @@ void IrLink::UpdateHandshake() {
     if (!rx.empty()) {
         DetectOk(rx, LinkState::SelfTest);
     }
-    if (state == LinkState::Handshake && MillisecondsInState() > 1000) {
+    if (state == LinkState::Handshake && MillisecondsInState() > kReplyTimeOutMs) {
         ChangeState(LinkState::DeviceIoError);
         condition = LinkCondition::InitializationTimeOut;
     }
@@ -127,14 +128,14 @@ void IrLink::UpdateSelfTest() {
         DumpReceived(rx);
         DetectVersion(rx);
     }
-    if (state == LinkState::SelfTest && MillisecondsInState() > 1000) {
+    if (state == LinkState::SelfTest && MillisecondsInState() > kReplyTimeOutMs) {
         ChangeState(LinkState::DeviceIoError);
         condition = LinkCondition::InitializationTimeOut;
     }
 }
 
 void IrLink::UpdateEnteringSamplerMode() {
-    if (!entryDone && MillisecondsInState() > 300) {
+    if (!entryDone && MillisecondsInState() > kSamplerModeDelayMs) {
         Send(sizeof kSamplerMode, kSamplerMode);
         entryDone = true;
         RestartTimer();
@@ -148,7 +149,7 @@ void IrLink::UpdateEnteringSamplerMode() {
 }
 
 void IrLink::UpdateFinalConfiguration() {
-    if (!entryDone && MillisecondsInState() > 250) {
+    if (!entryDone && MillisecondsInState() > kConfigurationStepMs) {
         switch (step) {
             case 0:
                 Send(sizeof kConfiguration, kConfiguration);
@@ -172,8 +173,10 @@ void IrLink::UpdateFinalConfiguration() {
         }
         RestartTimer();
     }
-    // Each step restarts the timer and 300 > 250, so this comes only after the last step.
-    if (state == LinkState::FinalConfiguration && MillisecondsInState() > 300) {
+    // Each step restarts the timer and the done wait is the longer, so this comes only after
+    // the last step.
+    static_assert(kConfigurationDoneMs > kConfigurationStepMs);
+    if (state == LinkState::FinalConfiguration && MillisecondsInState() > kConfigurationDoneMs) {
         std::printf("Raw Sampling Mode\n");
         ChangeState(LinkState::Ready);
     }
@@ -254,7 +257,7 @@ void IrLink::ConfirmationMissed() {
 
 // Later misses are said together, at most once a second.
 void IrLink::ReportMissedConfirmations() {
-    if (unreportedMisses == 0 || (TwNow() - missReportTime) / kTwTicksPerMs < 1000) {
+    if (unreportedMisses == 0 || (TwNow() - missReportTime) / kTwTicksPerMs < kMissReportEveryMs) {
         return;
     }
     std::printf("The transceiver did not confirm %d more code(s).\n",
@@ -274,8 +277,8 @@ void IrLink::UpdateClosingConnection() {
         Send(sizeof kResetBytes, kResetBytes);
         entryDone = true;
         RestartTimer();
-    } else if (MillisecondsInState() > 300) {
-        Send(sizeof kHandshake, kHandshake);  // repeated every 300 ms until answered
+    } else if (MillisecondsInState() > kClosingRepeatMs) {
+        Send(sizeof kHandshake, kHandshake);  // repeated until answered
         RestartTimer();
     }
     const std::vector<uint8_t> rx = ReadAndLog();
