@@ -287,7 +287,12 @@ void SerialPort::HandOverQueued() {
             out.TookBytes(took, handedOver);
         }
         if (!written) {
-            NoteFailure("write error (" + SystemErrorText(static_cast<int>(GetLastError())) + ")");
+            // Windows reports a write time-out as a success with fewer bytes; some drivers (and
+            // Wine) as a failure with a time-out code, which means the same.
+            const DWORD error = GetLastError();
+            if (error != ERROR_TIMEOUT && error != WAIT_TIMEOUT && error != ERROR_SEM_TIMEOUT) {
+                NoteFailure("write error (" + SystemErrorText(static_cast<int>(error)) + ")");
+            }
             break;
         }
         if (took < chunk) {
