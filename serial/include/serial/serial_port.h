@@ -123,8 +123,9 @@ class SerialPort {
     SerialFlowControl flowControl = SerialFlowControl::None;
     // The speed the line got at the open: the measure of a packet's time on the wire.
     int32_t lineSpeed = 0;
-    // The next step of the control-line pulse (4: none left) and when it is due.
-    int32_t pulseStep = 4;
+    // The next step of the control-line pulse (0 to 3 the line changes, 4 the end of the last
+    // wait, 5 no pulse running) and when it is due.
+    int32_t pulseStep = 5;
     int64_t pulseStepTime = 0;
     int64_t pulseStepTicks = 0;
     std::string devicePath;
