@@ -2,8 +2,6 @@
 // the link and the options.
 #include "app/control_panel.h"
 
-#include <GL/gl.h>
-
 #include <cstdio>
 #include <string>
 
@@ -391,8 +389,8 @@ void ControlPanel::Draw() {
     int width = 0;
     int height = 0;
     TwGetWindowSize(width, height);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glViewport(0, 0, width, height);
+    TwClearFrame();
+    TwSetViewport(0, 0, width, height);
     panel.Draw();
     TwSwapBuffers();
 }

@@ -3,22 +3,16 @@
 #include <algorithm>
 #include <cstdio>
 
-namespace {
-
-constexpr char32_t kCarriageReturn = 13;
-constexpr char32_t kLineFeed = 10;
-
-}  // namespace
+#include "text/line_ends.h"
 
 TextProgress::TextProgress(std::u32string_view text) : length(static_cast<int64_t>(text.size())) {
     lineStarts.push_back(0);
     for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != kCarriageReturn && text[i] != kLineFeed) {
+        const size_t lineEnd = LineEndLength(text, i);
+        if (lineEnd == 0) {
             continue;
         }
-        if (text[i] == kCarriageReturn && i + 1 < text.size() && text[i + 1] == kLineFeed) {
-            ++i;
-        }
+        i += lineEnd - 1;
         // A line end that closes the text starts no line of its own.
         if (i + 1 < text.size()) {
             lineStarts.push_back(static_cast<int64_t>(i + 1));

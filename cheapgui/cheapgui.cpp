@@ -1,8 +1,6 @@
-// The widgets' state rules and hit-testing, and their OpenGL drawing. Only the Draw functions
-// touch OpenGL, so everything else runs without a context.
+// The widgets' state rules and hit-testing, and their drawing through the window framework.
+// Only the Draw functions draw, so everything else runs without a window.
 #include "cheapgui/cheapgui.h"
-
-#include <GL/gl.h>
 
 #include "window/tw.h"
 
@@ -19,38 +17,10 @@ void RaiseRedraw(Panel* owner) {
     }
 }
 
-void DrawFrameColor() {
-    glColor4f(0.0f, 0.0f, 1.0f, 1.0f);
-}
-
-// The four corners in the order the frame and the fill go round.
-void EmitCorners(const Widget& widget) {
-    float left = static_cast<float>(widget.x);
-    float top = static_cast<float>(widget.y);
-    float right = static_cast<float>(widget.x + widget.width);
-    float bottom = static_cast<float>(widget.y + widget.height);
-    glVertex2f(left, top);
-    glVertex2f(right, top);
-    glVertex2f(right, bottom);
-    glVertex2f(left, bottom);
-}
-
+// Opaque blue, whatever the widget's own colour.
 void DrawFrame(const Widget& widget) {
-    DrawFrameColor();
-    glBegin(GL_LINE_LOOP);
-    EmitCorners(widget);
-    glEnd();
-}
-
-void SetLabelColor(int r, int g, int b, int a) {
-    glColor4ub(static_cast<GLubyte>(r), static_cast<GLubyte>(g), static_cast<GLubyte>(b),
-               static_cast<GLubyte>(a));
-}
-
-// The colour must be set before the raster position: OpenGL takes the raster colour then.
-void DrawLabel(const std::string& label, int x, int y) {
-    glRasterPos2i(x, y);
-    TwDrawText16x24(label.c_str());
+    TwSetColor(0, 0, 255, 255);
+    TwDrawRectangle(widget.x, widget.y, widget.width, widget.height);
 }
 
 }  // namespace
@@ -91,32 +61,30 @@ int Widget::CenteredLabelX() const {
 }
 
 void Text::Draw() {
-    SetLabelColor(r, g, b, a);
-    DrawLabel(label, LabelX(), LabelY());
+    TwSetColor(r, g, b, a);
+    TwDrawText16x24At(LabelX(), LabelY(), label.c_str());
 }
 
 void PushButton::Draw() {
     DrawFrame(*this);
-    SetLabelColor(r, g, b, a);
-    DrawLabel(label, CenteredLabelX(), LabelY());
+    TwSetColor(r, g, b, a);
+    TwDrawText16x24At(CenteredLabelX(), LabelY(), label.c_str());
 }
 
 void CheckBox::Draw() {
+    // The fill is always opaque.
     if (checked) {
-        glColor4f(static_cast<float>(r / 255.0), static_cast<float>(g / 255.0),
-                  static_cast<float>(b / 255.0), 1.0f);
-        glBegin(GL_TRIANGLE_FAN);
-        EmitCorners(*this);
-        glEnd();
+        TwSetColor(r, g, b, 255);
+        TwFillRectangle(x, y, width, height);
     }
     DrawFrame(*this);
     // Inverted on the fill so that the label stays readable.
     if (checked) {
-        SetLabelColor(255 - r, 255 - g, 255 - b, a);
+        TwSetColor(255 - r, 255 - g, 255 - b, a);
     } else {
-        SetLabelColor(r, g, b, a);
+        TwSetColor(r, g, b, a);
     }
-    DrawLabel(label, CenteredLabelX(), LabelY());
+    TwDrawText16x24At(CenteredLabelX(), LabelY(), label.c_str());
 }
 
 void CheckBox::OnClick() {

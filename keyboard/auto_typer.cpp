@@ -9,35 +9,27 @@
 #include "clock/clock.h"
 #include "keyboard/character_tables.h"
 #include "keyboard/kana_typing.h"
+#include "text/line_ends.h"
 
 namespace {
 
 constexpr int64_t kStepMs = 50;
-constexpr char32_t kCarriageReturn = 13;
-constexpr char32_t kLineFeed = 10;
-constexpr char32_t kBackslash = U'\\';
 constexpr std::u32string_view kWaitCommand = U"\\\\\\WAIT";
 constexpr size_t kCommandPrefixLength = 3;
 // Longer than every key name, so that a name's terminator is always among the characters
 // looked at.
 constexpr size_t kLongestNameLooked = 31;
 
-// Ends a key name after three backslashes, as KeyFromName expects.
-bool EndsName(char32_t c) {
-    return c == 0 || c == kBackslash || c == kCarriageReturn || c == kLineFeed;
-}
-
-// The lines of a text: each line end (CR, LF, CR LF) ends one, and text after the last line end
-// is one more.
+// The lines of a text: each line end ends one, and text after the last line end is one more.
 int64_t CountLines(const std::u32string& text) {
     int64_t lines = 0;
     bool lineOpen = false;
     for (size_t i = 0; i < text.size() && text[i] != 0; ++i) {
-        if (text[i] == kCarriageReturn || text[i] == kLineFeed) {
-            if (!(text[i] == kLineFeed && i > 0 && text[i - 1] == kCarriageReturn)) {
-                ++lines;
-            }
+        const size_t lineEnd = LineEndLength(text, i);
+        if (lineEnd > 0) {
+            ++lines;
             lineOpen = false;
+            i += lineEnd - 1;
         } else {
             lineOpen = true;
         }
@@ -131,7 +123,8 @@ Fm77avKey AutoTyper::CommandKeyAt(size_t i) const {
     }
     std::string name;
     for (size_t k = i + kCommandPrefixLength;
-         k < text.size() && !EndsName(text[k]) && name.size() < kLongestNameLooked; ++k) {
+         k < text.size() && !IsKeyNameTerminator(text[k]) && name.size() < kLongestNameLooked;
+         ++k) {
         if (text[k] >= 0x80) {
             name.push_back('\x7f');
             break;
@@ -145,15 +138,15 @@ void AutoTyper::TakeStep() {
     const size_t i = static_cast<size_t>(position);
     const char32_t c = text[i];
     const Fm77avKey namedKey = CommandKeyAt(i);
+    const size_t lineEnd = LineEndLength(text, i);
 
-    if (c == kCarriageReturn || c == kLineFeed) {
+    if (lineEnd > 0) {
         // A line feed reaching this rule follows no carriage return (a CR takes its LF
         // along), so it ends a line too: text written on Linux ends its lines with LF alone.
         scheduler.TypeKey(Fm77av::RETURN, false, false, false);
         lastStepTime += lineDelayMs * kTwTicksPerMs;
-        const bool crLf = c == kCarriageReturn && i + 1 < text.size() && text[i + 1] == kLineFeed;
         ++linesEnded;
-        position += crLf ? 2 : 1;
+        position += static_cast<int64_t>(lineEnd);
     } else if (WaitCommandAt(i)) {
         position += static_cast<int64_t>(kWaitCommand.size());
     } else if (namedKey != Fm77av::NULL_KEY) {

@@ -17,10 +17,6 @@ bool IsKeyCode(Fm77avKey key) {
     return key >= 1 && key <= Fm77av::LAST_KEY;
 }
 
-bool IsNameTerminator(char c) {
-    return c == '\0' || c == '\\' || c == '\r' || c == '\n';
-}
-
 }  // namespace
 
 IrCodePattern PressPattern(Fm77avKey key) {
@@ -61,7 +57,8 @@ Fm77avKey KeyFromName(const char* text) {
     }
     for (const Fm77avKeyRow& row : kFm77avKeyTable) {
         const size_t length = std::strlen(row.name);
-        if (std::strncmp(text, row.name, length) == 0 && IsNameTerminator(text[length])) {
+        if (std::strncmp(text, row.name, length) == 0 &&
+            IsKeyNameTerminator(static_cast<unsigned char>(text[length]))) {
             return row.code;
         }
     }

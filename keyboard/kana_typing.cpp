@@ -2,6 +2,7 @@
 
 #include "character_table_data.h"
 #include "kana_table_data.h"
+#include "text/line_ends.h"
 
 namespace {
 
@@ -68,11 +69,10 @@ std::vector<KeyStroke> PlanKanaTyping(std::u32string_view normalised, bool lockO
     bool lockOn = lockOnAtStart;
     for (size_t i = 0; i < normalised.size(); ++i) {
         const char32_t c = normalised[i];
-        if (c == U'\r' || c == U'\n') {
+        const size_t lineEnd = LineEndLength(normalised, i);
+        if (lineEnd > 0) {
             strokes.push_back(KeyStroke{Fm77av::RETURN, 0});
-            if (c == U'\r' && i + 1 < normalised.size() && normalised[i + 1] == U'\n') {
-                ++i;
-            }
+            i += lineEnd - 1;
             continue;
         }
         const TypingStroke stroke = StrokeForTypedCharacter(c);

@@ -10,6 +10,7 @@
 
 #include "console/console_escape.h"
 #include "keyboard/text_decoding.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -46,48 +47,6 @@ bool ReadAll(int fd, const char* path, std::vector<uint8_t>& bytes) {
             return false;
         }
     }
-}
-
-// Length of the UTF-8 sequence that starts at text[i] and the code point it encodes; 0 when
-// the bytes there are no valid sequence (overlong forms and surrogates included).
-size_t DecodeUtf8(const std::string& text, size_t i, uint32_t& codePoint) {
-    const auto byte = [&](size_t k) { return static_cast<uint8_t>(text[k]); };
-    const uint8_t lead = byte(i);
-    if (lead < 0x80) {
-        codePoint = lead;
-        return 1;
-    }
-    size_t length = 0;
-    uint32_t minimum = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        codePoint = lead & 0x1Fu;
-        minimum = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        codePoint = lead & 0x0Fu;
-        minimum = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        codePoint = lead & 0x07u;
-        minimum = 0x10000;
-    } else {
-        return 0;
-    }
-    if (i + length > text.size()) {
-        return 0;
-    }
-    for (size_t k = 1; k < length; ++k) {
-        if ((byte(i + k) & 0xC0u) != 0x80u) {
-            return 0;
-        }
-        codePoint = (codePoint << 6) | (byte(i + k) & 0x3Fu);
-    }
-    if (codePoint < minimum || codePoint > 0x10FFFF ||
-        (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
-        return 0;
-    }
-    return length;
 }
 
 }  // namespace
@@ -141,8 +100,8 @@ std::u32string DecodeClipboardText(const std::string& utf8) {
     text.reserve(utf8.size());
     size_t i = 0;
     while (i < utf8.size()) {
-        uint32_t codePoint = 0;
-        const size_t length = DecodeUtf8(utf8, i, codePoint);
+        char32_t codePoint = 0;
+        const size_t length = DecodeUtf8At(utf8, i, codePoint);
         if (length == 0) {
             text.push_back(kReplacementCharacter);
             ++i;
@@ -151,7 +110,7 @@ std::u32string DecodeClipboardText(const std::string& utf8) {
         if (codePoint == 0) {
             break;
         }
-        text.push_back(static_cast<char32_t>(codePoint));
+        text.push_back(codePoint);
         i += length;
     }
     return text;

@@ -77,6 +77,12 @@ void TwPlatformGetPointer(int& x, int& y, int& left, int& middle, int& right) {
 // Standard error carries the text; there is nobody to click OK.
 void TwPlatformShowMessageBox(const char*, const char*) {}
 
+// Nothing to draw on.
+void TwPlatformClearFrame() {}
+void TwPlatformSetViewport(int, int, int, int) {}
+void TwPlatformSetColor(int, int, int, int) {}
+void TwPlatformDrawRectangle(int, int, int, int, bool) {}
+void TwPlatformSetRasterPosition(int, int) {}
 void TwPlatformDrawGlyph(const unsigned char*) {}
 
 std::string TwPlatformGetClipboardText() {

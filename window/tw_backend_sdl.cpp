@@ -402,6 +402,37 @@ void TwPlatformShowMessageBox(const char* caption, const char* text) {
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text, window);
 }
 
+void TwPlatformClearFrame() {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+void TwPlatformSetViewport(int x, int y, int width, int height) {
+    glViewport(x, y, width, height);
+}
+
+void TwPlatformSetColor(int red, int green, int blue, int alpha) {
+    glColor4ub(static_cast<GLubyte>(red), static_cast<GLubyte>(green), static_cast<GLubyte>(blue),
+               static_cast<GLubyte>(alpha));
+}
+
+// The corners in the order the outline and the fill go round.
+void TwPlatformDrawRectangle(int x, int y, int width, int height, bool filled) {
+    const float left = static_cast<float>(x);
+    const float top = static_cast<float>(y);
+    const float right = static_cast<float>(x + width);
+    const float bottom = static_cast<float>(y + height);
+    glBegin(filled ? GL_TRIANGLE_FAN : GL_LINE_LOOP);
+    glVertex2f(left, top);
+    glVertex2f(right, top);
+    glVertex2f(right, bottom);
+    glVertex2f(left, bottom);
+    glEnd();
+}
+
+void TwPlatformSetRasterPosition(int x, int y) {
+    glRasterPos2i(x, y);
+}
+
 void TwPlatformDrawGlyph(const unsigned char* glyph) {
     glBitmap(16, 24, 0.0f, 0.0f, 16.0f, 0.0f, glyph);
 }

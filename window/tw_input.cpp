@@ -2,7 +2,9 @@
 // the key states. Backends report events through the TwInput* calls of tw_internal.h.
 #include <array>
 #include <cstdint>
+#include <string_view>
 
+#include "text/utf8.h"
 #include "tw_fifo.h"
 #include "tw_internal.h"
 #include "tw_keymap.h"
@@ -145,28 +147,17 @@ void TwInputText(const char* utf8) {
     if (utf8 == nullptr) {
         return;
     }
-    const auto* bytes = reinterpret_cast<const unsigned char*>(utf8);
-    while (*bytes != 0) {
-        const unsigned char lead = *bytes;
-        const int length = lead < 0x80           ? 1
-                           : (lead >> 5) == 0x06 ? 2
-                           : (lead >> 4) == 0x0E ? 3
-                           : (lead >> 3) == 0x1E ? 4
-                                                 : 0;
+    const std::string_view text(utf8);
+    size_t i = 0;
+    while (i < text.size()) {
+        char32_t codePoint = 0;
+        const size_t length = DecodeUtf8At(text, i, codePoint);
         if (length == 0) {
-            ++bytes;  // a stray continuation byte or no lead byte at all
+            ++i;  // a broken sequence is skipped, one byte at a time
             continue;
         }
-        int codePoint = length == 1 ? lead : lead & (0x7F >> length);
-        int taken = 1;
-        while (taken < length && (bytes[taken] & 0xC0) == 0x80) {
-            codePoint = (codePoint << 6) | (bytes[taken] & 0x3F);
-            ++taken;
-        }
-        bytes += taken;
-        if (taken == length) {
-            TwInputCharacter(codePoint);
-        }
+        TwInputCharacter(static_cast<int>(codePoint));
+        i += length;
     }
 }
 

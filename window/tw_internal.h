@@ -70,6 +70,13 @@ bool TwPlatformHasFocus();
 void TwPlatformGetPointer(int& x, int& y, int& left, int& middle, int& right);
 // Shows a modal message box where one can be shown; does nothing where none can.
 void TwPlatformShowMessageBox(const char* caption, const char* text);
+// Drawing, in the window's pixels (see tw.h).
+void TwPlatformClearFrame();
+void TwPlatformSetViewport(int x, int y, int width, int height);
+void TwPlatformSetColor(int red, int green, int blue, int alpha);
+void TwPlatformDrawRectangle(int x, int y, int width, int height, bool filled);
+// Moves the raster position, where the next glyph goes; it takes the colour set before.
+void TwPlatformSetRasterPosition(int x, int y);
 // Draws one 16 x 24 glyph at the raster position and advances it by 16 pixels.
 void TwPlatformDrawGlyph(const unsigned char* glyph);
 // Waits up to `timeoutTicks` (-1: without end, 0: only looks) for input of the window system

@@ -11,3 +11,9 @@ void TwDrawText16x24(const char* text) {
         TwPlatformDrawGlyph(TwGlyph16x24[*byte]);
     }
 }
+
+// The position is set after the colour, as OpenGL takes the text's colour with it.
+void TwDrawText16x24At(int x, int y, const char* text) {
+    TwPlatformSetRasterPosition(x, y);
+    TwDrawText16x24(text);
+}

@@ -59,37 +59,6 @@ TEST(DecodeTypingText, Utf8OrElseShiftJis) {
     }
 }
 
-TEST(DecodeUtf8, RefusesWhatIsNotStrictUtf8) {
-    const char* invalid[] = {
-        "\x80",              // a continuation byte first
-        "\xC0\x80",          // overlong NUL
-        "\xC1\xBF",          // overlong
-        "\xE0\x80\xAF",      // overlong
-        "\xF0\x80\x80\xAF",  // overlong
-        "\xED\xA0\x80",      // a surrogate
-        "\xF4\x90\x80\x80",  // above U+10FFFF
-        "\xF5\x80\x80\x80",  // no such lead byte
-        "\xFF",              //
-        "\xE3\x82",          // cut off
-        "\xE3\x82"
-        "a",  // cut off before ASCII
-        "\xE3"
-        "a\xA2",  // a missing continuation
-    };
-    for (const char* bytes : invalid) {
-        std::u32string out;
-        const std::string s = bytes;
-        EXPECT_FALSE(DecodeUtf8(reinterpret_cast<const uint8_t*>(s.data()), s.size(), out))
-            << Hex(std::u32string(s.begin(), s.end()));
-    }
-    const std::string limits =
-        "\x7F\xC2\x80\xDF\xBF\xE0\xA0\x80\xED\x9F\xBF\xEE\x80\x80"
-        "\xEF\xBF\xBF\xF0\x90\x80\x80\xF4\x8F\xBF\xBF";
-    std::u32string out;
-    ASSERT_TRUE(DecodeUtf8(reinterpret_cast<const uint8_t*>(limits.data()), limits.size(), out));
-    EXPECT_EQ(out, U"\u007F\u0080\u07FF\u0800\uD7FF\uE000\uFFFF\U00010000\U0010FFFF");
-}
-
 TEST(DecodeShiftJis, EveryFm77avKanaCodeIsItsHalfWidthKatakana) {
     for (int code = 0xA1; code <= 0xDF; ++code) {
         const uint8_t byte = static_cast<uint8_t>(code);

@@ -84,6 +84,27 @@ TEST_F(TypingFilesTest, RefusedPathsSayWhyOnTheConsole) {
     }
 }
 
+TEST_F(TypingFilesTest, AFileOfTheLimitIsReadAndOneByteMoreIsRefused) {
+    const std::string path = PathOf("limit.txt");
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    // Sparse: no disk space is used, and the bytes read are zeros.
+    ASSERT_EQ(ftruncate(fd, static_cast<off_t>(kMaxTypingFileBytes)), 0);
+    std::vector<uint8_t> bytes;
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(ReadFileToType(path.c_str(), bytes));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(bytes.size(), kMaxTypingFileBytes);
+
+    ASSERT_EQ(ftruncate(fd, static_cast<off_t>(kMaxTypingFileBytes + 1)), 0);
+    close(fd);
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(ReadFileToType(path.c_str(), bytes));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Cannot type " + path + ": the file is too large to type\n");
+    EXPECT_TRUE(bytes.empty());
+}
+
 TEST_F(TypingFilesTest, AFileThatCannotBeReadIsRefused) {
     std::vector<uint8_t> bytes;
     // Opens as a regular file but cannot be read at offset 0, even for root.

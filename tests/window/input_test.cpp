@@ -202,6 +202,19 @@ TEST_F(InputTest, CommittedTextGivesOneCodePerCharacter) {
     EXPECT_EQ(DrainChars(), (std::vector<int>{'a', 'b', 'c'}));
 }
 
+// A code point has one form only: the other forms, surrogates and values above U+10FFFF are no
+// characters, whatever a desktop hands over.
+TEST_F(InputTest, CommittedTextOfNoValidFormGivesNoCharacter) {
+    TwHeadlessTypeText(
+        "a\xC0\xAF"          // '/' written long
+        "b\xE0\x81\x81"      // 'A' written long
+        "c\xED\xA0\x80"      // a surrogate
+        "d\xF4\x90\x80\x80"  // above U+10FFFF
+        "e\xF7\xBF\xBF\xBF"  // far above
+        "f");
+    EXPECT_EQ(DrainChars(), (std::vector<int>{'a', 'b', 'c', 'd', 'e', 'f'}));
+}
+
 TEST_F(InputTest, SidedModifiersReadApartAndQueueTheCommonKey) {
     struct Case {
         int pressed, common, otherSide;

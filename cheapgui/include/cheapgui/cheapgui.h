@@ -1,5 +1,5 @@
-// A minimal widget toolkit drawn with OpenGL: text labels, push buttons and check boxes (with
-// radio groups), owned, hit-tested and drawn by a panel.
+// A minimal widget toolkit drawn through the window framework: text labels, push buttons and
+// check boxes (with radio groups), owned, hit-tested and drawn by a panel.
 #pragma once
 
 #include <memory>

@@ -115,6 +115,20 @@ constexpr Fm77avKey LAST_KEY             = 100;
 }  // namespace Fm77av
 // clang-format on
 
+// What may follow a key name for KeyFromName to take it, and so what ends the name of a
+// `\\\NAME` command: the end of the text, a backslash (the next command), a carriage return or
+// a line feed. A blank or any other character does not: "PF1 " names no key.
+inline constexpr char32_t kKeyNameTerminators[] = {0, U'\\', U'\r', U'\n'};
+
+constexpr bool IsKeyNameTerminator(char32_t c) {
+    for (const char32_t terminator : kKeyNameTerminators) {
+        if (c == terminator) {
+            return true;
+        }
+    }
+    return false;
+}
+
 IrCodePattern PressPattern(Fm77avKey key);
 IrCodePattern ReleasePattern(Fm77avKey key);
 IrCodePattern KeyPattern(bool press, Fm77avKey key);

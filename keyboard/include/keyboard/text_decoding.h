@@ -12,7 +12,3 @@ constexpr char32_t kReplacementCharacter = U'\uFFFD';
 // (CP932), whose single bytes 0xA1..0xDF are the FM77AV's own kana codes. Line ends (CR, LF,
 // CR LF) and zero bytes come through as they are.
 std::u32string DecodeTypingText(const std::vector<uint8_t>& bytes);
-
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF, no cut sequence.
-// False, with `out` undefined, when the bytes are not valid UTF-8.
-bool DecodeUtf8(const uint8_t* data, size_t size, std::u32string& out);

@@ -74,8 +74,25 @@ int TwReadChar();
 int TwIsKeyDown(int key);
 int TwReadMouseEvent(int& left, int& middle, int& right, int& x, int& y);
 
+// ---- Drawing --------------------------------------------------------------------------------
+// In the window's pixels: the origin at the top-left corner, y downwards, as the projection set
+// when the window opened maps them. Resizing does not change that projection; the viewport
+// stretches it over the window.
+// Clears the frame to white, colour and depth.
+void TwClearFrame();
+void TwSetViewport(int x, int y, int width, int height);
+// The colour of everything drawn after, text included; each component 0 to 255.
+void TwSetColor(int red, int green, int blue, int alpha);
+// A rectangle from (x, y) to (x + width, y + height): its outline through the four corners, or
+// the rectangle filled.
+void TwDrawRectangle(int x, int y, int width, int height);
+void TwFillRectangle(int x, int y, int width, int height);
+
 // ---- Bitmap text ----------------------------------------------------------------------------
+// One 16 x 24 glyph per byte, side by side from where the last text ended.
 void TwDrawText16x24(const char* text);
+// The same, with the lower-left corner of the first glyph at (x, y).
+void TwDrawText16x24At(int x, int y, const char* text);
 
 // ---- Desktop services used by automatic typing ----------------------------------------------
 // The clipboard's text as UTF-8; empty when there is none.
