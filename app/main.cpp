@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/console_sink.h"
 #include "app/decode_command.h"
 #include "app/keyboard_emulator_app.h"
 #include "app/list_command.h"
@@ -83,6 +84,7 @@ void RecordSendTimesIfAsked(IrLink& link) {
 
 int main(int argc, char** argv) {
     TwSetUpConsole();
+    const ConsoleSink consoleSink;
 
     std::vector<std::string> devices;
     bool listDevices = false;

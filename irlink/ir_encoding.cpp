@@ -2,10 +2,10 @@
 #include "irlink/ir_encoding.h"
 
 #include <cmath>
-#include <cstdio>
+#include <utility>
 
-#include "console/console.h"
-#include "irlink/traffic_log.h"
+#include "events/event_channel.h"
+#include "irlink/link_events.h"
 
 namespace {
 constexpr double kSlotTimeUnits = 100.0;
@@ -46,35 +46,27 @@ std::vector<uint8_t> BuildPulseTrain(const IrCodePattern& slots, bool verbose) {
         previous = slot;
     }
     edges.push_back(t);
-    if (verbose) {
-        for (double edge : edges) {
-            TrafficPrintf("%lf ", edge);
-        }
-        TrafficPrintf("\n");
-    }
 
     // Counts: each run's length in device counts, taken from the running total so that the
     // truncation errors never add up.
     // Kept in 64 bits: a text of millions of slots must not overflow the conversion.
     std::vector<int64_t> counts;
+    std::vector<bool> adjusted;
     int64_t sum = 0;
     for (double edge : edges) {
         int64_t count = static_cast<int64_t>(std::trunc(edge / kCountTimeUnits)) - sum;
         // The device reads 0x24 as a command of its own, even inside a train; one count less
         // is not noticed, and the next count makes up for it.
-        if ((count & 0xFF) == 0x24) {
-            TrafficPrintf("Adjust for '$'!\n");
+        const bool dollar = (count & 0xFF) == 0x24;
+        if (dollar) {
             count -= 1;
         }
         counts.push_back(count);
-        if (verbose) {
-            TrafficPrintf("%d ", static_cast<int>(count));
-        }
+        adjusted.push_back(dollar);
         sum += count;
     }
-    if (verbose) {
-        TrafficPrintf("\n");
-    }
+    // Told with the counts as they were computed, before the terminator takes the last place.
+    PulseTrainBuilt workings{std::move(edges), counts, std::move(adjusted), {}, verbose};
 
     // The terminator stands in for the final run of "0", whose length the device never needs.
     if (counts.size() % 2 == 0) {
@@ -89,9 +81,8 @@ std::vector<uint8_t> BuildPulseTrain(const IrCodePattern& slots, bool verbose) {
         train.push_back(static_cast<uint8_t>((count >> 8) & 0xFF));
         train.push_back(static_cast<uint8_t>(count & 0xFF));
     }
-    if (verbose) {
-        PrintPulseCounts(train);
-    }
+    workings.train = train;
+    EmitEvent<LinkEvent>(std::move(workings));
     return train;
 }
 
@@ -109,20 +100,4 @@ void TerminatePulseTrain(std::vector<uint8_t>& bytes) {
         bytes.push_back(0xFF);
         bytes.push_back(0xFF);
     }
-}
-
-void PrintPulseCounts(const std::vector<uint8_t>& bytes) {
-    int64_t total = 0;
-    for (size_t i = 0; i + 2 <= bytes.size(); i += 2) {
-        const int value = bytes[i] * 256 + bytes[i + 1];
-        TrafficPrintf("%5d ", value);
-        if (i % 24 == 22) {
-            TrafficPrintf("\n");
-        }
-        if (value != 0xFFFF) {
-            total += value;
-        }
-    }
-    TrafficPrintf("\n");
-    TrafficPrintf("%d counts\n", static_cast<int>(total));
 }

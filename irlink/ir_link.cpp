@@ -3,12 +3,11 @@
 #include "irlink/ir_link.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 #include "clock/clock.h"
-#include "console/console.h"
-#include "console/console_escape.h"
+#include "events/event_channel.h"
+#include "irlink/link_events.h"
 
 namespace {
 constexpr int kLinkBaudRate = 380000;
@@ -52,7 +51,7 @@ bool IrLink::Open(int portNumber) {
 // What the device said before its control lines settled is not an answer to anything.
 void IrLink::FlushStaleReadings() {
     const std::vector<uint8_t> stale = port.Read();
-    std::printf("Flushed %d bytes readings.\n", static_cast<int>(stale.size()));
+    EmitEvent<LinkEvent>(StaleBytesFlushed{stale.size()});
 }
 
 void IrLink::Close() {
@@ -118,11 +117,9 @@ void IrLink::NoticeDeviceFailure() {
     failureSaid = true;
     deviceGone = true;
     if (port.HasStalled()) {
-        std::printf("The transceiver on %s stopped taking bytes.\n",
-                    EscapeForConsole(port.DevicePath()).c_str());
+        EmitEvent<LinkEvent>(DeviceStalled{port.DevicePath()});
     } else {
-        std::printf("Lost the transceiver on %s: %s.\n",
-                    EscapeForConsole(port.DevicePath()).c_str(), port.Failure().c_str());
+        EmitEvent<LinkEvent>(DeviceLost{port.DevicePath(), port.Failure()});
     }
     // The panel's word for a device that takes no more bytes.
     ChangeState(LinkState::DeviceIoError);
@@ -154,7 +151,7 @@ int64_t IrLink::MillisecondsInState() const {
 void IrLink::Send(size_t count, const uint8_t* bytes) {
     // The pulse device takes "$" as a command of its own, wherever it stands in a packet.
     if (!codeDevice && std::find(bytes, bytes + count, uint8_t{0x24}) != bytes + count) {
-        std::printf("Danger! '$' detected!  Not going to send it!\n");
+        EmitEvent<LinkEvent>(DollarRefused{std::vector<uint8_t>(bytes, bytes + count)});
         return;
     }
     if (!port.IsOpen()) {
@@ -169,7 +166,8 @@ void IrLink::Send(size_t count, const uint8_t* bytes) {
         // Nothing more can be said to it, the closing exchange included.
         deviceGone = true;
     }
-    TrafficPrintf("Sent %d bytes\n", static_cast<int>(written));
+    EmitEvent<LinkEvent>(
+        CommandSent{std::vector<uint8_t>(bytes, bytes + std::max<int64_t>(written, 0)), count});
     NoticeDeviceFailure();
 }
 

@@ -67,7 +67,7 @@ int64_t IrLink::NextDueTime() const {
     if (unreportedMisses > 0) {
         due = Earlier(due, missReportTime + kMissReportEveryMs * kTwTicksPerMs);
     }
-    return Earlier(due, trafficConsole.NextReportTime());
+    return Earlier(due, trafficReportLimit.NextReportTime());
 }
 
 IrLink::WaitSource IrLink::GetWaitSource() const {

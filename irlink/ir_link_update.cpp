@@ -1,11 +1,12 @@
 // The state machine's step: what each state does on one Update, and the reply searches.
 #include <cstddef>
-#include <cstdio>
 #include <cstring>
 
 #include "clock/clock.h"
+#include "events/event_channel.h"
 #include "ir_link_timing.h"
 #include "irlink/ir_link.h"
+#include "irlink/link_events.h"
 
 namespace {
 const uint8_t kResetBytes[5] = {0x00, 0x00, 0x00, 0x00, 0x00};
@@ -22,7 +23,7 @@ bool IsDigit(uint8_t byte) {
 }  // namespace
 
 void IrLink::Update() {
-    trafficConsole.Tick(TwNow());
+    ReportTrafficHeldBack();
     ReportMissedConfirmations();
     // A hang-up is noticed in every state that talks to the device, also in those that read
     // nothing (Initializing) or read only now and then.
@@ -78,7 +79,7 @@ void IrLink::Update() {
             break;
         default:
             if (static_cast<int32_t>(state) < 0 || static_cast<int32_t>(state) > 12) {
-                std::printf("Undefined state.\n");
+                EmitEvent<LinkEvent>(UndefinedState{static_cast<int32_t>(state)});
             }
             break;
     }
@@ -125,7 +126,7 @@ void IrLink::UpdateSelfTest() {
     }
     const std::vector<uint8_t> rx = ReadAndLog();
     if (!rx.empty()) {
-        DumpReceived(rx);
+        ReportReceived(rx);
         DetectVersion(rx);
     }
     if (state == LinkState::SelfTest && MillisecondsInState() > kReplyTimeOutMs) {
@@ -143,7 +144,7 @@ void IrLink::UpdateEnteringSamplerMode() {
     // Read on every Update, also before "S" has gone out.
     const std::vector<uint8_t> rx = ReadAndLog();
     if (!rx.empty()) {
-        DumpReceived(rx);
+        ReportReceived(rx);
         DetectSamplerVersion(rx);
     }
 }
@@ -177,7 +178,7 @@ void IrLink::UpdateFinalConfiguration() {
     // the last step.
     static_assert(kConfigurationDoneMs > kConfigurationStepMs);
     if (state == LinkState::FinalConfiguration && MillisecondsInState() > kConfigurationDoneMs) {
-        std::printf("Raw Sampling Mode\n");
+        EmitEvent<LinkEvent>(RawSamplingModeEntered{});
         ChangeState(LinkState::Ready);
     }
 }
@@ -185,7 +186,7 @@ void IrLink::UpdateFinalConfiguration() {
 void IrLink::UpdateReady() {
     const std::vector<uint8_t> rx = ReadAndLog();
     if (!rx.empty()) {
-        DumpReceived(rx);
+        ReportReceived(rx);
     }
 }
 
@@ -244,10 +245,7 @@ void IrLink::UpdateAwaitingConfirmation() {
 void IrLink::ConfirmationMissed() {
     ++missedConfirmations;
     if (missedConfirmations == 1) {
-        std::printf(
-            "The transceiver did not confirm a code within %d ms; going on without its "
-            "confirmation.\n",
-            static_cast<int>(kConfirmationWaitMs));
+        EmitEvent<LinkEvent>(CodeNotConfirmed{static_cast<int32_t>(kConfirmationWaitMs)});
         missReportTime = TwNow();
         return;
     }
@@ -260,15 +258,21 @@ void IrLink::ReportMissedConfirmations() {
     if (unreportedMisses == 0 || (TwNow() - missReportTime) / kTwTicksPerMs < kMissReportEveryMs) {
         return;
     }
-    std::printf("The transceiver did not confirm %d more code(s).\n",
-                static_cast<int>(unreportedMisses));
+    EmitEvent<LinkEvent>(MoreCodesNotConfirmed{unreportedMisses});
     unreportedMisses = 0;
     missReportTime = TwNow();
 }
 
-void IrLink::DumpReceived(const std::vector<uint8_t>& rx) {
-    if (trafficConsole.Admit(rx.size(), TwNow())) {
-        DumpBytes(rx.size(), rx.data());
+void IrLink::ReportReceived(const std::vector<uint8_t>& rx) {
+    ReportTrafficHeldBack();
+    if (trafficReportLimit.Admit(rx.size())) {
+        EmitEvent<LinkEvent>(BytesReceived{rx});
+    }
+}
+
+void IrLink::ReportTrafficHeldBack() {
+    if (const uint64_t heldBack = trafficReportLimit.Tick(TwNow()); heldBack > 0) {
+        EmitEvent<LinkEvent>(BytesNotReported{heldBack});
     }
 }
 
@@ -288,7 +292,7 @@ void IrLink::UpdateClosingConnection() {
     // A device that never answers must not keep the program from ending.
     if (state == LinkState::ClosingConnection &&
         (TwNow() - closingStartTime) / kTwTicksPerMs > kClosingGiveUpMs) {
-        std::printf("The transceiver did not answer the closing exchange; closing anyway.\n");
+        EmitEvent<LinkEvent>(ClosingGivenUp{});
         ChangeState(LinkState::Closed);
     }
 }

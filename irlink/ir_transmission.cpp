@@ -1,11 +1,8 @@
 // Turning a code pattern into the command each kind of transceiver takes, and starting it.
-#include <cmath>
-#include <cstdio>
-
-#include "console/console.h"
+#include "events/event_channel.h"
 #include "irlink/ir_encoding.h"
 #include "irlink/ir_link.h"
-#include "irlink/traffic_log.h"
+#include "irlink/link_events.h"
 
 namespace {
 constexpr uint8_t kCodeCommand = 0x81;
@@ -51,7 +48,7 @@ bool IrLink::StartTransmitting() {
     if (state != LinkState::Ready || pendingBytes.empty()) {
         return false;
     }
-    TrafficPrintf("Start Transmitting\n");
+    EmitEvent<LinkEvent>(TransmissionStarted{pendingBytes.size()});
     ChangeState(LinkState::TransmittingPulses);
     return true;
 }

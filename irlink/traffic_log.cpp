@@ -1,10 +1,5 @@
-// The traffic record and the console dumps of traffic and pulse trains.
+// The traffic record.
 #include "irlink/traffic_log.h"
-
-#include <cstdio>
-
-#include "console/console.h"
-#include "console/console_escape.h"
 
 void TrafficLog::LogTraffic(uint8_t tag, uint8_t value) {
     bytes.push_back(tag);
@@ -17,16 +12,4 @@ void TrafficLog::LogTraffic(uint8_t tag, uint8_t value) {
 
 std::vector<uint8_t> TrafficLog::GetTrafficLog() const {
     return std::vector<uint8_t>(bytes.begin(), bytes.end());
-}
-
-void DumpBytes(size_t count, const uint8_t* bytes) {
-    for (size_t i = 0; i < count; ++i) {
-        const uint8_t b = bytes[i];
-        TrafficPrintf("%02x", b);
-        TrafficPrintf("(%d)", b);
-        if (b >= 0x20 && b < 0x80) {
-            TrafficPrintf("'%s'", EscapeForConsole(b).c_str());  // DEL is a control byte too
-        }
-    }
-    TrafficPrintf("\n");
 }

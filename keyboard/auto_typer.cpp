@@ -171,7 +171,7 @@ void AutoTyper::TypeCharacter(char32_t c) {
     if (IsHalfWidthKana(c)) {
         scheduler.TypeKey(planned.code, planned.shift != 0, false, false);
     } else if (c <= 0xFF) {
-        // Through the character table as always, with its console line.
+        // Through the character table as always, telling the character (CharacterTranslated).
         const CharacterStroke stroke = StrokeForCharacter(static_cast<uint8_t>(c));
         if (stroke.code != Fm77av::NULL_KEY) {
             scheduler.TypeKey(stroke.code, stroke.shift != 0, false, false);

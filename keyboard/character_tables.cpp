@@ -1,11 +1,10 @@
 #include "keyboard/character_tables.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "character_table_data.h"
-#include "console/console.h"
-#include "console/console_escape.h"
+#include "events/event_channel.h"
+#include "keyboard/keyboard_events.h"
 
 namespace {
 
@@ -28,10 +27,7 @@ bool MatchesUpperCased(const char* romaji, const char* text) {
 
 CharacterStroke StrokeForCharacter(uint8_t character) {
     if (character != 0) {
-        // The character may come from a file or the clipboard: no control byte reaches the
-        // terminal.
-        TrafficPrintf("Translateing: %s\n", EscapeForConsole(character).c_str());
-        std::fflush(stdout);
+        EmitEvent<KeyboardEvent>(CharacterTranslated{character});
     }
     for (const CharacterStroke& row : kCharacterTable) {
         if (row.character == character) {

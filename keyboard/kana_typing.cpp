@@ -6,7 +6,7 @@
 
 namespace {
 
-// The character table without StrokeForCharacter's console line: planning is not typing.
+// The character table without StrokeForCharacter's CharacterTranslated: planning is not typing.
 CharacterStroke AsciiStroke(char32_t character) {
     for (const CharacterStroke& row : kCharacterTable) {
         if (static_cast<char32_t>(row.character) == character) {

@@ -5,10 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
 
-#include "console/console_escape.h"
+#include "events/event_channel.h"
+#include "keyboard/keyboard_events.h"
 #include "keyboard/text_decoding.h"
 #include "text/utf8.h"
 
@@ -16,9 +15,8 @@ namespace {
 
 constexpr uint8_t kBlank = 32;
 
-void ReportRefusedFile(const char* path, const char* reason) {
-    std::printf("Cannot type %s: %s\n", EscapeForConsole(path).c_str(), reason);
-    std::fflush(stdout);
+void ReportRefusedFile(const char* path, TypingFileProblem problem, int error = 0) {
+    EmitEvent<KeyboardEvent>(FileCannotBeTyped{path, problem, error});
 }
 
 bool IsTooLarge(const struct stat& info) {
@@ -38,12 +36,12 @@ bool ReadAll(int fd, const char* path, std::vector<uint8_t>& bytes) {
             if (errno == EINTR) {
                 continue;
             }
-            ReportRefusedFile(path, std::strerror(errno));
+            ReportRefusedFile(path, TypingFileProblem::SystemError, errno);
             return false;
         }
         bytes.insert(bytes.end(), buffer, buffer + got);
         if (bytes.size() > kMaxTypingFileBytes) {
-            ReportRefusedFile(path, "the file is too large to type");
+            ReportRefusedFile(path, TypingFileProblem::TooLarge);
             return false;
         }
     }
@@ -60,29 +58,29 @@ bool ReadFileToType(const char* path, std::vector<uint8_t>& bytes) {
     // may never end.
     struct stat info {};
     if (stat(path, &info) != 0) {
-        ReportRefusedFile(path, std::strerror(errno));
+        ReportRefusedFile(path, TypingFileProblem::SystemError, errno);
         return false;
     }
     if (!S_ISREG(info.st_mode)) {
-        ReportRefusedFile(path, "not a regular file");
+        ReportRefusedFile(path, TypingFileProblem::NotARegularFile);
         return false;
     }
     if (IsTooLarge(info)) {
-        ReportRefusedFile(path, "the file is too large to type");
+        ReportRefusedFile(path, TypingFileProblem::TooLarge);
         return false;
     }
     // O_NONBLOCK as well, in case something else was put in its place since the look.
     const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        ReportRefusedFile(path, std::strerror(errno));
+        ReportRefusedFile(path, TypingFileProblem::SystemError, errno);
         return false;
     }
     bool ok = true;
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ReportRefusedFile(path, "not a regular file");
+        ReportRefusedFile(path, TypingFileProblem::NotARegularFile);
         ok = false;
     } else if (IsTooLarge(info)) {
-        ReportRefusedFile(path, "the file is too large to type");
+        ReportRefusedFile(path, TypingFileProblem::TooLarge);
         ok = false;
     } else {
         bytes.reserve(static_cast<size_t>(info.st_size));

@@ -1,6 +1,7 @@
 #include "line_speed.h"
 
-#include <cstdio>
+#include "events/event_channel.h"
+#include "serial/serial_events.h"
 
 namespace {
 
@@ -12,7 +13,7 @@ void ApplyLineSpeed(int32_t baudRate, const std::function<bool(int)>& trySpeed) 
     if (baudRate != 0 && trySpeed(baudRate)) {
         return;
     }
-    std::printf("Set up for polling-mode.  I need to be fast!\n");
+    EmitEvent<SerialEvent>(SpeedFallbackStarted{});
     int lastTaken = 0;
     bool lastWasTaken = false;
     for (int speed : kFallbackSpeeds) {
@@ -20,7 +21,7 @@ void ApplyLineSpeed(int32_t baudRate, const std::function<bool(int)>& trySpeed) 
         if (lastWasTaken) {
             lastTaken = speed;
         } else {
-            std::printf("Failed to set %d bits-per-second.\n", speed);
+            EmitEvent<SerialEvent>(SpeedRefused{speed});
         }
     }
     // A refused speed may have left the driver's nearest choice behind; go back to the last

@@ -5,6 +5,6 @@
 #include <cstdint>
 #include <functional>
 
-// `trySpeed` sets the line to one speed and says whether the driver took it. Prints the
-// polling-mode notice and each refused fallback speed, as the console always told them.
+// `trySpeed` sets the line to one speed and says whether the driver took it. Tells of the
+// fallback and of each refused fallback speed (SpeedFallbackStarted, SpeedRefused).
 void ApplyLineSpeed(int32_t baudRate, const std::function<bool(int)>& trySpeed);

@@ -1,12 +1,12 @@
 // Port numbers 1..31 stand for device paths: the ones the user named, or the system's own.
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
-#include "console/console_escape.h"
 #include "device_open.h"
+#include "events/event_channel.h"
 #include "serial/port_open_problem.h"
+#include "serial/serial_events.h"
 #include "serial/serial_port.h"
 #include "serial/system_serial_devices.h"
 #include "stable_device_name.h"
@@ -43,7 +43,7 @@ void SetPortCandidates(const std::vector<std::string>& devicePaths) {
                                                                   kStableTransceiverDevice)
                                            : devicePaths;
     if (candidates.paths.size() > kMaxPorts) {
-        std::printf("Only the first %d serial devices are used.\n", static_cast<int>(kMaxPorts));
+        EmitEvent<SerialEvent>(PortCandidatesCut{static_cast<int32_t>(kMaxPorts)});
         candidates.paths.resize(kMaxPorts);
     }
 }
@@ -62,27 +62,16 @@ std::vector<int> EnumerateComPorts() {
     for (size_t i = 0; i < paths.size(); ++i) {
         const int portNumber = static_cast<int>(i) + 1;
         const std::string& path = paths[i];
-        // Paths (a name given on the command line, a symbolic link's) and the system's device
-        // descriptions come from outside: no control byte of theirs reaches the terminal.
-        const std::string shown = EscapeForConsole(path);
-        std::printf("Testing %s\n", shown.c_str());
+        EmitEvent<SerialEvent>(PortTesting{path});
         const PortOpenProblem problem = ProbeDevice(path);
         RecordOpenProblem(portNumber, problem);
         if (problem.failure != PortOpenFailure::None) {
-            std::printf("%s\n", EscapeForConsole(DescribeOpenProblem(problem)).c_str());
+            EmitEvent<SerialEvent>(PortNotUsable{problem});
             continue;
         }
-        std::printf("Found Port %d.\n", portNumber);
-        const std::string description = DescribeSerialDevice(path);
-        if (description.empty()) {
-            std::printf("Port %d is %s\n", portNumber, shown.c_str());
-        } else {
-            std::printf("Port %d is %s (%s)\n", portNumber, shown.c_str(),
-                        EscapeForConsole(description).c_str());
-        }
+        EmitEvent<SerialEvent>(PortFound{portNumber, path, DescribeSerialDevice(path)});
         found.push_back(portNumber);
     }
-    std::fflush(stdout);
     return found;
 }
 

@@ -2,10 +2,12 @@
 // then numbered in the order given.
 #include <windows.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "events/event_channel.h"
+#include "serial/port_open_problem.h"
+#include "serial/serial_events.h"
 #include "serial/serial_port.h"
 #include "serial_port_win.h"
 
@@ -97,9 +99,11 @@ std::string ListedDevice(const std::string& name) {
     return device;
 }
 
+// Only a port held by another program is worth a word: COM1 to COM31 mostly do not exist.
 void ReportOpenFailure(const std::string& name, DWORD error) {
-    if (error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION) {
-        std::printf("%s is in use by another program.\n", name.c_str());
+    const PortOpenProblem problem = ClassifyOpenFailure(name, static_cast<int>(error));
+    if (problem.failure == PortOpenFailure::InUse) {
+        EmitEvent<SerialEvent>(PortNotUsable{problem});
     }
 }
 
@@ -119,7 +123,7 @@ void SetPortCandidates(const std::vector<std::string>& devicePaths) {
     Candidates& candidates = PortCandidates();
     candidates.named = devicePaths;
     if (candidates.named.size() > kMaxPorts) {
-        std::printf("Only the first %d serial devices are used.\n", static_cast<int>(kMaxPorts));
+        EmitEvent<SerialEvent>(PortCandidatesCut{static_cast<int32_t>(kMaxPorts)});
         candidates.named.resize(kMaxPorts);
     }
 }
@@ -145,7 +149,7 @@ std::vector<int> EnumerateComPorts() {
     for (size_t i = 0; i < count; ++i) {
         const int portNumber = static_cast<int>(i) + 1;
         const std::string name = PortDevicePath(portNumber);
-        std::printf("Testing %s\n", name.c_str());
+        EmitEvent<SerialEvent>(PortTesting{name});
         DWORD error = 0;
         const HANDLE port = OpenComPortExclusive(name, error);
         if (port == INVALID_HANDLE_VALUE) {
@@ -153,16 +157,9 @@ std::vector<int> EnumerateComPorts() {
             continue;
         }
         CloseHandle(port);
-        std::printf("Found Port %d.\n", portNumber);
-        const std::string device = ListedDevice(name);
-        if (device.empty()) {
-            std::printf("Port %d is %s\n", portNumber, name.c_str());
-        } else {
-            std::printf("Port %d is %s (%s)\n", portNumber, name.c_str(), device.c_str());
-        }
+        EmitEvent<SerialEvent>(PortFound{portNumber, name, ListedDevice(name)});
         found.push_back(portNumber);
     }
-    std::fflush(stdout);
     return found;
 }
 

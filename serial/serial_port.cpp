@@ -9,13 +9,14 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "device_open.h"
+#include "events/event_channel.h"
 #include "line_speed.h"
 #include "serial/port_open_problem.h"
+#include "serial/serial_events.h"
 #include "serial_output.h"
 #include "termios2_speed.h"
 #include "uucp_lock.h"
@@ -40,22 +41,19 @@ int DataBits(const termios& settings) {
     }
 }
 
-void PrintDefaultStopBits(const termios& settings) {
-    std::printf((settings.c_cflag & CSTOPB) ? "Default StopBits=2\n" : "Default StopBits=1\n");
+StopBitsSetting StopBits(const termios& settings) {
+    return (settings.c_cflag & CSTOPB) ? StopBitsSetting::Two : StopBitsSetting::One;
 }
 
-void PrintDefaultParity(const termios& settings) {
+ParitySetting Parity(const termios& settings) {
     const tcflag_t cflag = settings.c_cflag;
     if (!(cflag & PARENB)) {
-        std::printf("Default Parity=None\n");
-    } else if (cflag & CMSPAR) {
-        std::printf((cflag & PARODD) ? "Default Parity=Mark\n" : "Default Parity=Space\n");
-    } else if (cflag & PARODD) {
-        std::printf("Default Parity=Odd\n");
-    } else {
-        // Even parity has no word of its own in this line; it shows its setting number.
-        std::printf("Default Parity=2\n");
+        return ParitySetting::None;
     }
+    if (cflag & CMSPAR) {
+        return (cflag & PARODD) ? ParitySetting::Mark : ParitySetting::Space;
+    }
+    return (cflag & PARODD) ? ParitySetting::Odd : ParitySetting::Even;
 }
 
 void ApplyBitsPerByte(termios& settings, SerialDataBits choice) {
@@ -235,20 +233,17 @@ bool SerialPort::Open(int number) {
         Close();
         return false;
     }
-    std::printf("Default Bits/Byte=%d\n", DataBits(settings));
+    EmitEvent<SerialEvent>(
+        PortDefaults{DataBits(settings), StopBits(settings), Parity(settings), GetLineSpeed(fd)});
     ApplyBitsPerByte(settings, bitsPerByte);
-    PrintDefaultStopBits(settings);
     ApplyStopBits(settings, stopBits);
-    PrintDefaultParity(settings);
     ApplyParity(settings, parity);
     MakeRaw(settings);
     ApplyFlowControl(settings, flowControl);
-    std::printf("Default Baud Rate=%d\n", GetLineSpeed(fd));
 
     ApplyLineSpeed(baudRate, [&](int speed) { return WriteSettings(fd, settings, speed); });
     lineSpeed = GetLineSpeed(fd);
-    std::printf("Speed set to %d bits-per-second.\n", lineSpeed);
-    std::fflush(stdout);
+    EmitEvent<SerialEvent>(SpeedSet{lineSpeed});
 
     StartPulse();
     return true;

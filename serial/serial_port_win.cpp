@@ -7,10 +7,11 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cstdio>
 
+#include "events/event_channel.h"
 #include "line_speed.h"
 #include "serial/port_open_problem.h"
+#include "serial/serial_events.h"
 #include "serial/serial_port.h"
 #include "serial_output.h"
 #include "system_error_text.h"
@@ -27,27 +28,33 @@ namespace {
 constexpr DWORD kWriteTimeOutMs = 1;
 constexpr DWORD kQueueBytes = 4096;
 
-void PrintDefaultStopBits(const DCB& block) {
+StopBitsSetting StopBits(const DCB& block) {
     switch (block.StopBits) {
         case ONESTOPBIT:
-            std::printf("Default StopBits=1\n");
-            break;
+            return StopBitsSetting::One;
         case ONE5STOPBITS:
-            std::printf("Default StopBits=1.5\n");
-            break;
+            return StopBitsSetting::OneAndHalf;
         case TWOSTOPBITS:
-            std::printf("Default StopBits=2\n");
-            break;
+            return StopBitsSetting::Two;
         default:
-            break;
+            return StopBitsSetting::Unknown;
     }
 }
 
-void PrintDefaultParity(const DCB& block) {
-    // Even parity has no word of its own in this line; it shows its setting number.
-    static const char* const kNames[] = {"None", "Odd", "2", "Mark", "Space"};
-    if (block.Parity <= SPACEPARITY) {
-        std::printf("Default Parity=%s\n", kNames[block.Parity]);
+ParitySetting Parity(const DCB& block) {
+    switch (block.Parity) {
+        case NOPARITY:
+            return ParitySetting::None;
+        case ODDPARITY:
+            return ParitySetting::Odd;
+        case EVENPARITY:
+            return ParitySetting::Even;
+        case MARKPARITY:
+            return ParitySetting::Mark;
+        case SPACEPARITY:
+            return ParitySetting::Space;
+        default:
+            return ParitySetting::Unknown;
     }
 }
 
@@ -224,22 +231,19 @@ bool SerialPort::Open(int number) {
     SetCommTimeouts(port, &timeouts);
     PurgeComm(port, PURGE_RXABORT | PURGE_RXCLEAR | PURGE_TXABORT | PURGE_TXCLEAR);
 
-    std::printf("Default Bits/Byte=%d\n", static_cast<int>(block.ByteSize));
+    EmitEvent<SerialEvent>(PortDefaults{static_cast<int32_t>(block.ByteSize), StopBits(block),
+                                        Parity(block), static_cast<int32_t>(block.BaudRate)});
     ApplyBitsPerByte(block, bitsPerByte);
-    PrintDefaultStopBits(block);
     ApplyStopBits(block, stopBits);
-    PrintDefaultParity(block);
     ApplyParity(block, parity);
     MakeRaw(block);
     ApplyFlowControl(block, flowControl);
-    std::printf("Default Baud Rate=%d\n", static_cast<int>(block.BaudRate));
 
     // A speed counts as taken when SetCommState accepts it; drivers may read back another
     // (Wine reads back 38400 for speeds a pseudo-terminal cannot name).
     ApplyLineSpeed(baudRate, [&](int speed) { return WriteSpeed(port, block, speed); });
     lineSpeed = CurrentSpeed(port);
-    std::printf("Speed set to %d bits-per-second.\n", lineSpeed);
-    std::fflush(stdout);
+    EmitEvent<SerialEvent>(SpeedSet{lineSpeed});
 
     StartPulse();
     return true;
@@ -251,8 +255,7 @@ void SerialPort::PerformPulseStep(int step) {
     static const DWORD kSteps[] = {CLRDTR, SETDTR, CLRRTS, SETRTS};
     if (!EscapeCommFunction(handle->port, kSteps[step]) && GetLastError() == ERROR_NOT_SUPPORTED &&
         !handle->noModemLinesSaid) {
-        std::printf("%s has no modem lines: DTR and RTS are not pulsed.\n", devicePath.c_str());
-        std::fflush(stdout);
+        EmitEvent<SerialEvent>(NoModemLines{devicePath});
         handle->noModemLinesSaid = true;
     }
 }

@@ -11,7 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "console/console_escape.h"
+#include "events/event_channel.h"
+#include "serial/serial_events.h"
 
 namespace {
 
@@ -65,9 +66,8 @@ long ReadLockPid(const std::string& path) {
 
 // A zombie has closed all its files already: it holds no port.
 bool IsZombie(long pid) {
-    char path[64];
-    std::snprintf(path, sizeof path, "/proc/%ld/stat", pid);
-    FILE* file = std::fopen(path, "re");
+    const std::string path = "/proc/" + std::to_string(pid) + "/stat";
+    FILE* file = std::fopen(path.c_str(), "re");
     if (file == nullptr) {
         return false;
     }
@@ -98,9 +98,11 @@ Take TakeIn(const std::string& directory, const std::string& lockPath) {
     if (fd < 0) {
         return Take::CannotWrite;
     }
-    char text[16];
-    const int length = std::snprintf(text, sizeof text, "%10d\n", static_cast<int>(getpid()));
-    const bool written = write(fd, text, static_cast<size_t>(length)) == length;
+    // The pid in ten columns, right-aligned, and a line end: the form every UUCP program reads.
+    std::string text = std::to_string(getpid());
+    text.insert(0, text.size() < 10 ? 10 - text.size() : 0, ' ');
+    text += '\n';
+    const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
     close(fd);
     if (!written) {
         unlink(ownPath.c_str());
@@ -172,12 +174,7 @@ bool UucpLock::Acquire(const std::string& devicePath) {
     LockSettings& settings = Settings();
     if (!settings.unwritableSaid) {
         settings.unwritableSaid = true;
-        std::string list;
-        for (const std::string& directory : settings.directories) {
-            list += (list.empty() ? "" : " or ") + EscapeForConsole(directory);
-        }
-        std::printf("No lock file can be written in %s; serial ports are used without one.\n",
-                    list.c_str());
+        EmitEvent<SerialEvent>(LockFileUnwritable{settings.directories});
     }
     return true;
 }

@@ -2,10 +2,20 @@
 // clock; and what it leaves behind.
 #pragma once
 
+#include <optional>
+
+#include "app/console_sink.h"
 #include "window/tw.h"
 #include "window/tw_headless.h"
 
+// The parts' lines on the console, as the program prints them, for the tests that read them.
+inline std::optional<ConsoleSink>& HeadlessConsoleSink() {
+    static std::optional<ConsoleSink> sink;
+    return sink;
+}
+
 inline void StartHeadlessSession() {
+    HeadlessConsoleSink().emplace();
     TwHeadlessResetAll();
     TwSetDrivenClock(1'000'000'000);
     TwOpenWindow(0, 0, 640, 480, true);
@@ -14,4 +24,5 @@ inline void StartHeadlessSession() {
 inline void EndHeadlessSession() {
     TwHeadlessResetAll();
     TwUseRealClock();
+    HeadlessConsoleSink().reset();
 }

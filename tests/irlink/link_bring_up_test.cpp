@@ -1,6 +1,9 @@
 // From the open to Ready: each state's entry, reply search, wait and time-out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include "clock/clock.h"
 #include "link_fixture.h"
 #include "serial/serial_port.h"
@@ -21,17 +24,16 @@ TEST(LinkOpen, APortThatDoesNotExistLeavesTheLinkDisconnected) {
 
 TEST_F(LinkTest, OpenDiscardsWhatWasWaitingAndAfterCloseTheStartUpTimesOut) {
     DeviceSends("junk");
-    const std::string console = OpenLink();
-    EXPECT_NE(console.find("Flushed 4 bytes readings.\n"), std::string::npos) << console;
+    EXPECT_EQ(OpenLink(), LinkEvents{StaleBytesFlushed{4}});
     EXPECT_EQ(link.GetState(), LinkState::Initializing);
     EXPECT_EQ(link.GetTrafficLog(), (std::vector<uint8_t>{'D', 'D', 'P', 1}));
 
     // Close leaves the state alone; sends then do nothing, so the start-up runs into its time-out.
     link.Close();
     EXPECT_EQ(link.GetState(), LinkState::Initializing);
-    EXPECT_EQ(AdvanceAndUpdate(0), "");
+    EXPECT_EQ(AdvanceAndUpdate(0), LinkEvents{});
     AdvanceAndUpdate(301);
-    EXPECT_EQ(AdvanceAndUpdate(0), "");
+    EXPECT_EQ(AdvanceAndUpdate(0), LinkEvents{});
     EXPECT_EQ(link.GetState(), LinkState::Handshake);
     AdvanceAndUpdate(1001);
     EXPECT_EQ(link.GetState(), LinkState::DeviceIoError);
@@ -41,14 +43,14 @@ TEST_F(LinkTest, OpenDiscardsWhatWasWaitingAndAfterCloseTheStartUpTimesOut) {
 
 TEST_F(LinkTest, WalksToReadyWaitingExactlyAsLongAsEachStateSays) {
     OpenLink();
-    EXPECT_EQ(AdvanceAndUpdate(0), "Sent 5 bytes\n");
+    EXPECT_EQ(AdvanceAndUpdate(0), LinkEvents{Sent(kZeros)});
     ExpectDeviceReceived(kZeros);
     AdvanceAndUpdate(300);
     EXPECT_EQ(link.GetState(), LinkState::Initializing);
     AdvanceAndUpdate(1);
     EXPECT_EQ(link.GetState(), LinkState::Handshake);
 
-    EXPECT_EQ(AdvanceAndUpdate(0), "Sent 1 bytes\n");
+    EXPECT_EQ(AdvanceAndUpdate(0), LinkEvents{Sent(Bytes("R"))});
     ExpectDeviceReceived(Bytes("R"));
     AdvanceAndUpdate(1000);
     EXPECT_EQ(link.GetState(), LinkState::Handshake);
@@ -56,17 +58,17 @@ TEST_F(LinkTest, WalksToReadyWaitingExactlyAsLongAsEachStateSays) {
     AdvanceAndUpdate(0);
     EXPECT_EQ(link.GetState(), LinkState::SelfTest);
 
-    EXPECT_EQ(AdvanceAndUpdate(0), "Sent 1 bytes\n");
+    EXPECT_EQ(AdvanceAndUpdate(0), LinkEvents{Sent(Bytes("V"))});
     ExpectDeviceReceived(Bytes("V"));
     AdvanceAndUpdate(1000);
     EXPECT_EQ(link.GetState(), LinkState::SelfTest);
     DeviceSends("A277");
-    EXPECT_EQ(AdvanceAndUpdate(0), "41(65)'A'32(50)'2'37(55)'7'37(55)'7'\n");
+    EXPECT_EQ(AdvanceAndUpdate(0), LinkEvents{Received("A277")});
     EXPECT_EQ(link.GetState(), LinkState::EnteringSamplerMode);
     EXPECT_EQ(link.GetVersion(), "A277");
 
-    EXPECT_EQ(AdvanceAndUpdate(300), "");
-    EXPECT_EQ(AdvanceAndUpdate(1), "Sent 1 bytes\n");
+    EXPECT_EQ(AdvanceAndUpdate(300), LinkEvents{});
+    EXPECT_EQ(AdvanceAndUpdate(1), LinkEvents{Sent(Bytes("S"))});
     ExpectDeviceReceived(Bytes("S"));
     DeviceSends("S77");
     AdvanceAndUpdate(0);
@@ -74,16 +76,16 @@ TEST_F(LinkTest, WalksToReadyWaitingExactlyAsLongAsEachStateSays) {
     EXPECT_EQ(link.GetSamplerVersion(), "S77");
     EXPECT_TRUE(link.IsCodeDevice());
 
-    EXPECT_EQ(AdvanceAndUpdate(250), "");
-    EXPECT_EQ(AdvanceAndUpdate(1), "Sent 2 bytes\n");
-    EXPECT_EQ(AdvanceAndUpdate(251), "Sent 1 bytes\n");
-    EXPECT_EQ(AdvanceAndUpdate(251), "Sent 1 bytes\n");
+    EXPECT_EQ(AdvanceAndUpdate(250), LinkEvents{});
+    EXPECT_EQ(AdvanceAndUpdate(1), LinkEvents{Sent({0x05, 0x00})});
+    EXPECT_EQ(AdvanceAndUpdate(251), LinkEvents{Sent(Bytes("$"))});
+    EXPECT_EQ(AdvanceAndUpdate(251), LinkEvents{Sent(Bytes("%"))});
     ExpectDeviceReceived({0x05, 0x00, '$', '%'});
-    EXPECT_EQ(AdvanceAndUpdate(251), "");
-    EXPECT_EQ(AdvanceAndUpdate(251), "");
-    EXPECT_EQ(AdvanceAndUpdate(300), "");
+    EXPECT_EQ(AdvanceAndUpdate(251), LinkEvents{});
+    EXPECT_EQ(AdvanceAndUpdate(251), LinkEvents{});
+    EXPECT_EQ(AdvanceAndUpdate(300), LinkEvents{});
     EXPECT_EQ(link.GetState(), LinkState::FinalConfiguration);
-    EXPECT_EQ(AdvanceAndUpdate(1), "Raw Sampling Mode\n");
+    EXPECT_EQ(AdvanceAndUpdate(1), LinkEvents{RawSamplingModeEntered{}});
     EXPECT_EQ(link.GetState(), LinkState::Ready);
     EXPECT_EQ(link.GetCondition(), LinkCondition::Ok);
 
@@ -121,13 +123,15 @@ TEST_F(LinkTest, OnlyA277WithS77IsACodeDeviceAndAPulseDeviceNeverGetsTheDollar) 
     };
     for (const Identification& device : cases) {
         SCOPED_TRACE(std::string(device.version) + " " + device.samplerVersion);
-        const std::string console = BringToReady(device.version, device.samplerVersion);
+        const LinkEvents told = BringToReady(device.version, device.samplerVersion);
         EXPECT_EQ(link.GetVersion(), device.version);
         EXPECT_EQ(link.GetSamplerVersion(), device.samplerVersion);
         EXPECT_EQ(link.IsCodeDevice(), device.codeDevice);
-        const bool warned =
-            console.find("Danger! '$' detected!  Not going to send it!\n") != std::string::npos;
-        EXPECT_EQ(warned, !device.codeDevice) << console;
+        LinkEvents refused;
+        std::copy_if(told.begin(), told.end(), std::back_inserter(refused),
+                     [](const LinkEvent& e) { return std::holds_alternative<DollarRefused>(e); });
+        EXPECT_EQ(refused,
+                  device.codeDevice ? LinkEvents{} : LinkEvents{DollarRefused{Bytes("$")}});
     }
 }
 
@@ -153,7 +157,7 @@ TEST_F(LinkTest, WhatTheDeviceSaysDuringInitializingIsReadByHandshake) {
     AdvanceAndUpdate(300);
     EXPECT_TRUE(Logged('R').empty());  // nothing is read while initializing
     AdvanceAndUpdate(1);
-    EXPECT_EQ(AdvanceAndUpdate(0), "Sent 1 bytes\n");
+    EXPECT_EQ(AdvanceAndUpdate(0), LinkEvents{Sent(Bytes("R"))});
     EXPECT_EQ(link.GetState(), LinkState::SelfTest);
     EXPECT_EQ(Logged('S'), (std::vector<uint8_t>{0, 0, 0, 0, 0, 'R'}));
 }
@@ -194,7 +198,7 @@ TEST_F(LinkTest, SelfTestFindsTheFirstVersionAfterStrayBytesAcrossReads) {
     AdvanceAndUpdate(0);
     AdvanceAndUpdate(0);
     DeviceSends("xxA2");
-    EXPECT_EQ(AdvanceAndUpdate(0), "78(120)'x'78(120)'x'41(65)'A'32(50)'2'\n");
+    EXPECT_EQ(AdvanceAndUpdate(0), LinkEvents{Received("xxA2")});
     EXPECT_EQ(link.GetState(), LinkState::SelfTest);
     DeviceSends("771V123");
     AdvanceAndUpdate(0);
@@ -253,7 +257,7 @@ TEST_F(LinkTest, SamplerModeWaitsWithoutLimitAndKeepsOnlyTheNewestBytesOfNoise) 
 TEST_F(LinkTest, ReadyDumpsAndRecordsWhatTheDeviceSays) {
     BringToReady("A277", "S77");
     DeviceSends("OK");
-    EXPECT_EQ(AdvanceAndUpdate(0), "4f(79)'O'4b(75)'K'\n");
+    EXPECT_EQ(AdvanceAndUpdate(0), LinkEvents{Received("OK")});
     const std::vector<uint8_t> received = Logged('R');
     EXPECT_EQ(std::vector<uint8_t>(received.end() - 2, received.end()), Bytes("OK"));
 }

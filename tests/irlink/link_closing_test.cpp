@@ -13,17 +13,17 @@ class ClosingTest : public LinkTest {
         OpenLink();
         link.RequestDisconnect();
         ASSERT_EQ(link.GetState(), LinkState::ClosingConnection);
-        EXPECT_EQ(AdvanceAndUpdate(0), "Sent 5 bytes\n");
+        EXPECT_EQ(AdvanceAndUpdate(0), LinkEvents{Sent(kZeros)});
         ExpectDeviceReceived(kZeros);
     }
 };
 
 TEST_F(ClosingTest, RepeatsTheResetUntilOkArrivesSplitOverReads) {
     StartClosing();
-    EXPECT_EQ(AdvanceAndUpdate(300), "");
-    EXPECT_EQ(AdvanceAndUpdate(1), "Sent 1 bytes\n");
-    EXPECT_EQ(AdvanceAndUpdate(300), "");
-    EXPECT_EQ(AdvanceAndUpdate(1), "Sent 1 bytes\n");
+    EXPECT_EQ(AdvanceAndUpdate(300), LinkEvents{});
+    EXPECT_EQ(AdvanceAndUpdate(1), LinkEvents{Sent(Bytes("R"))});
+    EXPECT_EQ(AdvanceAndUpdate(300), LinkEvents{});
+    EXPECT_EQ(AdvanceAndUpdate(1), LinkEvents{Sent(Bytes("R"))});
     ExpectDeviceReceived(Bytes("RR"));
     DeviceSends("xO");
     AdvanceAndUpdate(0);
@@ -37,7 +37,7 @@ TEST_F(ClosingTest, RepeatsTheResetUntilOkArrivesSplitOverReads) {
 TEST_F(ClosingTest, ASecondRequestStartsAgainWithTheZeros) {
     StartClosing();
     link.RequestDisconnect();
-    EXPECT_EQ(AdvanceAndUpdate(0), "Sent 5 bytes\n");
+    EXPECT_EQ(AdvanceAndUpdate(0), LinkEvents{Sent(kZeros)});
     ExpectDeviceReceived(kZeros);
     EXPECT_EQ(Logged('S'), (std::vector<uint8_t>(10, 0)));
 }
@@ -49,8 +49,7 @@ TEST_F(ClosingTest, ADeviceThatNeverAnswersIsGivenUpThreeSecondsAfterTheCloseBeg
     }
     AdvanceAndUpdate(291);
     EXPECT_EQ(link.GetState(), LinkState::ClosingConnection);
-    EXPECT_EQ(AdvanceAndUpdate(1),
-              "The transceiver did not answer the closing exchange; closing anyway.\n");
+    EXPECT_EQ(AdvanceAndUpdate(1), LinkEvents{ClosingGivenUp{}});
     EXPECT_EQ(link.GetState(), LinkState::Closed);
     EXPECT_EQ(Logged('S'),
               (std::vector<uint8_t>{0, 0, 0, 0, 0, 'R', 'R', 'R', 'R', 'R', 'R', 'R', 'R', 'R'}));
@@ -66,8 +65,7 @@ TEST_F(ClosingTest, RequestsWhileClosingDoNotPutTheBoundOff) {
     link.RequestDisconnect();  // starts the exchange over, with the zeros
     AdvanceAndUpdate(0);
     AdvanceAndUpdate(1000);
-    EXPECT_EQ(AdvanceAndUpdate(1),
-              "The transceiver did not answer the closing exchange; closing anyway.\n");
+    EXPECT_EQ(AdvanceAndUpdate(1), LinkEvents{ClosingGivenUp{}});
     EXPECT_EQ(link.GetState(), LinkState::Closed);
 }
 

@@ -17,24 +17,24 @@ class DeadlineTest : public LinkTest {
     // What an Update changes that matters: the state, and the bytes that went out.
     std::pair<LinkState, size_t> Observed() const { return {link.GetState(), Logged('S').size()}; }
     // Wakes the link at the time it gave, after checking that a tick earlier is too soon.
-    std::string WakeWhenDue() {
+    LinkEvents WakeWhenDue() {
         const int64_t due = link.NextDueTime();
         EXPECT_NE(due, 0) << "nothing to wait for in state " << static_cast<int>(link.GetState());
         if (due > TwNow()) {
             TwSetDrivenClock(due - 1);
             const auto before = Observed();
-            const std::string early = ConsoleOf([&] { link.Update(); });
-            EXPECT_EQ(Observed(), before) << "acted a tick early: " << early;
+            link.Update();
+            EXPECT_EQ(Observed(), before) << "acted a tick early";
             TwSetDrivenClock(due);
         }
         ++wakes;
-        return ConsoleOf([&] { link.Update(); });
+        return LinkEventsOf([&] { link.Update(); });
     }
     // The device answers: its bytes wake the loop, which updates the link at once.
     void DeviceAnswers(const std::string& text) {
         EXPECT_TRUE(link.GetWaitSource().readable);
         DeviceSends(text);
-        ConsoleOf([&] { link.Update(); });
+        link.Update();
     }
 
     int wakes = 0;
@@ -45,21 +45,23 @@ class DeadlineTest : public LinkTest {
 // discarded.
 TEST_F(DeadlineTest, TheBringUpWaitsForThePortsPulse) {
     const int64_t opened = TwNow();
-    ConsoleOf([&] { EXPECT_TRUE(link.Open(1)); });
+    EXPECT_EQ(LinkEventsOf([&] { EXPECT_TRUE(link.Open(1)); }), LinkEvents{});
     EXPECT_TRUE(link.IsPortOpening());
     EXPECT_EQ(link.GetState(), LinkState::Initializing);
     EXPECT_FALSE(link.GetWaitSource().readable);
     DeviceSends("junk");
     wakes = 0;
-    std::string console;
+    LinkEvents told;
     while (link.IsPortOpening() && wakes < 10) {
-        console += WakeWhenDue();
+        for (const LinkEvent& event : WakeWhenDue()) {
+            told.push_back(event);
+        }
     }
     EXPECT_EQ(wakes, 4);
     EXPECT_EQ(TwNow(), opened + 800 * kTwTicksPerMs);
-    EXPECT_EQ(console, "Flushed 4 bytes readings.\n");
+    EXPECT_EQ(told, LinkEvents{StaleBytesFlushed{4}});
     EXPECT_TRUE(Logged('S').empty());
-    EXPECT_EQ(WakeWhenDue(), "Sent 5 bytes\n");
+    EXPECT_EQ(WakeWhenDue(), LinkEvents{Sent({0, 0, 0, 0, 0})});
     ExpectDeviceReceived({0, 0, 0, 0, 0});
 }
 
@@ -109,19 +111,19 @@ TEST_F(DeadlineTest, TimeOutsComeExactlyWhenGiven) {
 
 TEST_F(DeadlineTest, AMissingConfirmationAndASilentCloseEndOnTheirOwnTime) {
     BringToReady("A277", "S77");
-    ConsoleOf([&] { link.SendKeyCode(kPattern); });
+    link.SendKeyCode(kPattern);
     ASSERT_EQ(link.GetState(), LinkState::AwaitingConfirmation);
-    EXPECT_NE(WakeWhenDue().find("did not confirm a code"), std::string::npos);
+    EXPECT_EQ(WakeWhenDue(), LinkEvents{CodeNotConfirmed{50}});
     EXPECT_EQ(link.GetState(), LinkState::Ready);
 
     link.RequestDisconnect();
     wakes = 0;
-    std::string console;
+    EventRecorder<LinkEvent> told;
     while (link.GetState() == LinkState::ClosingConnection && wakes < 30) {
-        console += WakeWhenDue();
+        WakeWhenDue();
     }
     EXPECT_EQ(link.GetState(), LinkState::Closed);
-    EXPECT_NE(console.find("closing anyway"), std::string::npos);
+    EXPECT_EQ(told.Count<ClosingGivenUp>(), 1u);
     // The zeros, then "R" every 301 ms until the give-up 3001 ms after the start.
     EXPECT_EQ(wakes, 1 + 9 + 1);
 }

@@ -51,8 +51,13 @@ class LinkFaultTest : public LinkTest {
         }
         ASSERT_EQ(link.GetState(), target);
     }
-    std::string LostLine() const {
-        return "Lost the transceiver on " + pty.SlavePath() + ": it hung up";
+    // The first thing told is the loss of the device, and the hang-up that caused it.
+    void ExpectHungUpFirst(const LinkEvents& told) const {
+        ASSERT_FALSE(told.empty());
+        const auto* lost = std::get_if<DeviceLost>(&told.front());
+        ASSERT_NE(lost, nullptr);
+        EXPECT_EQ(lost->path, pty.SlavePath());
+        EXPECT_EQ(lost->reason.rfind("it hung up", 0), 0u) << lost->reason;
     }
 };
 
@@ -74,7 +79,7 @@ class HangUpTest : public LinkFaultTest, public testing::WithParamInterface<Hang
 void ReachAfterKey(LinkFaultTest& test, bool codeDevice) {
     auto& t = static_cast<HangUpTest&>(test);
     t.ReachReady(codeDevice);
-    ConsoleOf([&] { t.Link().SendKeyCode(kPatternA); });
+    LinkEventsOf([&] { t.Link().SendKeyCode(kPatternA); });
 }
 
 const HangUpCase kHangUpCases[] = {
@@ -102,15 +107,14 @@ TEST_P(HangUpTest, IsSaidAtOnceAndEndsInDeviceIoErrorFromWhichOneQuitEnds) {
     GetParam().reach(*this);
     ASSERT_NE(link.GetState(), LinkState::DeviceIoError);
     pty.CloseMaster();
-    const std::string console = AdvanceAndUpdate(0);
-    EXPECT_EQ(console.find(LostLine()), 0u) << console;
+    ExpectHungUpFirst(AdvanceAndUpdate(0));
     EXPECT_EQ(link.GetState(), LinkState::DeviceIoError);
     EXPECT_EQ(link.GetCondition(), LinkCondition::PacketSendFailure);
     EXPECT_TRUE(link.IsDeviceGone());
     // One request is enough to end: nothing more can reach the device.
     link.RequestDisconnect();
     EXPECT_TRUE(link.HasFinishedClosing());
-    EXPECT_EQ(AdvanceAndUpdate(400), "");
+    EXPECT_EQ(AdvanceAndUpdate(400), LinkEvents{});
 }
 
 INSTANTIATE_TEST_SUITE_P(InEachState, HangUpTest, testing::ValuesIn(kHangUpCases),
@@ -120,50 +124,48 @@ INSTANTIATE_TEST_SUITE_P(InEachState, HangUpTest, testing::ValuesIn(kHangUpCases
 
 TEST_F(LinkFaultTest, AnUnconfirmedCodeIsGivenUpOnceWithoutAResendAndLaterMissesAreCounted) {
     BringToReady("A277", "S77");
-    ConsoleOf([&] { link.SendKeyCode(kPatternA); });
+    LinkEventsOf([&] { link.SendKeyCode(kPatternA); });
     ExpectDeviceReceived(CodePacket(kPatternA));
-    EXPECT_EQ(AdvanceAndUpdate(kConfirmationWaitMs), "");
-    EXPECT_EQ(AdvanceAndUpdate(1),
-              "The transceiver did not confirm a code within 50 ms; going on without its "
-              "confirmation.\n");
+    EXPECT_EQ(AdvanceAndUpdate(kConfirmationWaitMs), LinkEvents{});
+    EXPECT_EQ(AdvanceAndUpdate(1), LinkEvents{CodeNotConfirmed{50}});
     EXPECT_EQ(link.GetState(), LinkState::Ready);
     EXPECT_TRUE(pty.Read(0, 50).empty());  // no resend
 
     // A code staged behind an unconfirmed one is the next event: it goes out at the bound.
-    ConsoleOf([&] { link.SendKeyCode(kPatternA); });
-    ConsoleOf([&] { link.SendKeyCode(kPatternB); });
-    EXPECT_EQ(AdvanceAndUpdate(51), "Sent 5 bytes\n");
+    LinkEventsOf([&] { link.SendKeyCode(kPatternA); });
+    LinkEventsOf([&] { link.SendKeyCode(kPatternB); });
+    EXPECT_EQ(AdvanceAndUpdate(51), LinkEvents{Sent(CodePacket(kPatternB))});
     EXPECT_EQ(link.GetState(), LinkState::AwaitingConfirmation);
     ExpectDeviceReceived(Concat({CodePacket(kPatternA), CodePacket(kPatternB)}));
 
     // Misses after the first are said together, once a second at most.
-    std::string console;
+    EventRecorder<LinkEvent> told;
     for (int key = 0; key < 10; ++key) {
-        console += AdvanceAndUpdate(51);
-        console += ConsoleOf([&] { link.SendKeyCode(kPatternA); });
+        AdvanceAndUpdate(51);
+        link.SendKeyCode(kPatternA);
     }
-    EXPECT_EQ(console.find("did not confirm"), std::string::npos) << console;
-    EXPECT_EQ(AdvanceAndUpdate(1000), "The transceiver did not confirm 11 more code(s).\n");
+    EXPECT_EQ(told.Count<CodeNotConfirmed>() + told.Count<MoreCodesNotConfirmed>(), 0u);
+    EXPECT_EQ(AdvanceAndUpdate(1000), LinkEvents{MoreCodesNotConfirmed{11}});
 }
 
 TEST_F(LinkFaultTest, AQuitWhileACodeAwaitsItsConfirmationLetsTheStagedCodeOutThenCloses) {
     BringToReady("A277", "S77");
-    ConsoleOf([&] { link.SendKeyCode(kPatternA); });
-    ConsoleOf([&] { link.SendKeyCode(kPatternB); });
+    LinkEventsOf([&] { link.SendKeyCode(kPatternA); });
+    LinkEventsOf([&] { link.SendKeyCode(kPatternB); });
     link.RequestDisconnect();
     EXPECT_EQ(link.GetState(), LinkState::AwaitingConfirmation);
     DeviceSends("C");
-    EXPECT_EQ(AdvanceAndUpdate(0), "Sent 5 bytes\n");
+    EXPECT_EQ(AdvanceAndUpdate(0), LinkEvents{Sent(CodePacket(kPatternB))});
     EXPECT_EQ(link.GetState(), LinkState::AwaitingConfirmation);
     DeviceSends("C");
     AdvanceAndUpdate(0);
     EXPECT_EQ(link.GetState(), LinkState::ClosingConnection);
-    EXPECT_EQ(AdvanceAndUpdate(0), "Sent 5 bytes\n");
+    EXPECT_EQ(AdvanceAndUpdate(0), LinkEvents{Sent({0, 0, 0, 0, 0})});
     ExpectDeviceReceived(Concat({CodePacket(kPatternA), CodePacket(kPatternB), {0, 0, 0, 0, 0}}));
 
     // A device that never confirms is given its bound, then closed all the same.
     BringToReady("A277", "S77");
-    ConsoleOf([&] { link.SendKeyCode(kPatternA); });
+    LinkEventsOf([&] { link.SendKeyCode(kPatternA); });
     link.RequestDisconnect();
     AdvanceAndUpdate(51);
     EXPECT_EQ(link.GetState(), LinkState::ClosingConnection);
@@ -171,7 +173,7 @@ TEST_F(LinkFaultTest, AQuitWhileACodeAwaitsItsConfirmationLetsTheStagedCodeOutTh
 
 TEST_F(LinkFaultTest, AQuitWhileAPulseTrainIsDueSendsItThenCloses) {
     BringToReady("V123", "S01");
-    ConsoleOf([&] { link.SendKeyCode(kPatternA); });
+    LinkEventsOf([&] { link.SendKeyCode(kPatternA); });
     link.RequestDisconnect();
     EXPECT_EQ(link.GetState(), LinkState::TransmittingPulses);
     AdvanceAndUpdate(0);
@@ -183,9 +185,11 @@ TEST_F(LinkFaultTest, AClosingExchangeTheDeviceDoesNotTakeEndsByItsDeadline) {
     BringToReady("A277", "S77");
     pty.FillSlaveOutput();
     link.RequestDisconnect();
-    EXPECT_EQ(AdvanceAndUpdate(0), "Sent 5 bytes\n");  // queued: the Update goes on
+    // Queued: the Update goes on, and nothing of it is yet known to be out.
+    EXPECT_EQ(AdvanceAndUpdate(0), LinkEvents{Sent({0, 0, 0, 0, 0})});
     EXPECT_FALSE(link.HasFinishedClosing());
-    AdvanceAndUpdate(SerialPort::kStallMarginMs + 1);
+    EXPECT_EQ(AdvanceAndUpdate(SerialPort::kStallMarginMs + 1),
+              LinkEvents{DeviceStalled{pty.SlavePath()}});
     EXPECT_EQ(link.GetState(), LinkState::DeviceIoError);
     EXPECT_TRUE(link.IsDeviceGone());
     EXPECT_TRUE(link.HasFinishedClosing());
@@ -193,29 +197,23 @@ TEST_F(LinkFaultTest, AClosingExchangeTheDeviceDoesNotTakeEndsByItsDeadline) {
 
 TEST_F(LinkFaultTest, AFloodOfNoiseIsShownAFewHundredLinesASecondAndTheRestCounted) {
     BringToReady("A277", "S77");
-    std::string console;
+    LinkEvents told;
     for (int burst = 0; burst < 250; ++burst) {
         DeviceSends("x");
-        console += AdvanceAndUpdate(0);
-    }
-    EXPECT_EQ(console, [] {
-        std::string lines;
-        for (int line = 0; line < 200; ++line) {
-            lines += "78(120)'x'\n";
+        for (const LinkEvent& event : AdvanceAndUpdate(0)) {
+            told.push_back(event);
         }
-        return lines;
-    }());
-    EXPECT_EQ(AdvanceAndUpdate(1000),
-              "Too much traffic from the transceiver: 50 bytes not shown.\n");
+    }
+    EXPECT_EQ(told, LinkEvents(200, Received("x")));
+    EXPECT_EQ(AdvanceAndUpdate(1000), LinkEvents{BytesNotReported{50}});
     // Every byte is still recorded.
     EXPECT_EQ(Logged('R').size(), 250u + 3 + 4 + 2);
 
     // One read larger than a second's share is counted, not shown.
     ASSERT_TRUE(pty.WriteNoWait(std::vector<uint8_t>(5000, 'y')));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(AdvanceAndUpdate(0), "");
-    EXPECT_EQ(AdvanceAndUpdate(1000),
-              "Too much traffic from the transceiver: 5000 bytes not shown.\n");
+    EXPECT_EQ(AdvanceAndUpdate(0), LinkEvents{});
+    EXPECT_EQ(AdvanceAndUpdate(1000), LinkEvents{BytesNotReported{5000}});
 }
 
 // A long reply while the version query waits on a device that takes nothing: the search keeps
@@ -229,8 +227,8 @@ TEST_F(LinkFaultTest, TheReplyBoundHoldsWhileTheVersionQueryWaitsOnAStalledDevic
     EXPECT_EQ(link.GetState(), LinkState::SelfTest);
     EXPECT_GT(Logged('R').size(), kMaxReceivedBytes);
     EXPECT_LE(link.GetReceivedSize(), kMaxReceivedBytes);
-    EXPECT_NE(AdvanceAndUpdate(SerialPort::kStallMarginMs + 1).find("stopped taking bytes"),
-              std::string::npos);
+    // The same Update also counts the reply's bytes that were not reported.
+    EXPECT_EQ(CountOf<DeviceStalled>(AdvanceAndUpdate(SerialPort::kStallMarginMs + 1)), 1u);
     EXPECT_EQ(link.GetState(), LinkState::DeviceIoError);
 }
 

@@ -14,10 +14,16 @@ std::vector<uint8_t> CodePacket(const std::string& pattern) {
     return packet;
 }
 
-std::string ConsoleOf(const std::function<void()>& action) {
-    testing::internal::CaptureStdout();
-    action();
-    return testing::internal::GetCapturedStdout();
+LinkEvents LinkEventsOf(const std::function<void()>& action) {
+    return EventsOf<LinkEvent>(action);
+}
+
+LinkEvent Sent(const std::vector<uint8_t>& bytes) {
+    return CommandSent{bytes, bytes.size()};
+}
+
+LinkEvent Received(const std::string& text) {
+    return BytesReceived{Bytes(text)};
 }
 
 void LinkTest::SetUp() {
@@ -30,19 +36,19 @@ void LinkTest::TearDown() {
     TwUseRealClock();
 }
 
-std::string LinkTest::OpenLink() {
+LinkEvents LinkTest::OpenLink() {
     bool opened = false;
-    const std::string console = ConsoleOf([&] {
+    const LinkEvents told = LinkEventsOf([&] {
         opened = link.Open(1);
         FinishOpeningPort(link);
     });
-    EXPECT_TRUE(opened) << console;
-    return console;
+    EXPECT_TRUE(opened);
+    return told;
 }
 
-std::string LinkTest::AdvanceAndUpdate(int64_t ms) {
+LinkEvents LinkTest::AdvanceAndUpdate(int64_t ms) {
     TwAdvanceDrivenClockMs(ms);
-    return ConsoleOf([&] { link.Update(); });
+    return LinkEventsOf([&] { link.Update(); });
 }
 
 void LinkTest::DeviceSends(const std::string& text) {
@@ -64,30 +70,33 @@ std::vector<uint8_t> LinkTest::Logged(uint8_t tag) const {
     return values;
 }
 
-std::string LinkTest::BringToReady(const std::string& version, const std::string& samplerVersion) {
+LinkEvents LinkTest::BringToReady(const std::string& version, const std::string& samplerVersion) {
     OpenLink();
-    std::string console;
-    console += AdvanceAndUpdate(0);    // five zeros
-    console += AdvanceAndUpdate(301);  // Handshake
-    console += AdvanceAndUpdate(0);    // "R"
+    LinkEvents told;
+    const auto add = [&told](const LinkEvents& more) {
+        told.insert(told.end(), more.begin(), more.end());
+    };
+    add(AdvanceAndUpdate(0));    // five zeros
+    add(AdvanceAndUpdate(301));  // Handshake
+    add(AdvanceAndUpdate(0));    // "R"
     DeviceSends("OK");
-    console += AdvanceAndUpdate(1);  // SelfTest
-    console += AdvanceAndUpdate(0);  // "V"
+    add(AdvanceAndUpdate(1));  // SelfTest
+    add(AdvanceAndUpdate(0));  // "V"
     DeviceSends(version);
-    console += AdvanceAndUpdate(1);    // EnteringSamplerMode
-    console += AdvanceAndUpdate(301);  // "S"
+    add(AdvanceAndUpdate(1));    // EnteringSamplerMode
+    add(AdvanceAndUpdate(301));  // "S"
     DeviceSends(samplerVersion);
-    console += AdvanceAndUpdate(1);  // FinalConfiguration
+    add(AdvanceAndUpdate(1));  // FinalConfiguration
     for (int step = 0; step < 5; ++step) {
-        console += AdvanceAndUpdate(251);
+        add(AdvanceAndUpdate(251));
     }
-    console += AdvanceAndUpdate(301);
-    EXPECT_EQ(link.GetState(), LinkState::Ready) << console;
+    add(AdvanceAndUpdate(301));
+    EXPECT_EQ(link.GetState(), LinkState::Ready);
     std::vector<uint8_t> expected = {0, 0, 0, 0, 0, 'R', 'V', 'S', 0x05, 0x00};
     if (link.IsCodeDevice()) {
         expected.push_back('$');  // refused by the guard on a pulse device
     }
     expected.push_back('%');
     ExpectDeviceReceived(expected);
-    return console;
+    return told;
 }

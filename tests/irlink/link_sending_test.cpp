@@ -13,14 +13,15 @@ namespace {
 TEST_F(LinkTest, CodeDeviceConfirmsEachCodeAndAStagedCodeGoesOutOnTheFirstC) {
     BringToReady("A277", "S77");
     EXPECT_TRUE(link.CanTakeKeyCode());
-    EXPECT_EQ(ConsoleOf([&] { link.SendKeyCode(kPatternA); }), "Sent 5 bytes\n");
+    EXPECT_EQ(LinkEventsOf([&] { link.SendKeyCode(kPatternA); }),
+              LinkEvents{Sent(CodePacket(kPatternA))});
     EXPECT_EQ(link.GetState(), LinkState::AwaitingConfirmation);
     EXPECT_EQ(link.GetPendingSize(), 0u);
     ExpectDeviceReceived(CodePacket(kPatternA));
 
     // A second code handed over while waiting is staged; a third is not taken.
     EXPECT_TRUE(link.CanTakeKeyCode());
-    EXPECT_EQ(ConsoleOf([&] { link.SendKeyCode(kPatternB); }), "");
+    EXPECT_EQ(LinkEventsOf([&] { link.SendKeyCode(kPatternB); }), LinkEvents{});
     EXPECT_EQ(link.GetPendingSize(), 4u);
     EXPECT_FALSE(link.CanTakeKeyCode());
     link.SendKeyCode(kPatternA);
@@ -29,7 +30,7 @@ TEST_F(LinkTest, CodeDeviceConfirmsEachCodeAndAStagedCodeGoesOutOnTheFirstC) {
 
     const size_t receivedBefore = Logged('R').size();
     DeviceSends("xCC");
-    EXPECT_EQ(AdvanceAndUpdate(0), "Sent 5 bytes\n");
+    EXPECT_EQ(AdvanceAndUpdate(0), LinkEvents{Sent(CodePacket(kPatternB))});
     ExpectDeviceReceived(CodePacket(kPatternB));
     EXPECT_EQ(link.GetState(), LinkState::Ready);
     EXPECT_EQ(link.GetPendingSize(), 0u);
@@ -41,10 +42,16 @@ TEST_F(LinkTest, PulseDeviceGetsTheTrainOfTheSamplerFormOnTheNextUpdateAndNeverA
     BringToReady("V123", "S01");
     // "11" and 28 "0": sampler form "1100" and 36 "0", a run of 2 slots and the terminator.
     const std::string twoOnes = "11" + std::string(28, '0');
-    EXPECT_EQ(ConsoleOf([&] { link.SendKeyCode(twoOnes); }), "Start Transmitting\n");
+    const LinkEvents started = LinkEventsOf([&] { link.SendKeyCode(twoOnes); });
+    ASSERT_EQ(started.size(), 2u);
+    const auto* built = std::get_if<PulseTrainBuilt>(&started[0]);
+    ASSERT_NE(built, nullptr);
+    EXPECT_EQ(built->train, (std::vector<uint8_t>{0x04, 0x98, 0xFF, 0xFF}));
+    EXPECT_FALSE(built->verbose);
+    EXPECT_EQ(started[1], LinkEvent(TransmissionStarted{4}));
     EXPECT_EQ(link.GetState(), LinkState::TransmittingPulses);
     EXPECT_FALSE(link.CanTakeKeyCode());
-    EXPECT_EQ(AdvanceAndUpdate(0), "Sent 5 bytes\n");
+    EXPECT_EQ(AdvanceAndUpdate(0), LinkEvents{Sent({0x03, 0x04, 0x98, 0xFF, 0xFF})});
     ExpectDeviceReceived({0x03, 0x04, 0x98, 0xFF, 0xFF});
     EXPECT_EQ(link.GetState(), LinkState::Ready);
     EXPECT_EQ(link.GetPendingSize(), 4u);  // a sent train stays staged
@@ -52,8 +59,14 @@ TEST_F(LinkTest, PulseDeviceGetsTheTrainOfTheSamplerFormOnTheNextUpdateAndNeverA
     // 12 "1" widen to 16 slots, a count with the high byte 0x24: the packet is refused.
     const size_t sentBefore = Logged('S').size();
     const std::string twelveOnes = std::string(12, '1') + std::string(18, '0');
-    EXPECT_EQ(ConsoleOf([&] { link.SendKeyCode(twelveOnes); }), "Start Transmitting\n");
-    EXPECT_EQ(AdvanceAndUpdate(0), "Danger! '$' detected!  Not going to send it!\n");
+    const LinkEvents startedAgain = LinkEventsOf([&] { link.SendKeyCode(twelveOnes); });
+    EXPECT_EQ(CountOf<TransmissionStarted>(startedAgain), 1u);
+    const LinkEvents refused = AdvanceAndUpdate(0);
+    ASSERT_EQ(refused.size(), 1u);
+    const auto* packet = std::get_if<DollarRefused>(&refused[0]);
+    ASSERT_NE(packet, nullptr);
+    EXPECT_EQ(packet->packet.front(), 0x03);
+    EXPECT_NE(std::find(packet->packet.begin(), packet->packet.end(), 0x24), packet->packet.end());
     EXPECT_EQ(link.GetState(), LinkState::Ready);
     EXPECT_EQ(Logged('S').size(), sentBefore);
 }
@@ -81,18 +94,17 @@ int64_t WallMs() {
 
 // A device that stops reading: every Update returns at once, what it does not take waits in the
 // port's queue, and the first packet's deadline (its time on the wire plus the margin) ends the
-// link in DeviceIoError with one console line naming the device.
+// link in DeviceIoError, telling it once with the device's path.
 class StalledDeviceTest : public LinkTest {
   protected:
     void ExpectStallReportedWhenDue(size_t sentBefore, int64_t wallStart) {
         EXPECT_TRUE(link.GetWaitSource().writable) << "the loop must wake for room";
         const int64_t due = link.NextDueTime();
         TwSetDrivenClock(due - 1);
-        std::string console = ConsoleOf([&] { link.Update(); });
-        EXPECT_EQ(console.find("stopped taking bytes"), std::string::npos) << "a tick early";
+        EXPECT_EQ(CountOf<DeviceStalled>(LinkEventsOf([&] { link.Update(); })), 0u)
+            << "a tick early";
         TwSetDrivenClock(due);
-        console = ConsoleOf([&] { link.Update(); });
-        EXPECT_EQ(console, "The transceiver on " + pty.SlavePath() + " stopped taking bytes.\n");
+        EXPECT_EQ(LinkEventsOf([&] { link.Update(); }), LinkEvents{DeviceStalled{pty.SlavePath()}});
         EXPECT_LT(WallMs() - wallStart, 500) << "an Update waited for the device";
         EXPECT_EQ(link.GetState(), LinkState::DeviceIoError);
         EXPECT_EQ(link.GetCondition(), LinkCondition::PacketSendFailure);
@@ -111,7 +123,7 @@ TEST_F(StalledDeviceTest, DuringTheBringUp) {
     pty.FillSlaveOutput();
     const int64_t wallStart = WallMs();
     AdvanceAndUpdate(301);
-    EXPECT_EQ(AdvanceAndUpdate(0), "Sent 1 bytes\n");  // the "R", queued
+    EXPECT_EQ(AdvanceAndUpdate(0), LinkEvents{Sent(Bytes("R"))});  // taken: queued
     EXPECT_EQ(link.GetState(), LinkState::Handshake);
     ExpectStallReportedWhenDue(5, wallStart);
 }
@@ -121,12 +133,11 @@ TEST_F(StalledDeviceTest, WhilePulseTrainsAreSent) {
     const size_t sentBefore = Logged('S').size();
     pty.FillSlaveOutput();
     const int64_t wallStart = WallMs();
-    std::string console;
     for (int key = 0; key < 20; ++key) {
-        console += ConsoleOf([&] { link.SendKeyCode(key % 2 ? kPatternA : kPatternB); });
-        console += AdvanceAndUpdate(10);
+        LinkEventsOf([&] { link.SendKeyCode(key % 2 ? kPatternA : kPatternB); });
+        EXPECT_EQ(CountOf<CommandSent>(AdvanceAndUpdate(10)), 1u) << "key " << key;
     }
-    EXPECT_EQ(link.GetState(), LinkState::Ready) << console;
+    EXPECT_EQ(link.GetState(), LinkState::Ready);
     ExpectStallReportedWhenDue(sentBefore, wallStart);
 }
 

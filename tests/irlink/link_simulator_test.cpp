@@ -27,7 +27,7 @@ LinkState DriveUntilReady(IrLink& link) {
         } else {
             TwAdvanceDrivenClockMs(301);
         }
-        ConsoleOf([&] { link.Update(); });
+        link.Update();
     }
     return link.GetState();
 }
@@ -46,12 +46,12 @@ TEST(LinkWithSimulator, AReconnectIsABringUpEvenForADeviceThatIgnoresTheClose) {
     DrivenClock clock;
 
     IrLink link;
-    ConsoleOf([&] { ASSERT_TRUE(link.Open(1)); });
+    ASSERT_TRUE(link.Open(1));
     EXPECT_EQ(DriveUntilReady(link), LinkState::Ready) << simulator.Output();
     EXPECT_TRUE(link.IsCodeDevice());
 
     link.Close();
-    ConsoleOf([&] { ASSERT_TRUE(link.Open(1)); });
+    ASSERT_TRUE(link.Open(1));
     // The port's pulse gives the device 800 ms to see the line close before the first bytes;
     // on the driven clock those pass at once, so the test waits for the device instead.
     ASSERT_NE(simulator.WaitForOutput("line closed by the emulator", 10000), std::string::npos)

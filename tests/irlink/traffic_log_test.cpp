@@ -1,10 +1,9 @@
-// The traffic record's bound and the console dumps.
+// The traffic record's bound.
 #include "irlink/traffic_log.h"
 
 #include <gtest/gtest.h>
 
 #include "irlink/ir_link.h"
-#include "link_fixture.h"
 
 namespace {
 
@@ -30,30 +29,6 @@ TEST(TrafficLog, KeepsTheLatest32768RecordsStartingOnATag) {
 
 TEST(TrafficLog, AFreshLinkHasAnEmptyLog) {
     EXPECT_TRUE(IrLink().GetTrafficLog().empty());
-}
-
-TEST(DumpBytes, PrintsHexDecimalAndPrintableCharactersOnly) {
-    const uint8_t ok[] = {'O', 'K'};
-    EXPECT_EQ(ConsoleOf([&] { DumpBytes(2, ok); }), "4f(79)'O'4b(75)'K'\n");
-    const uint8_t edges[] = {0x1F, 0x20, 0x7F, 0x80, 0xFF};
-    EXPECT_EQ(ConsoleOf([&] { DumpBytes(5, edges); }),
-              "1f(31)20(32)' '7f(127)'\\x7f'80(128)ff(255)\n");
-}
-
-TEST(PrintPulseCounts, BreaksAfterEveryTwelfthValueAndLeavesTheTerminatorOutOfTheTotal) {
-    std::vector<uint8_t> train;
-    for (int i = 0; i < 13; ++i) {
-        train.push_back(0x02);
-        train.push_back(0x4C);
-    }
-    train.push_back(0xFF);
-    train.push_back(0xFF);
-    std::string expected;
-    for (int i = 0; i < 12; ++i) {
-        expected += "  588 ";
-    }
-    expected += "\n  588 65535 \n7644 counts\n";
-    EXPECT_EQ(ConsoleOf([&] { PrintPulseCounts(train); }), expected);
 }
 
 }  // namespace

@@ -7,6 +7,14 @@
 
 namespace {
 
+// What BuildPulseTrain tells of its workings.
+PulseTrainBuilt Workings(const std::string& slots, bool verbose) {
+    const LinkEvents told = LinkEventsOf([&] { BuildPulseTrain(slots, verbose); });
+    EXPECT_EQ(told.size(), 1u);
+    const auto* built = told.empty() ? nullptr : std::get_if<PulseTrainBuilt>(&told[0]);
+    return built != nullptr ? *built : PulseTrainBuilt{};
+}
+
 struct TrainCase {
     std::string slots;
     std::vector<uint8_t> pending;
@@ -24,26 +32,31 @@ TEST(BuildPulseTrain, TurnsSlotsIntoRunCountsEndedByOneTerminator) {
     };
     for (const TrainCase& train : cases) {
         SCOPED_TRACE(train.slots);
-        std::vector<uint8_t> built;
-        EXPECT_EQ(ConsoleOf([&] { built = BuildPulseTrain(train.slots, false); }), "");
-        EXPECT_EQ(built, train.pending);
+        EXPECT_EQ(BuildPulseTrain(train.slots, false), train.pending);
+        const PulseTrainBuilt workings = Workings(train.slots, false);
+        EXPECT_EQ(workings.train, train.pending);
+        EXPECT_EQ(workings.adjusted, std::vector<bool>(workings.counts.size(), false));
     }
 }
 
 TEST(BuildPulseTrain, LowersACountWhoseLowByteIsADollarAndTheNextMakesUpForIt) {
     // 71 slots give 41764 = 0xA324 counts; 0xA323 goes out and the next run counts 589, not 588.
-    std::vector<uint8_t> built;
-    EXPECT_EQ(ConsoleOf([&] { built = BuildPulseTrain(std::string(71, '1') + "01", false); }),
-              "Adjust for '$'!\n");
-    EXPECT_EQ(built, (std::vector<uint8_t>{0xA3, 0x23, 0x02, 0x4D, 0x02, 0x4D, 0xFF, 0xFF}));
+    const PulseTrainBuilt workings = Workings(std::string(71, '1') + "01", false);
+    EXPECT_EQ(workings.train,
+              (std::vector<uint8_t>{0xA3, 0x23, 0x02, 0x4D, 0x02, 0x4D, 0xFF, 0xFF}));
+    EXPECT_EQ(workings.counts, (std::vector<int64_t>{0xA323, 589, 589}));
+    EXPECT_EQ(workings.adjusted, (std::vector<bool>{true, false, false}));
 }
 
-TEST(BuildPulseTrain, VerbosePrintsEdgesCountsAndTheTrain) {
-    EXPECT_EQ(ConsoleOf([&] { BuildPulseTrain("110100", true); }),
-              "200.000000 300.000000 400.000000 600.000000 \n"
-              "1176 588 588 1177 \n"
-              " 1176   588   588 65535 \n"
-              "2352 counts\n");
+// The counts are told as computed: the last one before the terminator takes its place.
+TEST(BuildPulseTrain, TellsItsEdgesCountsAndTrain) {
+    const PulseTrainBuilt workings = Workings("110100", true);
+    EXPECT_EQ(workings.edges, (std::vector<double>{200.0, 300.0, 400.0, 600.0}));
+    EXPECT_EQ(workings.counts, (std::vector<int64_t>{1176, 588, 588, 1177}));
+    EXPECT_EQ(workings.train,
+              (std::vector<uint8_t>{0x04, 0x98, 0x02, 0x4C, 0x02, 0x4C, 0xFF, 0xFF}));
+    EXPECT_TRUE(workings.verbose);
+    EXPECT_FALSE(Workings("110100", false).verbose);
 }
 
 TEST(PackCode, PacksCharacterIIntoBitIMod8OfByteIDiv8) {
@@ -65,7 +78,7 @@ TEST(SamplerForm, EachGroupOfThreeRepeatsItsLastCharacter) {
 TEST(SendKeyCode, NothingIsStagedOrStartedOutsideReady) {
     IrLink link;
     EXPECT_FALSE(link.CanTakeKeyCode());
-    EXPECT_EQ(ConsoleOf([&] { link.SendKeyCode(std::string(30, '1')); }), "");
+    EXPECT_EQ(LinkEventsOf([&] { link.SendKeyCode(std::string(30, '1')); }), LinkEvents{});
     EXPECT_EQ(link.GetPendingSize(), 0u);
     EXPECT_EQ(link.GetState(), LinkState::Disconnected);
 }

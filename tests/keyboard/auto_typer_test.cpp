@@ -42,7 +42,6 @@ class AutoTyperTest : public testing::Test {
         return strokes;
     }
     std::vector<KeyStroke> TypeAll(const std::u32string& text) {
-        testing::internal::CaptureStdout();  // the "Translateing" lines
         typer.StartText(text, 0);
         std::vector<KeyStroke> strokes;
         for (int ms = 0; ms < 60000 && typer.IsTyping(); ++ms) {
@@ -52,7 +51,6 @@ class AutoTyperTest : public testing::Test {
                 strokes.push_back(stroke);
             }
         }
-        testing::internal::GetCapturedStdout();
         return strokes;
     }
 

@@ -9,6 +9,8 @@
 #include <utility>
 
 #include "character_table_data.h"
+#include "keyboard/keyboard_events.h"
+#include "support/event_recorder.h"
 
 namespace {
 
@@ -63,17 +65,17 @@ TEST(StrokeForCharacter, EveryPrintableCharacterAndTabHasAStroke) {
     }
 }
 
-// Control bytes and bytes above ASCII (from a file or the clipboard) are shown escaped, so none
-// reaches the terminal.
-TEST(StrokeForCharacter, PrintsTheCharacterItLooksUpEscaped) {
-    testing::internal::CaptureStdout();
-    StrokeForCharacter('q');
-    StrokeForCharacter(13);
-    StrokeForCharacter(0x1B);
-    StrokeForCharacter(0x9B);
-    StrokeForCharacter(0);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "Translateing: q\nTranslateing: \\x0d\nTranslateing: \\x1b\nTranslateing: \\x9b\n");
+// Every character but 0 is told, control bytes and bytes above ASCII included.
+TEST(StrokeForCharacter, TellsEachCharacterItLooksUp) {
+    EXPECT_EQ(EventsOf<KeyboardEvent>([] {
+                  StrokeForCharacter('q');
+                  StrokeForCharacter(13);
+                  StrokeForCharacter(0x1B);
+                  StrokeForCharacter(0x9B);
+                  StrokeForCharacter(0);
+              }),
+              (std::vector<KeyboardEvent>{CharacterTranslated{'q'}, CharacterTranslated{13},
+                                          CharacterTranslated{0x1B}, CharacterTranslated{0x9B}}));
 }
 
 TEST(FindRomaji, Cases) {

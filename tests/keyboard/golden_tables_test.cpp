@@ -291,27 +291,23 @@ TEST(GoldenCharacterTable, EveryCharacterIsTypedWithItsKeyAndShift) {
     for (size_t i = 1; i < std::size(kGoldenCharacters); ++i) {
         EXPECT_EQ(kGoldenCharacters[i].character, static_cast<char>(31 + i)) << "row " << i;
     }
-    testing::internal::CaptureStdout();  // each lookup prints its "Translateing" line
     for (const GoldenCharacter& row : kGoldenCharacters) {
         const CharacterStroke stroke = StrokeForCharacter(static_cast<uint8_t>(row.character));
         EXPECT_EQ(KeyName(stroke.code), row.key) << "character " << int{row.character};
         EXPECT_EQ(stroke.code, GoldenCodeOf(row.key)) << "character " << int{row.character};
         EXPECT_EQ(stroke.shift, row.shift ? 1 : 0) << "character " << int{row.character};
     }
-    testing::internal::GetCapturedStdout();
 }
 
 // The other way: every byte the table does not list types nothing, and the program's table
 // holds the same rows in the same order.
 TEST(GoldenCharacterTable, TheProgramHasNoOtherRow) {
-    testing::internal::CaptureStdout();
     for (int character = 0; character <= 0xFF; ++character) {
         if (GoldenRowOf(character) == nullptr) {
             EXPECT_EQ(StrokeForCharacter(static_cast<uint8_t>(character)).code, Fm77av::NULL_KEY)
                 << "character " << character;
         }
     }
-    testing::internal::GetCapturedStdout();
     ASSERT_EQ(kCharacterTableRows, static_cast<int>(std::size(kGoldenCharacters)));
     for (int i = 0; i < kCharacterTableRows; ++i) {
         const CharacterStroke& row = kCharacterTable[i];

@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "keyboard/keyboard_events.h"
 #include "keyboard/text_decoding.h"
 #include "keyboard/typing_normaliser.h"
+#include "support/event_recorder.h"
 
 namespace {
 
@@ -104,12 +106,13 @@ TEST(PlanKanaTyping, TextsFromBytesToStrokes) {
     }
 }
 
-// Planning ahead is not typing: StrokeForCharacter's "Translateing" line must not appear.
-TEST(PlanKanaTyping, PrintsNothing) {
-    testing::internal::CaptureStdout();
-    PlanKanaTyping(U"Ab ｱ!", false);
-    StrokeForTypedCharacter(U'x');
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+// Planning ahead is not typing: StrokeForCharacter's CharacterTranslated must not be told.
+TEST(PlanKanaTyping, TellsNothing) {
+    EXPECT_EQ(EventsOf<KeyboardEvent>([] {
+                  PlanKanaTyping(U"Ab ｱ!", false);
+                  StrokeForTypedCharacter(U'x');
+              }),
+              std::vector<KeyboardEvent>{});
 }
 
 TEST(KanaLockNeeded, KanaNeedOnAsciiOnKanaKeysNeedOffOthersEither) {

@@ -28,14 +28,8 @@ const Bytes kPulsePressA = {0x03, 0x02, 0x4C, 0x02, 0x4C, 0x04, 0x98, 0x02, 0x4D
 
 class SchedulerOnALink : public testing::Test {
   protected:
-    void SetUp() override {
-        TwSetDrivenClock(1'000'000'000);
-        testing::internal::CaptureStdout();  // the link's progress lines
-    }
-    void TearDown() override {
-        testing::internal::GetCapturedStdout();
-        TwUseRealClock();
-    }
+    void SetUp() override { TwSetDrivenClock(1'000'000'000); }
+    void TearDown() override { TwUseRealClock(); }
 
     // A pulse packet ends at its 0xFFFF terminator.
     Bytes ReadPulsePacket() {

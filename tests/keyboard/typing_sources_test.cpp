@@ -5,13 +5,28 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "keyboard/keyboard_events.h"
+#include "support/event_recorder.h"
+
 namespace {
+
+// What refusing a file told: one FileCannotBeTyped.
+FileCannotBeTyped RefusalOf(const std::string& path, std::vector<uint8_t>& bytes) {
+    bool read = true;
+    const std::vector<KeyboardEvent> told =
+        EventsOf<KeyboardEvent>([&] { read = ReadFileToType(path.c_str(), bytes); });
+    EXPECT_FALSE(read) << path;
+    EXPECT_EQ(told.size(), 1u) << path;
+    const auto* refused = told.empty() ? nullptr : std::get_if<FileCannotBeTyped>(&told[0]);
+    return refused != nullptr ? *refused : FileCannotBeTyped{};
+}
 
 // A fresh directory for the test's files, removed afterwards.
 class TypingFilesTest : public testing::Test {
@@ -49,7 +64,7 @@ TEST_F(TypingFilesTest, AnEmptyFileReadsAsNoBytes) {
     EXPECT_TRUE(bytes.empty());
 }
 
-TEST_F(TypingFilesTest, RefusedPathsSayWhyOnTheConsole) {
+TEST_F(TypingFilesTest, RefusedPathsTellWhy) {
     const std::string fifo = PathOf("fifo");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const std::string large = PathOf("large.txt");
@@ -62,24 +77,21 @@ TEST_F(TypingFilesTest, RefusedPathsSayWhyOnTheConsole) {
     }
     struct Case {
         std::string path;
-        const char* reason;
+        TypingFileProblem problem;
+        int error;
     };
     // clang-format off
     const Case cases[] = {
-        {PathOf("missing.txt"), "No such file or directory"},
-        {directory, "not a regular file"},
-        {fifo, "not a regular file"},  // must not wait for a writer
-        {"/dev/null", "not a regular file"},
-        {large, "too large"},
+        {PathOf("missing.txt"), TypingFileProblem::SystemError, ENOENT},
+        {directory, TypingFileProblem::NotARegularFile, 0},
+        {fifo, TypingFileProblem::NotARegularFile, 0},  // must not wait for a writer
+        {"/dev/null", TypingFileProblem::NotARegularFile, 0},
+        {large, TypingFileProblem::TooLarge, 0},
     };
     // clang-format on
     for (const Case& c : cases) {
         std::vector<uint8_t> bytes{1};
-        testing::internal::CaptureStdout();
-        EXPECT_FALSE(ReadFileToType(c.path.c_str(), bytes)) << c.path;
-        const std::string output = testing::internal::GetCapturedStdout();
-        EXPECT_NE(output.find(c.path), std::string::npos) << output;
-        EXPECT_NE(output.find(c.reason), std::string::npos) << output;
+        EXPECT_EQ(RefusalOf(c.path, bytes), (FileCannotBeTyped{c.path, c.problem, c.error}));
         EXPECT_TRUE(bytes.empty()) << c.path;
     }
 }
@@ -91,33 +103,27 @@ TEST_F(TypingFilesTest, AFileOfTheLimitIsReadAndOneByteMoreIsRefused) {
     // Sparse: no disk space is used, and the bytes read are zeros.
     ASSERT_EQ(ftruncate(fd, static_cast<off_t>(kMaxTypingFileBytes)), 0);
     std::vector<uint8_t> bytes;
-    testing::internal::CaptureStdout();
-    EXPECT_TRUE(ReadFileToType(path.c_str(), bytes));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(EventsOf<KeyboardEvent>([&] { EXPECT_TRUE(ReadFileToType(path.c_str(), bytes)); }),
+              std::vector<KeyboardEvent>{});
     EXPECT_EQ(bytes.size(), kMaxTypingFileBytes);
 
     ASSERT_EQ(ftruncate(fd, static_cast<off_t>(kMaxTypingFileBytes + 1)), 0);
     close(fd);
-    testing::internal::CaptureStdout();
-    EXPECT_FALSE(ReadFileToType(path.c_str(), bytes));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "Cannot type " + path + ": the file is too large to type\n");
+    EXPECT_EQ(RefusalOf(path, bytes), (FileCannotBeTyped{path, TypingFileProblem::TooLarge, 0}));
     EXPECT_TRUE(bytes.empty());
 }
 
 TEST_F(TypingFilesTest, AFileThatCannotBeReadIsRefused) {
     std::vector<uint8_t> bytes;
     // Opens as a regular file but cannot be read at offset 0, even for root.
-    testing::internal::CaptureStdout();
-    EXPECT_FALSE(ReadFileToType("/proc/self/mem", bytes));
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("/proc/self/mem"), std::string::npos);
+    const FileCannotBeTyped memory = RefusalOf("/proc/self/mem", bytes);
+    EXPECT_EQ(memory.path, "/proc/self/mem");
+    EXPECT_EQ(memory.problem, TypingFileProblem::SystemError);
     if (geteuid() != 0) {
         const std::string locked = Write("locked.txt", "secret");
         ASSERT_EQ(chmod(locked.c_str(), 0), 0);
-        testing::internal::CaptureStdout();
-        EXPECT_FALSE(ReadFileToType(locked.c_str(), bytes));
-        EXPECT_NE(testing::internal::GetCapturedStdout().find("Permission denied"),
-                  std::string::npos);
+        EXPECT_EQ(RefusalOf(locked, bytes),
+                  (FileCannotBeTyped{locked, TypingFileProblem::SystemError, EACCES}));
     }
 }
 

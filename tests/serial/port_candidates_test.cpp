@@ -11,16 +11,37 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "serial/port_open_problem.h"
+#include "serial/serial_events.h"
 #include "serial/serial_port.h"
 #include "serial/system_serial_devices.h"
+#include "support/event_recorder.h"
 #include "support/pseudo_terminal.h"
 #include "support/test_environment.h"
 
 namespace {
+
+// What the port search told, event by event, in a few words each.
+std::vector<std::string> SearchOf(const std::function<void()>& action) {
+    std::vector<std::string> said;
+    for (const SerialEvent& event : EventsOf<SerialEvent>(action)) {
+        if (const auto* testing = std::get_if<PortTesting>(&event)) {
+            said.push_back("testing " + testing->path);
+        } else if (const auto* found = std::get_if<PortFound>(&event)) {
+            said.push_back("found " + std::to_string(found->portNumber) + " " + found->path +
+                           (found->description.empty() ? "" : " (" + found->description + ")"));
+        } else if (const auto* refused = std::get_if<PortNotUsable>(&event)) {
+            said.push_back("refused " + DescribeOpenProblem(refused->problem));
+        } else {
+            said.push_back("other");
+        }
+    }
+    return said;
+}
 
 TEST(PortCandidates, NumbersFollowTheGivenPathsAndOnlyFreeDevicesAreFound) {
     PseudoTerminal first;
@@ -37,22 +58,23 @@ TEST(PortCandidates, NumbersFollowTheGivenPathsAndOnlyFreeDevicesAreFound) {
     EXPECT_EQ(PortDevicePath(6), "");
 
     SerialPort other;  // another program's hold on port 3
-    testing::internal::CaptureStdout();
     ASSERT_TRUE(other.Open(3));
-    testing::internal::GetCapturedStdout();
 
-    testing::internal::CaptureStdout();
-    const std::vector<int> found = EnumerateComPorts();
-    const std::string output = testing::internal::GetCapturedStdout();
+    std::vector<int> found;
+    EXPECT_EQ(SearchOf([&] { found = EnumerateComPorts(); }),
+              (std::vector<std::string>{
+                  "testing " + first.SlavePath(),
+                  "found 1 " + first.SlavePath(),
+                  "testing /dev/this-device-does-not-exist",
+                  "refused /dev/this-device-does-not-exist does not exist.",
+                  "testing " + held.SlavePath(),
+                  "refused " + held.SlavePath() + " is in use by another program.",
+                  "testing " + fileName,
+                  "refused " + fileName + " is not a serial device.",
+                  "testing " + last.SlavePath(),
+                  "found 5 " + last.SlavePath(),
+              }));
     EXPECT_EQ(found, (std::vector<int>{1, 5}));
-    const std::string expected =
-        "Testing " + first.SlavePath() + "\nFound Port 1.\nPort 1 is " + first.SlavePath() +
-        "\nTesting /dev/this-device-does-not-exist\n/dev/this-device-does-not-exist does not "
-        "exist.\nTesting " +
-        held.SlavePath() + "\n" + held.SlavePath() + " is in use by another program.\nTesting " +
-        fileName + "\n" + fileName + " is not a serial device.\nTesting " + last.SlavePath() +
-        "\nFound Port 5.\nPort 5 is " + last.SlavePath() + "\n";
-    EXPECT_EQ(output, expected);
     // The reasons stay for the panel, also from a later failed open.
     EXPECT_EQ(LastOpenProblem(1).failure, PortOpenFailure::None);
     EXPECT_EQ(LastOpenProblem(2).failure, PortOpenFailure::NoSuchDevice);
@@ -64,23 +86,24 @@ TEST(PortCandidates, NumbersFollowTheGivenPathsAndOnlyFreeDevicesAreFound) {
     close(fileFd);
 }
 
-// A path from outside (an argument, a link's name) is shown escaped in every line of the
-// search, the reason a port could not be used included.
-TEST(PortCandidates, PathsAreShownEscaped) {
+// A path from outside (an argument, a link's name) is told as it is: showing it is the sink's
+// business (the console escapes it).
+TEST(PortCandidates, PathsAreToldAsTheyAre) {
     PseudoTerminal device;
     const std::string scratch = TestScratchDir();
     const std::string link = scratch + "/tty\x1b[2J\x07";
     std::filesystem::create_symlink(device.SlavePath(), link);
-    const std::string shownLink = scratch + "/tty\\x1b[2J\\x07";
     SetPortCandidates({"/dev/no-such\x1b]0;title\x07", link});
 
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(EnumerateComPorts(), (std::vector<int>{2}));
-    const std::string output = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(output,
-              "Testing /dev/no-such\\x1b]0;title\\x07\n/dev/no-such\\x1b]0;title\\x07 does not "
-              "exist.\nTesting " +
-                  shownLink + "\nFound Port 2.\nPort 2 is " + shownLink + "\n");
+    std::vector<int> found;
+    EXPECT_EQ(SearchOf([&] { found = EnumerateComPorts(); }),
+              (std::vector<std::string>{
+                  "testing /dev/no-such\x1b]0;title\x07",
+                  "refused /dev/no-such\x1b]0;title\x07 does not exist.",
+                  "testing " + link,
+                  "found 2 " + link,
+              }));
+    EXPECT_EQ(found, (std::vector<int>{2}));
 }
 
 TEST(PortCandidates, AtMost31AreNumbered) {
@@ -88,9 +111,8 @@ TEST(PortCandidates, AtMost31AreNumbered) {
     for (int i = 0; i < 40; ++i) {
         paths.push_back("/dev/none" + std::to_string(i));
     }
-    testing::internal::CaptureStdout();
-    SetPortCandidates(paths);
-    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(EventsOf<SerialEvent>([&] { SetPortCandidates(paths); }),
+              std::vector<SerialEvent>{PortCandidatesCut{31}});
     EXPECT_EQ(PortDevicePath(31), "/dev/none30");
     EXPECT_EQ(PortDevicePath(32), "");
 }
@@ -137,10 +159,16 @@ std::string RunUnprivileged(int (*body)(const std::string&), const std::string& 
     return text;
 }
 
-// Exits 0 when no port was found and the reason kept for the port is the permission.
+// Exits 0 when no port was found and the reason kept for the port is the permission; prints
+// the reasons told.
 int EnumerateOnly(const std::string& path) {
     SetPortCandidates({path});
-    if (!EnumerateComPorts().empty()) {
+    EventRecorder<SerialEvent> told;
+    const bool none = EnumerateComPorts().empty();
+    for (const PortNotUsable& refused : told.All<PortNotUsable>()) {
+        std::printf("%s\n", DescribeOpenProblem(refused.problem).c_str());
+    }
+    if (!none) {
         return 1;
     }
     return LastOpenProblem(1).failure == PortOpenFailure::NoPermission ? 0 : 2;

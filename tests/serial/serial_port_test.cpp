@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "clock/clock.h"
+#include "serial/serial_events.h"
+#include "support/event_recorder.h"
 #include "support/pseudo_terminal.h"
 
 namespace {
@@ -50,9 +52,7 @@ class SerialPortTest : public ::testing::Test {
     void TearDown() override { TwUseRealClock(); }
     // Opens port 1 and lets its control-line pulse pass, as a loop waking when it is due would.
     bool OpenQuietly() {
-        testing::internal::CaptureStdout();
         const bool opened = port.Open(1);
-        testing::internal::GetCapturedStdout();
         for (int step = 0; step < 8 && port.IsOpening(); ++step) {
             TwSetDrivenClock(port.NextDueTime());
             port.Update();
@@ -81,28 +81,27 @@ TEST_F(SerialPortTest, EveryByteValuePassesUnchangedBothWaysAndNothingIsEchoed) 
 struct LineCase {
     speed_t speed;
     bool twoStopBits;
-    const char* defaultLines;
+    PortDefaults defaults;
 };
+
+using SerialEvents = std::vector<SerialEvent>;
 
 // A pseudo-terminal holds speed and stop bits but always has 8 data bits and no parity, so
 // only those two vary here.
-TEST_F(SerialPortTest, PrintsTheSettingsTheDeviceHadThenTheSpeedItGot) {
+TEST_F(SerialPortTest, TellsTheSettingsTheDeviceHadThenTheSpeedItGot) {
     const LineCase cases[] = {
-        {B115200, false,
-         "Default Bits/Byte=8\nDefault StopBits=1\nDefault Parity=None\nDefault Baud "
-         "Rate=115200\n"},
-        {B9600, true,
-         "Default Bits/Byte=8\nDefault StopBits=2\nDefault Parity=None\nDefault Baud Rate=9600\n"},
+        {B115200, false, {8, StopBitsSetting::One, ParitySetting::None, 115200}},
+        {B9600, true, {8, StopBitsSetting::Two, ParitySetting::None, 9600}},
     };
     port.SetBaudRate(380000);
     for (const LineCase& line : cases) {
-        SCOPED_TRACE(line.defaultLines);
+        SCOPED_TRACE(line.defaults.baudRate);
         port.Close();
         SetLine(pty.SlaveFd(), line.speed, line.twoStopBits);
-        testing::internal::CaptureStdout();
-        ASSERT_TRUE(port.Open(1));
-        EXPECT_EQ(testing::internal::GetCapturedStdout(),
-                  std::string(line.defaultLines) + "Speed set to 380000 bits-per-second.\n");
+        bool opened = false;
+        EXPECT_EQ(EventsOf<SerialEvent>([&] { opened = port.Open(1); }),
+                  (SerialEvents{line.defaults, SpeedSet{380000}}));
+        ASSERT_TRUE(opened);
 
         // Raw mode is made; the stop bits are kept as they were.
         termios now{};
@@ -116,16 +115,13 @@ TEST_F(SerialPortTest, PrintsTheSettingsTheDeviceHadThenTheSpeedItGot) {
 
 TEST_F(SerialPortTest, WithoutARequestedSpeedTheListIsTriedAndTheLastTakenStays) {
     port.SetBaudRate(0);
-    testing::internal::CaptureStdout();
-    ASSERT_TRUE(port.Open(1));
-    const std::string output = testing::internal::GetCapturedStdout();
-    // A pseudo-terminal takes every speed, so none is reported as failed.
-    EXPECT_NE(output.find("Default Baud Rate=38400\n"
-                          "Set up for polling-mode.  I need to be fast!\n"
-                          "Speed set to 1600000 bits-per-second.\n"),
-              std::string::npos)
-        << output;
-    EXPECT_EQ(output.find("Failed to set"), std::string::npos);
+    SetLine(pty.SlaveFd(), B38400, false);
+    bool opened = false;
+    // A pseudo-terminal takes every speed, so none is refused.
+    EXPECT_EQ(EventsOf<SerialEvent>([&] { opened = port.Open(1); }),
+              (SerialEvents{PortDefaults{8, StopBitsSetting::One, ParitySetting::None, 38400},
+                            SpeedFallbackStarted{}, SpeedSet{1600000}}));
+    EXPECT_TRUE(opened);
 }
 
 TEST_F(SerialPortTest, ReadTakesEverythingWaitingInPiecesWithoutWaiting) {
@@ -143,17 +139,13 @@ TEST_F(SerialPortTest, ReadTakesEverythingWaitingInPiecesWithoutWaiting) {
 TEST_F(SerialPortTest, ASecondOpeningOfAPortInUseFailsUntilItIsClosed) {
     ASSERT_TRUE(OpenQuietly());
     SerialPort second;
-    testing::internal::CaptureStdout();
-    EXPECT_FALSE(second.Open(1));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(EventsOf<SerialEvent>([&] { EXPECT_FALSE(second.Open(1)); }), SerialEvents{});
     EXPECT_FALSE(second.IsOpen());
     EXPECT_EQ(second.PortNumber(), -1);
 
     port.Close();
     EXPECT_EQ(port.PortNumber(), -1);
-    testing::internal::CaptureStdout();
     EXPECT_TRUE(second.Open(1));
-    testing::internal::GetCapturedStdout();
     EXPECT_EQ(second.PortNumber(), 1);
 }
 
@@ -162,9 +154,7 @@ TEST_F(SerialPortTest, ASecondOpeningOfAPortInUseFailsUntilItIsClosed) {
 TEST_F(SerialPortTest, OpeningTakesNoTimeAndThePulseStepsFallOnTheirDeadlines) {
     const int64_t wallStart = WallMs();
     const int64_t start = TwNow();
-    testing::internal::CaptureStdout();
     ASSERT_TRUE(port.Open(1));
-    testing::internal::GetCapturedStdout();
     EXPECT_TRUE(port.IsOpen());
     EXPECT_TRUE(port.IsOpening());
     const uint8_t bytes[2] = {'O', 'K'};
@@ -288,11 +278,12 @@ TEST_F(SerialPortTest, AHangUpIsReportedByReadsAndByALookAtTheLine) {
 TEST(SerialPortClosed, DoesNothingAndAPortNumberWithoutDeviceDoesNotOpen) {
     SetPortCandidates({"/dev/this-device-does-not-exist"});
     SerialPort port;
-    testing::internal::CaptureStdout();
-    EXPECT_FALSE(port.Open(1));
-    EXPECT_FALSE(port.Open(2));
-    EXPECT_FALSE(port.Open(0));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(EventsOf<SerialEvent>([&] {
+                  EXPECT_FALSE(port.Open(1));
+                  EXPECT_FALSE(port.Open(2));
+                  EXPECT_FALSE(port.Open(0));
+              }),
+              std::vector<SerialEvent>{});
     EXPECT_EQ(port.PortNumber(), -1);
     EXPECT_FALSE(port.IsOpen());
     const uint8_t byte = 0;

@@ -14,7 +14,9 @@
 #include <sstream>
 #include <string>
 
+#include "serial/serial_events.h"
 #include "serial/serial_port.h"
+#include "support/event_recorder.h"
 #include "support/pseudo_terminal.h"
 
 namespace {
@@ -63,16 +65,8 @@ class UucpLockTest : public testing::Test {
         std::ofstream(directory + "/" + name)
             << std::string(10 - std::to_string(pid).size(), ' ') << pid << "\n";
     }
-    // Opens port 1; returns whether it opened and what it printed.
-    bool Open(std::string* console = nullptr) {
-        testing::internal::CaptureStdout();
-        const bool opened = port.Open(1);
-        const std::string printed = testing::internal::GetCapturedStdout();
-        if (console != nullptr) {
-            *console = printed;
-        }
-        return opened;
-    }
+    // Opens port 1; returns whether it opened.
+    bool Open() { return port.Open(1); }
 
     PseudoTerminal pty;
     SerialPort port;
@@ -85,10 +79,11 @@ TEST_F(UucpLockTest, APortWhoseLockNamesALiveProcessIsNeitherFoundNorOpened) {
     PlantLock(otherDir, 1);  // init lives as long as the system
     EXPECT_EQ(UucpLockHolder(pty.SlavePath()), 1);
     EXPECT_FALSE(Open());
-    testing::internal::CaptureStdout();
+    EventRecorder<SerialEvent> told;
     EXPECT_TRUE(EnumerateComPorts().empty());
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("is in use by another program"),
-              std::string::npos);
+    const std::vector<PortNotUsable> refused = told.All<PortNotUsable>();
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0].problem.failure, PortOpenFailure::InUse);
     EXPECT_FALSE(Exists(ownDir + "/" + name));
 }
 
@@ -113,15 +108,16 @@ TEST_F(UucpLockTest, ALinkToTheDeviceSharesItsLock) {
 
 TEST_F(UucpLockTest, LockDirectoriesThatCannotBeWrittenAreSaidOnceAndDoNotStopTheOpen) {
     SetUucpLockDirectories({ownDir + "/missing", otherDir + "/missing"});
-    std::string console;
-    ASSERT_TRUE(Open(&console));
-    EXPECT_NE(console.find("No lock file can be written in " + ownDir + "/missing or " + otherDir +
-                           "/missing; serial ports are used without one.\n"),
-              std::string::npos)
-        << console;
+    EventRecorder<SerialEvent> told;
+    ASSERT_TRUE(Open());
+    const std::vector<LockFileUnwritable> said = told.All<LockFileUnwritable>();
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0].directories,
+              (std::vector<std::string>{ownDir + "/missing", otherDir + "/missing"}));
+    told.Clear();
     port.Close();
-    ASSERT_TRUE(Open(&console));
-    EXPECT_EQ(console.find("No lock file"), std::string::npos);
+    ASSERT_TRUE(Open());
+    EXPECT_EQ(told.Count<LockFileUnwritable>(), 0u);
 }
 
 TEST_F(UucpLockTest, APortAnotherProgramHoldsExclusivelyIsRefusedEvenToRoot) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/console_sink.h"
 #include "serial/serial_port.h"
 
 namespace {
@@ -41,6 +42,7 @@ int SendUntilStalled(SerialPort& port) {
 
 int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
+    const ConsoleSink consoleSink;  // the port's own lines, as the program prints them
     const bool stall = argc == 3 && std::string(argv[2]) == "--stall";
     if (argc != 2 && !stall) {
         std::printf("usage: serial-probe PORT [--stall]\n");

@@ -1,6 +1,6 @@
 // The encoders that turn an FM77AV code pattern into the bytes each kind of transceiver takes.
-// Pure: they work on their arguments alone (BuildPulseTrain prints its "$" adjustments and,
-// when asked, its workings).
+// Pure: they work on their arguments alone (BuildPulseTrain tells its workings, "$" adjustments
+// included, as a PulseTrainBuilt event).
 #pragma once
 
 #include <cstdint>

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "irlink/ir_encoding.h"
-#include "irlink/traffic_console.h"
 #include "irlink/traffic_log.h"
+#include "irlink/traffic_report_limit.h"
 #include "serial/serial_port.h"
 
 enum class LinkState : int32_t {
@@ -63,7 +63,7 @@ class IrLink {
     // The device hung up, went away or stopped taking bytes: the link is in DeviceIoError and
     // no closing exchange can reach the device.
     bool IsDeviceGone() const { return deviceGone; }
-    // Whether the console has been told that the device was lost, and why.
+    // Whether the loss of the device, and why, has been told (DeviceLost).
     bool HasSaidDeviceLost() const { return failureSaid; }
     // The port's control-line pulse is still running: the bring-up's first bytes wait for it.
     bool IsPortOpening() const { return port.IsOpening(); }
@@ -80,8 +80,8 @@ class IrLink {
     std::vector<uint8_t> GetTrafficLog() const { return trafficLog.GetTrafficLog(); }
 
     // When Update next has something to do by the clock (a state's time-out, a step, a closing
-    // repeat, a console report), or 0 when only the device's bytes can move it on. A time not
-    // after TwNow() means at once.
+    // repeat, a count of missed confirmations or of traffic not reported), or 0 when only the
+    // device's bytes can move it on. A time not after TwNow() means at once.
     int64_t NextDueTime() const;
     // What the main loop waits on for the device: the port's handle (-1 for none), whether
     // Update reads its bytes now (while it reads none, only a hang-up should wake the loop), and
@@ -104,11 +104,12 @@ class IrLink {
     void ChangeState(LinkState next);
     void BeginClosing();
     void FlushStaleReadings();
-    // Moves to DeviceIoError with a console line once the port reports the device unusable.
+    // Moves to DeviceIoError, telling why, once the port reports the device unusable.
     void NoticeDeviceFailure();
     void ConfirmationMissed();
     void ReportMissedConfirmations();
-    void DumpReceived(const std::vector<uint8_t>& rx);
+    void ReportReceived(const std::vector<uint8_t>& rx);
+    void ReportTrafficHeldBack();
     void Send(size_t count, const uint8_t* bytes);
     std::vector<uint8_t> ReadAndLog();
     int64_t MillisecondsInState() const;
@@ -155,7 +156,7 @@ class IrLink {
     int32_t missedConfirmations = 0;
     int32_t unreportedMisses = 0;
     int64_t missReportTime = 0;
-    TrafficConsole trafficConsole;
+    TrafficReportLimit trafficReportLimit;
 };
 
 // How long the closing exchange may wait for the device's "OK", how long a code may wait for

@@ -15,7 +15,3 @@ class TrafficLog {
   private:
     std::deque<uint8_t> bytes;
 };
-
-// Console dumps of traffic and pulse trains.
-void DumpBytes(size_t count, const uint8_t* bytes);
-void PrintPulseCounts(const std::vector<uint8_t>& bytes);

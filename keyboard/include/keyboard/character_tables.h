@@ -22,6 +22,6 @@ struct RomajiEntry {
     RomajiStroke strokes[3];
 };
 
-// Prints "Translateing: %c\n" for every character other than 0; code 0 when there is no stroke.
+// Tells of every character other than 0 (CharacterTranslated); code 0 when there is no stroke.
 CharacterStroke StrokeForCharacter(uint8_t character);
 RomajiEntry FindRomaji(const char* text);

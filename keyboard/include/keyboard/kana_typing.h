@@ -42,7 +42,7 @@ struct TypingStroke {
 };
 
 // The stroke of one normalised character: a half-width kana from the kana table, ASCII from
-// the character table. Prints nothing (unlike StrokeForCharacter). CR and LF give code 0: line
+// the character table. Tells nothing (unlike StrokeForCharacter). CR and LF give code 0: line
 // ends are the typer's own business.
 TypingStroke StrokeForTypedCharacter(char32_t character);
 

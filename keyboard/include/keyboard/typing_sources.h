@@ -8,7 +8,7 @@
 // Files larger than this are refused rather than held in memory.
 constexpr uint64_t kMaxTypingFileBytes = 16 * 1024 * 1024;
 
-// Reads a regular file whole into `bytes`. Refuses (with a console line) anything that is not a
+// Reads a regular file whole into `bytes`. Refuses (telling FileCannotBeTyped) what is not a
 // regular file, cannot be read, or is larger than kMaxTypingFileBytes; never blocks on a FIFO.
 bool ReadFileToType(const char* path, std::vector<uint8_t>& bytes);
 // Clipboard text (UTF-8) as code points, up to its first zero; each byte that begins no valid

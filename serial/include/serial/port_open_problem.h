@@ -19,6 +19,7 @@ struct PortOpenProblem {
     int error = 0;              // the system's errno value of the failed open
     std::string group;          // NoPermission: the group that owns the device ("dialout", "uucp")
     bool groupMayOpen = false;  // NoPermission: members of `group` may read and write it
+    bool operator==(const PortOpenProblem&) const = default;
 };
 
 // What failed, from the path and the errno of a failed open (the path is looked at again, as

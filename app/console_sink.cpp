@@ -1,0 +1,305 @@
+// Each event's console line, exactly as the program has always printed it: users compare logs
+// across versions and scripts match these words, odd spellings included ("Translateing").
+#include "app/console_sink.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "console/console.h"
+#include "console/console_escape.h"
+
+namespace {
+
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+std::string Format(const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    char small[256];
+    const int length = std::vsnprintf(small, sizeof small, format, arguments);
+    va_end(arguments);
+    if (length < 0) {
+        return "";
+    }
+    if (static_cast<size_t>(length) < sizeof small) {
+        return std::string(small, static_cast<size_t>(length));
+    }
+    std::string text(static_cast<size_t>(length) + 1, '\0');
+    va_start(arguments, format);
+    std::vsnprintf(text.data(), text.size(), format, arguments);
+    va_end(arguments);
+    text.pop_back();
+    return text;
+}
+
+// What one event puts on the console. Traffic lines follow every key stroke and give way to
+// the quiet switch; `flush` sends the text out at once, for those who watch the console while
+// the program runs (the port search and the open take seconds; typing shows each character).
+struct ConsoleText {
+    std::string text;
+    bool traffic = false;
+    bool flush = false;
+};
+
+void Show(const ConsoleText& shown) {
+    if (!shown.text.empty()) {
+        if (shown.traffic) {
+            TrafficPrintf("%s", shown.text.c_str());
+        } else {
+            std::fputs(shown.text.c_str(), stdout);
+        }
+    }
+    if (shown.flush) {
+        std::fflush(stdout);
+    }
+}
+
+// The serial port: every line is flushed, as the search and the open always were.
+
+ConsoleText Text(const PortCandidatesCut& event) {
+    return {Format("Only the first %d serial devices are used.\n", static_cast<int>(event.kept))};
+}
+
+ConsoleText Text(const PortTesting& event) {
+    return {"Testing " + EscapeForConsole(event.path) + "\n"};
+}
+
+ConsoleText Text(const PortNotUsable& event) {
+    return {EscapeForConsole(DescribeOpenProblem(event.problem)) + "\n"};
+}
+
+ConsoleText Text(const PortFound& event) {
+    const int number = static_cast<int>(event.portNumber);
+    std::string text = Format("Found Port %d.\n", number);
+    text += Format("Port %d is ", number) + EscapeForConsole(event.path);
+    if (!event.description.empty()) {
+        text += " (" + EscapeForConsole(event.description) + ")";
+    }
+    return {text + "\n"};
+}
+
+const char* StopBitsWord(StopBitsSetting stopBits) {
+    switch (stopBits) {
+        case StopBitsSetting::One:
+            return "1";
+        case StopBitsSetting::OneAndHalf:
+            return "1.5";
+        case StopBitsSetting::Two:
+            return "2";
+        case StopBitsSetting::Unknown:
+            break;
+    }
+    return nullptr;
+}
+
+const char* ParityWord(ParitySetting parity) {
+    switch (parity) {
+        case ParitySetting::None:
+            return "None";
+        case ParitySetting::Odd:
+            return "Odd";
+        case ParitySetting::Even:
+            return "2";  // even parity has no word of its own here: its setting number
+        case ParitySetting::Mark:
+            return "Mark";
+        case ParitySetting::Space:
+            return "Space";
+        case ParitySetting::Unknown:
+            break;
+    }
+    return nullptr;
+}
+
+// A setting the system has no word for leaves its line out.
+ConsoleText Text(const PortDefaults& event) {
+    std::string text = Format("Default Bits/Byte=%d\n", static_cast<int>(event.bitsPerByte));
+    if (const char* stopBits = StopBitsWord(event.stopBits)) {
+        text += std::string("Default StopBits=") + stopBits + "\n";
+    }
+    if (const char* parity = ParityWord(event.parity)) {
+        text += std::string("Default Parity=") + parity + "\n";
+    }
+    text += Format("Default Baud Rate=%d\n", static_cast<int>(event.baudRate));
+    return {text};
+}
+
+ConsoleText Text(const SpeedFallbackStarted&) {
+    return {"Set up for polling-mode.  I need to be fast!\n"};
+}
+
+ConsoleText Text(const SpeedRefused& event) {
+    return {Format("Failed to set %d bits-per-second.\n", static_cast<int>(event.speed))};
+}
+
+ConsoleText Text(const SpeedSet& event) {
+    return {Format("Speed set to %d bits-per-second.\n", static_cast<int>(event.speed))};
+}
+
+ConsoleText Text(const NoModemLines& event) {
+    return {EscapeForConsole(event.path) + " has no modem lines: DTR and RTS are not pulsed.\n"};
+}
+
+ConsoleText Text(const LockFileUnwritable& event) {
+    std::string list;
+    for (const std::string& directory : event.directories) {
+        list += (list.empty() ? "" : " or ") + EscapeForConsole(directory);
+    }
+    return {"No lock file can be written in " + list + "; serial ports are used without one.\n"};
+}
+
+// The link.
+
+ConsoleText Text(const StaleBytesFlushed& event) {
+    return {Format("Flushed %d bytes readings.\n", static_cast<int>(event.count))};
+}
+
+ConsoleText Text(const CommandSent& event) {
+    return {Format("Sent %d bytes\n", static_cast<int>(event.bytes.size())), true};
+}
+
+ConsoleText Text(const DollarRefused&) {
+    return {"Danger! '$' detected!  Not going to send it!\n"};
+}
+
+// Each byte in hex, in decimal, and as a character when it is printable ASCII (DEL, which is
+// not, shows escaped): "4f(79)'O'4b(75)'K'".
+ConsoleText Text(const BytesReceived& event) {
+    std::string text;
+    for (const uint8_t b : event.bytes) {
+        text += Format("%02x(%d)", b, b);
+        if (b >= 0x20 && b < 0x80) {
+            text += "'" + EscapeForConsole(b) + "'";
+        }
+    }
+    return {text + "\n", true};
+}
+
+ConsoleText Text(const BytesNotReported& event) {
+    return {Format("Too much traffic from the transceiver: %llu bytes not shown.\n",
+                   static_cast<unsigned long long>(event.count))};
+}
+
+ConsoleText Text(const RawSamplingModeEntered&) {
+    return {"Raw Sampling Mode\n"};
+}
+
+ConsoleText Text(const TransmissionStarted&) {
+    return {"Start Transmitting\n", true};
+}
+
+ConsoleText Text(const CodeNotConfirmed& event) {
+    return {
+        Format("The transceiver did not confirm a code within %d ms; going on without its "
+               "confirmation.\n",
+               static_cast<int>(event.waitMs))};
+}
+
+ConsoleText Text(const MoreCodesNotConfirmed& event) {
+    return {Format("The transceiver did not confirm %d more code(s).\n",
+                   static_cast<int>(event.count))};
+}
+
+ConsoleText Text(const ClosingGivenUp&) {
+    return {"The transceiver did not answer the closing exchange; closing anyway.\n"};
+}
+
+ConsoleText Text(const DeviceLost& event) {
+    return {"Lost the transceiver on " + EscapeForConsole(event.path) + ": " + event.reason +
+            ".\n"};
+}
+
+ConsoleText Text(const DeviceStalled& event) {
+    return {"The transceiver on " + EscapeForConsole(event.path) + " stopped taking bytes.\n"};
+}
+
+ConsoleText Text(const UndefinedState&) {
+    return {"Undefined state.\n"};
+}
+
+// The 16-bit counts of a train, twelve to a line, then their total in device counts (the
+// terminator 0xFFFF left out of it).
+std::string PulseCountsText(const std::vector<uint8_t>& train) {
+    std::string text;
+    int64_t total = 0;
+    for (size_t i = 0; i + 2 <= train.size(); i += 2) {
+        const int value = train[i] * 256 + train[i + 1];
+        text += Format("%5d ", value);
+        if (i % 24 == 22) {
+            text += "\n";
+        }
+        if (value != 0xFFFF) {
+            total += value;
+        }
+    }
+    return text + "\n" + Format("%d counts\n", static_cast<int>(total));
+}
+
+// Verbose: the edge times, then the counts (each "$" adjustment said where it happened), then
+// the train; otherwise only the adjustments.
+ConsoleText Text(const PulseTrainBuilt& event) {
+    std::string text;
+    if (event.verbose) {
+        for (const double edge : event.edges) {
+            text += Format("%lf ", edge);
+        }
+        text += "\n";
+    }
+    for (size_t i = 0; i < event.counts.size(); ++i) {
+        if (i < event.adjusted.size() && event.adjusted[i]) {
+            text += "Adjust for '$'!\n";
+        }
+        if (event.verbose) {
+            text += Format("%d ", static_cast<int>(event.counts[i]));
+        }
+    }
+    if (event.verbose) {
+        text += "\n" + PulseCountsText(event.train);
+    }
+    return {text, true};
+}
+
+// The keyboard emulation: its lines are flushed, so the console keeps up with the typing.
+
+ConsoleText Text(const CharacterTranslated& event) {
+    return {"Translateing: " + EscapeForConsole(event.character) + "\n", true, true};
+}
+
+const char* ProblemWords(const FileCannotBeTyped& event) {
+    switch (event.problem) {
+        case TypingFileProblem::SystemError:
+            return std::strerror(event.error);
+        case TypingFileProblem::NotARegularFile:
+            return "not a regular file";
+        case TypingFileProblem::TooLarge:
+            return "the file is too large to type";
+    }
+    return "";
+}
+
+ConsoleText Text(const FileCannotBeTyped& event) {
+    return {"Cannot type " + EscapeForConsole(event.path) + ": " + ProblemWords(event) + "\n",
+            false, true};
+}
+
+}  // namespace
+
+ConsoleSink::ConsoleSink()
+    : serial(EventChannel<SerialEvent>::Subscribe([](const SerialEvent& e) { Print(e); })),
+      link(EventChannel<LinkEvent>::Subscribe([](const LinkEvent& e) { Print(e); })),
+      keyboard(EventChannel<KeyboardEvent>::Subscribe([](const KeyboardEvent& e) { Print(e); })) {}
+
+void ConsoleSink::Print(const SerialEvent& event) {
+    ConsoleText shown = std::visit([](const auto& e) { return Text(e); }, event);
+    shown.flush = true;
+    Show(shown);
+}
+
+void ConsoleSink::Print(const LinkEvent& event) {
+    Show(std::visit([](const auto& e) { return Text(e); }, event));
+}
+
+void ConsoleSink::Print(const KeyboardEvent& event) {
+    Show(std::visit([](const auto& e) { return Text(e); }, event));
+}

@@ -1,0 +1,224 @@
+// The console's lines for each event, letter for letter: users and scripts compare them across
+// versions, so a reworded line is a fault. Traffic lines give way to -q; the rest never does.
+#include "app/console_sink.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+
+namespace {
+
+struct SinkCase {
+    const char* name;
+    std::function<void()> emit;
+    const char* shown;       // the console's text
+    const char* shownQuiet;  // under -q
+};
+
+// A pulse train of thirteen counts of 588 and the terminator: the counts wrap after twelve.
+PulseTrainBuilt ThirteenCounts() {
+    PulseTrainBuilt built;
+    for (int i = 0; i < 13; ++i) {
+        built.train.push_back(0x02);
+        built.train.push_back(0x4C);
+    }
+    built.train.push_back(0xFF);
+    built.train.push_back(0xFF);
+    built.verbose = true;
+    return built;
+}
+
+PortOpenProblem Problem(PortOpenFailure failure, const std::string& path) {
+    PortOpenProblem problem;
+    problem.failure = failure;
+    problem.path = path;
+    return problem;
+}
+
+template <typename Event, typename Alternative>
+std::function<void()> Emits(Alternative alternative) {
+    return [alternative] { EmitEvent<Event>(alternative); };
+}
+
+const std::string kTwelveCounts = [] {
+    std::string counts;
+    for (int i = 0; i < 12; ++i) {
+        counts += "  588 ";
+    }
+    return counts;
+}();
+const std::string kThirteenCounts = "\n\n" + kTwelveCounts + "\n  588 65535 \n7644 counts\n";
+
+// clang-format off
+const SinkCase kCases[] = {
+    // The serial port.
+    {"CandidatesCut", Emits<SerialEvent>(PortCandidatesCut{31}),
+     "Only the first 31 serial devices are used.\n", "Only the first 31 serial devices are used.\n"},
+    {"Testing", Emits<SerialEvent>(PortTesting{"/dev/ttyUSB0"}),
+     "Testing /dev/ttyUSB0\n", "Testing /dev/ttyUSB0\n"},
+    {"TestingEscaped", Emits<SerialEvent>(PortTesting{"/dev/tty\x1b[2J\x07"}),
+     "Testing /dev/tty\\x1b[2J\\x07\n", "Testing /dev/tty\\x1b[2J\\x07\n"},
+    {"NotUsable", Emits<SerialEvent>(PortNotUsable{Problem(PortOpenFailure::NoSuchDevice, "/dev/no\x07")}),
+     "/dev/no\\x07 does not exist.\n", "/dev/no\\x07 does not exist.\n"},
+    {"InUse", Emits<SerialEvent>(PortNotUsable{Problem(PortOpenFailure::InUse, "COM7")}),
+     "COM7 is in use by another program.\n", "COM7 is in use by another program.\n"},
+    {"Found", Emits<SerialEvent>(PortFound{1, "/dev/ttyUSB0", ""}),
+     "Found Port 1.\nPort 1 is /dev/ttyUSB0\n", "Found Port 1.\nPort 1 is /dev/ttyUSB0\n"},
+    {"FoundDescribed", Emits<SerialEvent>(PortFound{12, "\\\\.\\COM12", "\\Device\\USBSER000"}),
+     "Found Port 12.\nPort 12 is \\\\.\\COM12 (\\Device\\USBSER000)\n",
+     "Found Port 12.\nPort 12 is \\\\.\\COM12 (\\Device\\USBSER000)\n"},
+    {"FoundEscaped", Emits<SerialEvent>(PortFound{2, "/dev/a\x1b", "FT232R\x9b"}),
+     "Found Port 2.\nPort 2 is /dev/a\\x1b (FT232R\\x9b)\n",
+     "Found Port 2.\nPort 2 is /dev/a\\x1b (FT232R\\x9b)\n"},
+    {"Defaults", Emits<SerialEvent>(PortDefaults{8, StopBitsSetting::One, ParitySetting::None, 115200}),
+     "Default Bits/Byte=8\nDefault StopBits=1\nDefault Parity=None\nDefault Baud Rate=115200\n",
+     "Default Bits/Byte=8\nDefault StopBits=1\nDefault Parity=None\nDefault Baud Rate=115200\n"},
+    {"DefaultsEven", Emits<SerialEvent>(PortDefaults{7, StopBitsSetting::OneAndHalf, ParitySetting::Even, 9600}),
+     "Default Bits/Byte=7\nDefault StopBits=1.5\nDefault Parity=2\nDefault Baud Rate=9600\n",
+     "Default Bits/Byte=7\nDefault StopBits=1.5\nDefault Parity=2\nDefault Baud Rate=9600\n"},
+    {"DefaultsOddNoStopBits", Emits<SerialEvent>(PortDefaults{8, StopBitsSetting::Unknown, ParitySetting::Odd, 0}),
+     "Default Bits/Byte=8\nDefault Parity=Odd\nDefault Baud Rate=0\n",
+     "Default Bits/Byte=8\nDefault Parity=Odd\nDefault Baud Rate=0\n"},
+    {"DefaultsMark", Emits<SerialEvent>(PortDefaults{8, StopBitsSetting::Two, ParitySetting::Mark, 38400}),
+     "Default Bits/Byte=8\nDefault StopBits=2\nDefault Parity=Mark\nDefault Baud Rate=38400\n",
+     "Default Bits/Byte=8\nDefault StopBits=2\nDefault Parity=Mark\nDefault Baud Rate=38400\n"},
+    {"DefaultsSpaceNoParity", Emits<SerialEvent>(PortDefaults{8, StopBitsSetting::Two, ParitySetting::Space, 1}),
+     "Default Bits/Byte=8\nDefault StopBits=2\nDefault Parity=Space\nDefault Baud Rate=1\n",
+     "Default Bits/Byte=8\nDefault StopBits=2\nDefault Parity=Space\nDefault Baud Rate=1\n"},
+    {"DefaultsUnknownParity", Emits<SerialEvent>(PortDefaults{8, StopBitsSetting::One, ParitySetting::Unknown, 2}),
+     "Default Bits/Byte=8\nDefault StopBits=1\nDefault Baud Rate=2\n",
+     "Default Bits/Byte=8\nDefault StopBits=1\nDefault Baud Rate=2\n"},
+    {"Fallback", Emits<SerialEvent>(SpeedFallbackStarted{}),
+     "Set up for polling-mode.  I need to be fast!\n", "Set up for polling-mode.  I need to be fast!\n"},
+    {"Refused", Emits<SerialEvent>(SpeedRefused{921600}),
+     "Failed to set 921600 bits-per-second.\n", "Failed to set 921600 bits-per-second.\n"},
+    {"SpeedSet", Emits<SerialEvent>(SpeedSet{380000}),
+     "Speed set to 380000 bits-per-second.\n", "Speed set to 380000 bits-per-second.\n"},
+    {"NoModemLines", Emits<SerialEvent>(NoModemLines{"COM9"}),
+     "COM9 has no modem lines: DTR and RTS are not pulsed.\n",
+     "COM9 has no modem lines: DTR and RTS are not pulsed.\n"},
+    {"LockUnwritable", Emits<SerialEvent>(LockFileUnwritable{{"/var/lock", "/run/\x1b"}}),
+     "No lock file can be written in /var/lock or /run/\\x1b; serial ports are used without one.\n",
+     "No lock file can be written in /var/lock or /run/\\x1b; serial ports are used without one.\n"},
+
+    // The link.
+    {"Flushed", Emits<LinkEvent>(StaleBytesFlushed{4}),
+     "Flushed 4 bytes readings.\n", "Flushed 4 bytes readings.\n"},
+    {"Sent", Emits<LinkEvent>(CommandSent{{0, 0, 0, 0, 0}, 5}), "Sent 5 bytes\n", ""},
+    {"SentShort", Emits<LinkEvent>(CommandSent{{}, 5}), "Sent 0 bytes\n", ""},
+    {"Dollar", Emits<LinkEvent>(DollarRefused{{0x03, 0x24}}),
+     "Danger! '$' detected!  Not going to send it!\n",
+     "Danger! '$' detected!  Not going to send it!\n"},
+    {"Received", Emits<LinkEvent>(BytesReceived{{'O', 'K'}}), "4f(79)'O'4b(75)'K'\n", ""},
+    // DEL is no printable character: it shows escaped; from 0x80 on no character shows.
+    {"ReceivedEdges", Emits<LinkEvent>(BytesReceived{{0x1F, 0x20, 0x7F, 0x80, 0xFF}}),
+     "1f(31)20(32)' '7f(127)'\\x7f'80(128)ff(255)\n", ""},
+    {"NotReported", Emits<LinkEvent>(BytesNotReported{5000}),
+     "Too much traffic from the transceiver: 5000 bytes not shown.\n",
+     "Too much traffic from the transceiver: 5000 bytes not shown.\n"},
+    {"RawSampling", Emits<LinkEvent>(RawSamplingModeEntered{}),
+     "Raw Sampling Mode\n", "Raw Sampling Mode\n"},
+    {"Transmitting", Emits<LinkEvent>(TransmissionStarted{4}), "Start Transmitting\n", ""},
+    {"NotConfirmed", Emits<LinkEvent>(CodeNotConfirmed{50}),
+     "The transceiver did not confirm a code within 50 ms; going on without its confirmation.\n",
+     "The transceiver did not confirm a code within 50 ms; going on without its confirmation.\n"},
+    {"MoreNotConfirmed", Emits<LinkEvent>(MoreCodesNotConfirmed{11}),
+     "The transceiver did not confirm 11 more code(s).\n",
+     "The transceiver did not confirm 11 more code(s).\n"},
+    {"ClosingGivenUp", Emits<LinkEvent>(ClosingGivenUp{}),
+     "The transceiver did not answer the closing exchange; closing anyway.\n",
+     "The transceiver did not answer the closing exchange; closing anyway.\n"},
+    {"Lost", Emits<LinkEvent>(DeviceLost{"/dev/tty\x1b", "it hung up"}),
+     "Lost the transceiver on /dev/tty\\x1b: it hung up.\n",
+     "Lost the transceiver on /dev/tty\\x1b: it hung up.\n"},
+    {"Stalled", Emits<LinkEvent>(DeviceStalled{"/dev/tty\x1b"}),
+     "The transceiver on /dev/tty\\x1b stopped taking bytes.\n",
+     "The transceiver on /dev/tty\\x1b stopped taking bytes.\n"},
+    {"Undefined", Emits<LinkEvent>(UndefinedState{7}), "Undefined state.\n", "Undefined state.\n"},
+    {"TrainQuiet", Emits<LinkEvent>(PulseTrainBuilt{{200.0, 1000.0}, {1176, 4706}, {false, false},
+                                                    {0x04, 0x98, 0xFF, 0xFF}, false}),
+     "", ""},
+    {"TrainAdjusted", Emits<LinkEvent>(PulseTrainBuilt{{7100.0, 7200.0, 7300.0}, {0xA323, 589, 589},
+                                                       {true, false, false}, {}, false}),
+     "Adjust for '$'!\n", ""},
+    {"TrainVerbose", Emits<LinkEvent>(PulseTrainBuilt{{200.0, 300.0, 400.0, 600.0}, {1176, 588, 588, 1177},
+                                                      {false, false, false, false},
+                                                      {0x04, 0x98, 0x02, 0x4C, 0x02, 0x4C, 0xFF, 0xFF}, true}),
+     "200.000000 300.000000 400.000000 600.000000 \n"
+     "1176 588 588 1177 \n"
+     " 1176   588   588 65535 \n"
+     "2352 counts\n", ""},
+    // An adjustment is said where it happened, amid the counts.
+    {"TrainVerboseAdjusted", Emits<LinkEvent>(PulseTrainBuilt{{1.0}, {10, 35}, {false, true},
+                                                              {0x00, 0x0A, 0xFF, 0xFF}, true}),
+     "1.000000 \n10 Adjust for '$'!\n35 \n   10 65535 \n10 counts\n", ""},
+    {"TrainWraps", Emits<LinkEvent>(ThirteenCounts()), kThirteenCounts.c_str(), ""},
+
+    // The keyboard emulation.
+    {"Translateing", Emits<KeyboardEvent>(CharacterTranslated{'q'}), "Translateing: q\n", ""},
+    {"TranslateingEscaped", Emits<KeyboardEvent>(CharacterTranslated{0x1B}),
+     "Translateing: \\x1b\n", ""},
+    {"TranslateingHigh", Emits<KeyboardEvent>(CharacterTranslated{0x9B}), "Translateing: \\x9b\n", ""},
+    {"CannotTypeMissing",
+     Emits<KeyboardEvent>(FileCannotBeTyped{"/tmp/a\x1b.txt", TypingFileProblem::SystemError, ENOENT}),
+     "Cannot type /tmp/a\\x1b.txt: No such file or directory\n",
+     "Cannot type /tmp/a\\x1b.txt: No such file or directory\n"},
+    {"CannotTypeFifo",
+     Emits<KeyboardEvent>(FileCannotBeTyped{"/tmp/fifo", TypingFileProblem::NotARegularFile, 0}),
+     "Cannot type /tmp/fifo: not a regular file\n", "Cannot type /tmp/fifo: not a regular file\n"},
+    {"CannotTypeLarge",
+     Emits<KeyboardEvent>(FileCannotBeTyped{"big.txt", TypingFileProblem::TooLarge, 0}),
+     "Cannot type big.txt: the file is too large to type\n",
+     "Cannot type big.txt: the file is too large to type\n"},
+};
+// clang-format on
+
+class ConsoleSinkTest : public testing::Test {
+  protected:
+    void TearDown() override { SetConsoleQuiet(false); }
+
+    std::string ShownOf(const std::function<void()>& emit) {
+        testing::internal::CaptureStdout();
+        emit();
+        return testing::internal::GetCapturedStdout();
+    }
+    ConsoleSink sink;
+};
+
+TEST_F(ConsoleSinkTest, EachEventPrintsItsLineTrafficOnlyWhenNotQuiet) {
+    for (const SinkCase& c : kCases) {
+        SetConsoleQuiet(false);
+        EXPECT_EQ(ShownOf(c.emit), c.shown) << c.name;
+        SetConsoleQuiet(true);
+        EXPECT_EQ(ShownOf(c.emit), c.shownQuiet) << c.name << " under -q";
+    }
+}
+
+// One console for all layers: the lines come in the order the events were told.
+TEST_F(ConsoleSinkTest, LinesOfAllLayersKeepTheirOrder) {
+    EXPECT_EQ(ShownOf([] {
+                  EmitEvent<SerialEvent>(SpeedSet{380000});
+                  EmitEvent<LinkEvent>(StaleBytesFlushed{0});
+                  EmitEvent<KeyboardEvent>(CharacterTranslated{'a'});
+                  EmitEvent<LinkEvent>(CommandSent{{0x81, 1, 2, 3, 4}, 5});
+                  EmitEvent<SerialEvent>(PortTesting{"COM1"});
+              }),
+              "Speed set to 380000 bits-per-second.\nFlushed 0 bytes readings.\n"
+              "Translateing: a\nSent 5 bytes\nTesting COM1\n");
+}
+
+TEST(ConsoleSinkGone, PrintsNothing) {
+    { const ConsoleSink sink; }
+    testing::internal::CaptureStdout();
+    EmitEvent<LinkEvent>(RawSamplingModeEntered{});
+    EmitEvent<SerialEvent>(PortTesting{"COM1"});
+    EmitEvent<KeyboardEvent>(CharacterTranslated{'a'});
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+}  // namespace
