@@ -2,15 +2,14 @@
 // and kana.
 #include <chrono>
 #include <fstream>
-#include <thread>
 
 #include "e2e_session.h"
+#include "support/clipboard.h"
 #include "typing_steps.h"
 
 namespace {
 
-constexpr int kAutoType[2] = {83, 290};
-constexpr int kPaste[2] = {496, 290};
+using namespace panel;
 
 int64_t NowMs() {
     using namespace std::chrono;
@@ -21,26 +20,14 @@ int64_t NowMs() {
 std::vector<std::pair<std::string, int64_t>> TimedEvents(SimulatedTransceiver& device, size_t mark,
                                                          size_t count, int timeoutMs) {
     std::vector<std::pair<std::string, int64_t>> timed;
-    int64_t deadline = NowMs() + timeoutMs;
-    while (timed.size() < count && NowMs() < deadline) {
-        std::vector<std::string> events = KeyEvents(device.process.Output().substr(mark));
-        while (timed.size() < events.size()) timed.emplace_back(events[timed.size()], NowMs());
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    device.process.WaitUntil(
+        [&] {
+            const std::vector<std::string> events = device.KeyEventsAfter(mark);
+            while (timed.size() < events.size()) timed.emplace_back(events[timed.size()], NowMs());
+            return timed.size() >= count;
+        },
+        timeoutMs);
     return timed;
-}
-
-// Key events folded into strokes: "KANA", "Shift+DOT".
-std::vector<std::string> Strokes(const std::vector<std::string>& events) {
-    std::vector<std::string> strokes;
-    bool shift = false;
-    for (const std::string& event : events) {
-        if (event == "press LEFT_SHIFT" || event == "release LEFT_SHIFT")
-            shift = event[0] == 'p';
-        else if (event.rfind("press ", 0) == 0)
-            strokes.push_back((shift ? "Shift+" : "") + event.substr(6));
-    }
-    return strokes;
 }
 
 }  // namespace
@@ -54,10 +41,10 @@ TEST(AutoType, PasteTypesTheClipboardWithThePauseAfterEachLine) {
     ASSERT_NE(device, nullptr) << session.emulator.Output();
 
     ChildProcess clipboard;
-    ASSERT_TRUE(PutOnClipboard(session, clipboard, "AB\\r\\nC", "AB\r\nC"))
+    ASSERT_TRUE(PutOnClipboard(session.display, clipboard, "AB\\r\\nC", "AB\r\nC"))
         << "xclip did not take the clipboard";
     size_t mark = device->process.Output().size();
-    ASSERT_TRUE(session.ClickAt(kPaste[0], kPaste[1]));
+    ASSERT_TRUE(session.Click(kPaste));
 
     auto timed = TimedEvents(*device, mark, 14, 10000);
     std::vector<std::string> names;
@@ -83,33 +70,28 @@ TEST(AutoType, AutoTypeTypesTheFileChosenInTheDialog) {
     std::ofstream(path) << "10 ?1\n";
 
     size_t mark = device->process.Output().size();
-    ASSERT_TRUE(session.ClickAt(kAutoType[0], kAutoType[1]));
-    const std::string refused = ChooseInDialog(session, path);
+    const std::string refused = AutoTypeThroughChooser(session, path);
     ASSERT_TRUE(refused.empty()) << refused;
 
     // While it types, the condition line shows its progress in dark green (0, 128, 0).
-    bool sawAutoTyping = false;
-    for (int i = 0; i < 100 && !sawAutoTyping; ++i) {
-        Screenshot shot;
-        if (session.Capture(shot)) {
-            for (int y = 104; y < 136 && !sawAutoTyping; ++y)
-                for (int x = 8; x < 408; ++x)
+    const bool sawAutoTyping = session.WaitForScreen(
+        [](const Screenshot& shot) {
+            for (int y = kCondition.y; y < kCondition.Bottom(); ++y)
+                for (int x = kCondition.x; x < kCondition.Right(); ++x)
                     if (shot.At(x, y) == 0x008000)
-                        sawAutoTyping = true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+                        return true;
+            return false;
+        },
+        2000);
     EXPECT_TRUE(sawAutoTyping);
 
-    auto timed = TimedEvents(*device, mark, 14, 10000);
-    std::vector<std::string> names;
-    for (auto& [name, at] : timed) names.push_back(name);
-    EXPECT_EQ(names, (std::vector<std::string>{
-                         "press NUM_1", "release NUM_1", "press NUM_0", "release NUM_0",
-                         "press MID_SPACE", "release MID_SPACE", "press LEFT_SHIFT", "press SLASH",
-                         "release SLASH", "release LEFT_SHIFT", "press NUM_1", "release NUM_1",
-                         // A line feed alone ends a line too.
-                         "press RETURN", "release RETURN"}));
+    EXPECT_EQ(device->WaitForKeyEvents(14, 10000, mark),
+              (std::vector<std::string>{"press NUM_1", "release NUM_1", "press NUM_0",
+                                        "release NUM_0", "press MID_SPACE", "release MID_SPACE",
+                                        "press LEFT_SHIFT", "press SLASH", "release SLASH",
+                                        "release LEFT_SHIFT", "press NUM_1", "release NUM_1",
+                                        // A line feed alone ends a line too.
+                                        "press RETURN", "release RETURN"}));
 }
 
 TEST(AutoType, KanaFromAFileThroughTheChooser) {
@@ -123,15 +105,12 @@ TEST(AutoType, KanaFromAFileThroughTheChooser) {
     std::ofstream(path) << "アイ 12\nカ";
 
     size_t mark = device->process.Output().size();
-    ASSERT_TRUE(session.ClickAt(kAutoType[0], kAutoType[1]));
-    const std::string refused = ChooseInDialog(session, path);
+    const std::string refused = AutoTypeThroughChooser(session, path);
     ASSERT_TRUE(refused.empty()) << refused;
 
-    auto timed = TimedEvents(*device, mark, 18, 10000);
-    std::vector<std::string> events;
-    for (auto& [name, at] : timed) events.push_back(name);
-    EXPECT_EQ(Strokes(events), (std::vector<std::string>{"KANA", "3", "E", "MID_SPACE", "NUM_1",
-                                                         "NUM_2", "RETURN", "T", "KANA"}));
+    EXPECT_EQ(KeyStrokes(device->WaitForKeyEvents(18, 10000, mark)),
+              (std::vector<std::string>{"KANA", "3", "E", "MID_SPACE", "NUM_1", "NUM_2", "RETURN",
+                                        "T", "KANA"}));
 }
 
 TEST(AutoType, PastedKanaAndAKanjiThatBecomesABlank) {
@@ -142,16 +121,13 @@ TEST(AutoType, PastedKanaAndAKanjiThatBecomesABlank) {
     SimulatedTransceiver* device = session.StartReady();
     ASSERT_NE(device, nullptr) << session.emulator.Output();
     ChildProcess clipboard;
-    ASSERT_TRUE(PutOnClipboard(session, clipboard, "テスト。漢", "テスト。漢"))
+    ASSERT_TRUE(PutOnClipboard(session.display, clipboard, "テスト。漢", "テスト。漢"))
         << "xclip did not take the clipboard";
 
     size_t mark = device->process.Output().size();
     size_t consoleMark = session.emulator.Output().size();
-    ASSERT_TRUE(session.ClickAt(kPaste[0], kPaste[1]));
-    auto timed = TimedEvents(*device, mark, 16, 10000);
-    std::vector<std::string> events;
-    for (auto& [name, at] : timed) events.push_back(name);
-    EXPECT_EQ(Strokes(events),
+    ASSERT_TRUE(session.Click(kPaste));
+    EXPECT_EQ(KeyStrokes(device->WaitForKeyEvents(16, 10000, mark)),
               (std::vector<std::string>{"KANA", "W", "R", "S", "Shift+DOT", "MID_SPACE", "KANA"}));
     EXPECT_NE(
         session.emulator.Output().find(

@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr int kSaveLog[2] = {228, 426};
-
 // Runs the program to its end; its exit status, with standard output in `output`.
 int RunProgram(const std::vector<std::string>& arguments, std::string& output) {
     std::vector<std::string> argv = {EMULATOR_PATH};
@@ -35,7 +33,7 @@ TEST(DecodeLog, ALogSavedAfterTypingAHoldsThePressAndReleaseOfA) {
         ASSERT_NE(device, nullptr) << session.emulator.Output();
         ASSERT_TRUE(session.Xdotool({"key", "a"}));
         ASSERT_NE(device->process.WaitForOutput("release A\n", 5000), std::string::npos);
-        ASSERT_TRUE(session.ClickAt(kSaveLog[0], kSaveLog[1]));
+        ASSERT_TRUE(session.Click(panel::kSaveLog));
         ASSERT_NE(session.WaitForConsole("Saved traffic log to"), std::string::npos);
 
         // Decoded without a display: the program is run with the test's own environment.

@@ -1,41 +1,48 @@
 // Everyday use under Xvfb: clicks after the window was resized anyway, and stopping a paste.
 #include <chrono>
-#include <set>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "e2e_session.h"
+#include "support/clipboard.h"
+#include "support/wait_until.h"
 
 namespace {
 
-// CAPS's centre on the 640 x 480 panel (one port: the mode row at y 138).
-constexpr int kCaps[2] = {72, 222};
-constexpr int kPaste[2] = {496, 290};
-
 bool WaitForSize(E2eSession& session, int width, int height) {
-    for (int waited = 0; waited < 5000; waited += 20) {
-        WindowGeometry geometry;
-        if (session.display.GetGeometry(session.window, geometry) && geometry.width == width &&
-            geometry.height == height) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
+    return WaitUntil(
+        [&] {
+            WindowGeometry geometry;
+            return session.display.GetGeometry(session.window, geometry) &&
+                   geometry.width == width && geometry.height == height;
+        },
+        5000);
 }
 
-// The keys a list of key events leaves pressed.
-std::set<std::string> HeldAfter(const std::vector<std::string>& events) {
-    std::set<std::string> held;
-    for (const std::string& event : events) {
-        if (event.rfind("press ", 0) == 0) {
-            held.insert(event.substr(6));
-        } else if (event.rfind("release ", 0) == 0) {
-            held.erase(event.substr(8));
+// The rows the drawing covers, its first and last that are not all white; -1 where none is.
+std::pair<int, int> DrawnRows(const Screenshot& shot) {
+    int first = -1;
+    int last = -1;
+    for (int y = 0; y < shot.height; ++y) {
+        for (int x = 0; x < shot.width; ++x) {
+            if (shot.At(x, y) != 0xFFFFFF) {
+                first = first < 0 ? y : first;
+                last = y;
+                break;
+            }
         }
     }
-    return held;
+    return {first, last};
+}
+
+// The program has drawn the panel stretched over the whole window: white above the title, and
+// the drawing ends with the save button (its last row at y 441 of 480), scaled.
+bool DrawnStretched(const Screenshot& shot) {
+    const auto [first, last] = DrawnRows(shot);
+    const int bottom = (panel::kSaveLog.Bottom() - 1) * shot.height / 480;
+    return first > 0 && std::abs(last - bottom) <= 4;
 }
 
 }  // namespace
@@ -54,12 +61,22 @@ TEST(Everyday, AfterAResizeAClickOnTheDrawnCapsSendsCaps) {
         ASSERT_TRUE(session.Xdotool({"windowsize", std::to_string(session.window),
                                      std::to_string(size.width), std::to_string(size.height)}));
         ASSERT_TRUE(WaitForSize(session, size.width, size.height)) << size.width;
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ASSERT_TRUE(session.WaitForScreen([&](const Screenshot& shot) {
+            return shot.width == size.width && shot.height == size.height && DrawnStretched(shot);
+        })) <<
+            [&] {
+                Screenshot shot;
+                session.Capture(shot);
+                const auto [first, last] = DrawnRows(shot);
+                return std::to_string(first) + ".." + std::to_string(last);
+            }()
+            << "not drawn at " << size.width << " x " << size.height;
         const size_t mark = device->process.Output().size();
-        ASSERT_TRUE(session.ClickAt(kCaps[0] * size.width / 640, kCaps[1] * size.height / 480));
+        ASSERT_TRUE(session.ClickAt(panel::kCaps.CentreX() * size.width / 640,
+                                    panel::kCaps.CentreY() * size.height / 480));
         EXPECT_NE(device->process.WaitForOutput("release CAPS\n", 5000, mark), std::string::npos)
             << size.width << " x " << size.height;
-        EXPECT_EQ(KeyEvents(device->process.Output().substr(mark)),
+        EXPECT_EQ(device->KeyEventsAfter(mark),
                   (std::vector<std::string>{"press CAPS", "release CAPS"}))
             << size.width << " x " << size.height;
     }
@@ -74,23 +91,27 @@ TEST(Everyday, ASecondClickOnPasteStopsThePasteWithNothingLeftHeld) {
     ASSERT_NE(device, nullptr) << session.emulator.Output();
 
     // Capitals, so that every character holds SHIFT while it is typed.
+    const char capitals[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMN";
     ChildProcess clipboard;
-    ASSERT_TRUE(clipboard.Start({"sh", "-c",
-                                 "printf 'ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMN' | xclip "
-                                 "-selection clipboard -loops 1"},
-                                {session.display.EnvEntry()}));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(PutOnClipboard(session.display, clipboard, capitals, capitals));
     const size_t mark = device->process.Output().size();
-    ASSERT_TRUE(session.ClickAt(kPaste[0], kPaste[1]));
+    ASSERT_TRUE(session.Click(panel::kPaste));
     ASSERT_NE(device->process.WaitForOutput("release C\n", 10000, mark), std::string::npos);
 
-    ASSERT_TRUE(session.ClickAt(kPaste[0], kPaste[1]));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const std::vector<std::string> within = KeyEvents(device->process.Output().substr(mark));
+    ASSERT_TRUE(session.Click(panel::kPaste));
+    const auto clicked = std::chrono::steady_clock::now();
+    // Stopped: the console says so and the FM77AV has been told to let go of every key.
+    ASSERT_NE(session.WaitForConsole("Automatic typing stopped.\n"), std::string::npos);
+    ASSERT_TRUE(device->process.WaitUntil(
+        [&] { return KeysLeftHeld(device->KeyEventsAfter(mark)).empty(); }, 5000))
+        << device->process.Output();
+    const std::vector<std::string> within = device->KeyEventsAfter(mark);
+    const auto stopped = std::chrono::steady_clock::now();
+    // Wall time passing is the test here: a second in which nothing more may be typed.
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-    const std::vector<std::string> later = KeyEvents(device->process.Output().substr(mark));
-    EXPECT_EQ(later, within) << "typing went on after 300 ms";
+    const std::vector<std::string> later = device->KeyEventsAfter(mark);
+    EXPECT_LE(stopped - clicked, std::chrono::milliseconds(300)) << "typing went on after 300 ms";
+    EXPECT_EQ(later, within) << "typing went on after it stopped";
     EXPECT_LT(within.size(), 40u * 4);
-    EXPECT_TRUE(HeldAfter(later).empty());
-    EXPECT_NE(session.WaitForConsole("Automatic typing stopped.\n"), std::string::npos);
+    EXPECT_TRUE(KeysLeftHeld(later).empty());
 }

@@ -1,19 +1,8 @@
 // The program finds the simulated transceiver, brings it to ready and closes it in order.
 #include "e2e_session.h"
+#include "support/expect_in_order.h"
 
 namespace {
-
-// The console lines of a bring-up, in the order they must appear.
-void ExpectInOrder(const std::string& console, const std::vector<std::string>& lines) {
-    size_t at = 0;
-    for (const std::string& line : lines) {
-        size_t found = console.find(line, at);
-        ASSERT_NE(found, std::string::npos)
-            << "missing after offset " << at << ": " << line << "\nconsole:\n"
-            << console;
-        at = found + line.size();
-    }
-}
 
 class BringUp : public testing::TestWithParam<bool> {};
 
@@ -68,7 +57,7 @@ TEST(PortScan, SettlesOnTheOnlyPortThatAnswers) {
         << session.emulator.Output();
 
     // A key typed now reaches the middle transceiver.
-    ASSERT_TRUE(session.Xdotool({"windowfocus", "--sync", std::to_string(session.window)}));
+    ASSERT_TRUE(session.Focus());
     ASSERT_TRUE(session.Xdotool({"key", "a"}));
     EXPECT_NE(second->process.WaitForOutput("press A\n", 5000), std::string::npos)
         << second->process.Output();

@@ -1,22 +1,10 @@
 // The control panel under Xvfb: what it shows and what its controls do.
-#include <fstream>
-#include <iterator>
-
 #include "e2e_session.h"
+#include "support/traffic_trace.h"
 
 namespace {
 
-// Centres of the controls with one port (the mode row at y 138).
-constexpr int kDirect[2] = {338, 154};
-constexpr int kRkana[2] = {498, 154};
-constexpr int kCaps[2] = {72, 222};
-constexpr int kKana[2] = {208, 222};
-constexpr int kPause[2] = {64, 256};
-constexpr int kSaveLog[2] = {228, 426};
-
-std::vector<std::string> EventsAfter(SimulatedTransceiver& device, size_t mark) {
-    return KeyEvents(device.process.Output().substr(mark));
-}
+using namespace panel;
 
 bool IsWhite(uint32_t pixel) {
     return pixel == 0xFFFFFF;
@@ -29,14 +17,15 @@ TEST(Panel, DirectModeHoldsAKeyAsLongAsThePcKey) {
     REQUIRE_DISPLAY(session);
     SimulatedTransceiver* device = session.StartReady();
     ASSERT_NE(device, nullptr) << session.emulator.Output();
-    ASSERT_TRUE(session.ClickAt(kDirect[0], kDirect[1]));
+    ASSERT_TRUE(session.Click(kDirect));
     // The DIRECT box fills with blue once the click is taken.
-    ASSERT_TRUE(session.WaitForColourAt(262, 142, 0x0000FF));
+    ASSERT_TRUE(session.WaitForColourAt(kDirect.InsideX(), kDirect.InsideY(), 0x0000FF));
     ASSERT_TRUE(session.Focus());
     size_t mark = device->process.Output().size();
+    // Held for 0.4 s of wall time, long enough for repeats of the press.
     ASSERT_TRUE(session.Xdotool({"keydown", "q", "sleep", "0.4", "keyup", "q"}));
     ASSERT_NE(device->process.WaitForOutput("release Q\n", 5000, mark), std::string::npos);
-    std::vector<std::string> events = EventsAfter(*device, mark);
+    std::vector<std::string> events = device->KeyEventsAfter(mark);
     ASSERT_GE(events.size(), 3u);
     EXPECT_EQ(events.back(), "release Q");
     for (size_t i = 0; i + 1 < events.size(); ++i) EXPECT_EQ(events[i], "press Q") << i;
@@ -47,29 +36,30 @@ TEST(Panel, RkanaComposesKanaAndPauseStopsLiveTyping) {
     REQUIRE_DISPLAY(session);
     SimulatedTransceiver* device = session.StartReady();
     ASSERT_NE(device, nullptr) << session.emulator.Output();
-    ASSERT_TRUE(session.ClickAt(kRkana[0], kRkana[1]));
-    ASSERT_TRUE(session.WaitForColourAt(432, 142, 0x0000FF));
+    ASSERT_TRUE(session.Click(kRkana));
+    ASSERT_TRUE(session.WaitForColourAt(kRkana.InsideX(), kRkana.InsideY(), 0x0000FF));
     ASSERT_TRUE(session.Focus());
     size_t mark = device->process.Output().size();
     ASSERT_TRUE(session.Xdotool({"type", "--delay", "40", "kya"}));
     ASSERT_NE(device->process.WaitForOutput("release LEFT_SHIFT\n", 5000, mark), std::string::npos);
-    EXPECT_EQ(EventsAfter(*device, mark),
+    EXPECT_EQ(device->KeyEventsAfter(mark),
               (std::vector<std::string>{"press G", "release G", "press LEFT_SHIFT", "press 7",
                                         "release 7", "release LEFT_SHIFT"}));
 
-    ASSERT_TRUE(session.ClickAt(kPause[0], kPause[1]));
-    ASSERT_TRUE(session.WaitForColourAt(12, 244, 0x0000FF));
+    ASSERT_TRUE(session.Click(kPause));
+    ASSERT_TRUE(session.WaitForColourAt(kPause.InsideX(), kPause.InsideY(), 0x0000FF));
     ASSERT_TRUE(session.Focus());
     mark = device->process.Output().size();
     ASSERT_TRUE(session.Xdotool({"type", "--delay", "40", "ka"}));
-    ASSERT_TRUE(session.ClickAt(kCaps[0], kCaps[1]));
+    ASSERT_TRUE(session.Click(kCaps));
     // The program takes its input in order: once PAUSE shows off again, the keys and the click
     // before it have been handled, and only the CAPS click after it is sent.
-    ASSERT_TRUE(session.ClickAt(kPause[0], kPause[1]));
-    ASSERT_TRUE(session.WaitForColourAt(12, 244, 0xFFFFFF));
-    ASSERT_TRUE(session.ClickAt(kCaps[0], kCaps[1]));
+    ASSERT_TRUE(session.Click(kPause));
+    ASSERT_TRUE(session.WaitForColourAt(kPause.InsideX(), kPause.InsideY(), 0xFFFFFF));
+    ASSERT_TRUE(session.Click(kCaps));
     ASSERT_NE(device->process.WaitForOutput("release CAPS\n", 5000, mark), std::string::npos);
-    EXPECT_EQ(EventsAfter(*device, mark), (std::vector<std::string>{"press CAPS", "release CAPS"}));
+    EXPECT_EQ(device->KeyEventsAfter(mark),
+              (std::vector<std::string>{"press CAPS", "release CAPS"}));
 }
 
 TEST(Panel, CapsAndKanaButtonsSendOneStrokeEach) {
@@ -78,12 +68,13 @@ TEST(Panel, CapsAndKanaButtonsSendOneStrokeEach) {
     SimulatedTransceiver* device = session.StartReady();
     ASSERT_NE(device, nullptr) << session.emulator.Output();
     size_t mark = device->process.Output().size();
-    ASSERT_TRUE(session.ClickAt(kCaps[0], kCaps[1]));
+    ASSERT_TRUE(session.Click(kCaps));
     ASSERT_NE(device->process.WaitForOutput("release CAPS\n", 5000, mark), std::string::npos);
-    ASSERT_TRUE(session.ClickAt(kKana[0], kKana[1]));
+    ASSERT_TRUE(session.Click(kKana));
     ASSERT_NE(device->process.WaitForOutput("release KANA\n", 5000, mark), std::string::npos);
-    EXPECT_EQ(EventsAfter(*device, mark), (std::vector<std::string>{"press CAPS", "release CAPS",
-                                                                    "press KANA", "release KANA"}));
+    EXPECT_EQ(
+        device->KeyEventsAfter(mark),
+        (std::vector<std::string>{"press CAPS", "release CAPS", "press KANA", "release KANA"}));
 }
 
 TEST(Panel, PortRowSwitchesPorts) {
@@ -97,7 +88,7 @@ TEST(Panel, PortRowSwitchesPorts) {
     size_t ready = session.WaitForConsole("Raw Sampling Mode\n");
     ASSERT_NE(ready, std::string::npos);
     // The highest port is the first tried; the button of port 1 connects there instead.
-    ASSERT_TRUE(session.ClickAt(112, 154));
+    ASSERT_TRUE(session.Click(kFirstPort));
     ASSERT_NE(session.WaitForConsole("Raw Sampling Mode\n", 15000, ready), std::string::npos);
     ASSERT_TRUE(session.Focus());
     ASSERT_TRUE(session.Xdotool({"key", "a"}));
@@ -112,29 +103,18 @@ TEST(Panel, SavedTrafficLogHoldsWhatTheTransceiverSawAndSent) {
     ASSERT_NE(device, nullptr) << session.emulator.Output();
     ASSERT_TRUE(session.Xdotool({"key", "a"}));
     ASSERT_NE(device->process.WaitForOutput("release A\n", 5000), std::string::npos);
-    ASSERT_TRUE(session.ClickAt(kSaveLog[0], kSaveLog[1]));
+    ASSERT_TRUE(session.Click(kSaveLog));
     ASSERT_NE(session.WaitForConsole("Saved traffic log to "), std::string::npos);
-    std::ifstream file(session.scratch + "/comlog.bin", std::ios::binary);
-    ASSERT_TRUE(file.good());
-    std::vector<unsigned char> log((std::istreambuf_iterator<char>(file)), {});
+    std::vector<unsigned char> log;
+    ASSERT_TRUE(ReadTrafficLog(session.scratch + "/comlog.bin", log));
     ASSERT_EQ(log.size() % 2, 0u);
 
     // The simulator traces each byte as "rx XX" (from the emulator) and "tx XX" (to it).
-    std::string sent, received;
-    for (size_t i = 0; i < log.size(); i += 2) {
-        char hex[4];
-        std::snprintf(hex, sizeof hex, "%02X", log[i + 1]);
-        if (log[i] == 'S')
-            sent += hex;
-        if (log[i] == 'R')
-            received += hex;
-    }
-    std::string deviceReceived, deviceSent;
+    const std::string sent = LoggedHex(log, 'S');
+    const std::string received = LoggedHex(log, 'R');
     const std::string& trace = device->process.Output();
-    for (size_t at = trace.find("rx "); at != std::string::npos; at = trace.find("rx ", at + 1))
-        deviceReceived += trace.substr(at + 3, 2);
-    for (size_t at = trace.find("tx "); at != std::string::npos; at = trace.find("tx ", at + 1))
-        deviceSent += trace.substr(at + 3, 2);
+    const std::string deviceReceived = TracedHex(trace, "rx");
+    const std::string deviceSent = TracedHex(trace, "tx");
     EXPECT_FALSE(sent.empty());
     EXPECT_EQ(sent, deviceReceived);
     // The log records what the link read; confirmations awaited after a code ("C") are not
@@ -151,8 +131,9 @@ TEST(Panel, ScreenshotShowsTheLayoutAndNothingElse) {
     // Drawn once the state line shows "Ready" (green).
     ASSERT_TRUE(session.WaitForScreen([&](const Screenshot& now) {
         int green = 0;
-        for (int y = 72; y < 104 && y < now.height; ++y)
-            for (int x = 8; x < 408 && x < now.width; ++x) green += now.At(x, y) == 0x008000;
+        for (int y = kStatus.y; y < kStatus.Bottom() && y < now.height; ++y)
+            for (int x = kStatus.x; x < kStatus.Right() && x < now.width; ++x)
+                green += now.At(x, y) == 0x008000;
         shot = now;
         return green > 50;
     }));
@@ -165,14 +146,16 @@ TEST(Panel, ScreenshotShowsTheLayoutAndNothingElse) {
         return n;
     };
     // The state line "Ready" in green (0, 128, 0).
-    EXPECT_GT(countColour(8, 72, 408, 104, 0x008000), 50);
+    EXPECT_GT(countColour(kStatus.x, kStatus.y, kStatus.Right(), kStatus.Bottom(), 0x008000), 50);
     // TRANSLATION is checked: filled blue, its label in yellow (the inverse colour).
-    EXPECT_GT(countColour(8, 138, 248, 170, 0x0000FF), 240 * 20);
-    EXPECT_GT(countColour(8, 138, 248, 170, 0xFFFF00), 50);
+    const PanelRect& checked = kTranslation;
+    EXPECT_GT(countColour(checked.x, checked.y, checked.Right(), checked.Bottom(), 0x0000FF),
+              240 * 20);
+    EXPECT_GT(countColour(checked.x, checked.y, checked.Right(), checked.Bottom(), 0xFFFF00), 50);
     // An unchecked box (DIRECT): blue frame corners, white inside, blue label.
-    EXPECT_EQ(shot.At(258, 138), 0x0000FFu);
-    EXPECT_EQ(shot.At(418, 170), 0x0000FFu);
-    EXPECT_TRUE(IsWhite(shot.At(262, 142)));
+    EXPECT_EQ(shot.At(kDirect.x, kDirect.y), 0x0000FFu);
+    EXPECT_EQ(shot.At(kDirect.Right(), kDirect.Bottom()), 0x0000FFu);
+    EXPECT_TRUE(IsWhite(shot.At(kDirect.InsideX(), kDirect.InsideY())));
     // Nothing is drawn right of the widest row or below the save button.
     EXPECT_EQ(countColour(630, 0, 640, 480, 0xFFFFFF), 10 * 480);
     EXPECT_EQ(countColour(0, 444, 640, 480, 0xFFFFFF), 640 * 36);

@@ -3,31 +3,17 @@
 // terminal.
 #include <csignal>
 #include <fstream>
-#include <set>
 
 #include "e2e_session.h"
+#include "support/clipboard.h"
 #include "typing_steps.h"
 
 namespace {
 
-constexpr int kPaste[2] = {496, 290};
-constexpr int kAutoType[2] = {83, 290};
-constexpr int kDirect[2] = {338, 154};
+using namespace panel;
 
 // Capitals, so that every character holds SHIFT while it is typed.
 const char kCapitals[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMN";
-
-// The keys a list of key events leaves pressed.
-std::set<std::string> KeysLeftHeld(const std::vector<std::string>& events) {
-    std::set<std::string> held;
-    for (const std::string& event : events) {
-        if (event.rfind("press ", 0) == 0)
-            held.insert(event.substr(6));
-        else if (event.rfind("release ", 0) == 0)
-            held.erase(event.substr(8));
-    }
-    return held;
-}
 
 // Waits until the simulator has answered the closing exchange, then checks that every key it
 // was sent was let go before it.
@@ -85,8 +71,8 @@ TEST_P(HangUp, IsNamedWithinASecondAndAHalfAndOneQuitEnds) {
 
     ChildProcess clipboard;
     if (test.duringPaste) {
-        ASSERT_TRUE(PutOnClipboard(session, clipboard, kCapitals, kCapitals));
-        ASSERT_TRUE(session.ClickAt(kPaste[0], kPaste[1]));
+        ASSERT_TRUE(PutOnClipboard(session.display, clipboard, kCapitals, kCapitals));
+        ASSERT_TRUE(session.Click(kPaste));
     } else {
         ASSERT_TRUE(session.Xdotool({"key", "a"}));
     }
@@ -147,8 +133,8 @@ TEST_P(QuitDuringAPaste, LeavesNoKeyHeldAndClosesInOrder) {
     SimulatedTransceiver* device = session.StartReady();
     ASSERT_NE(device, nullptr) << session.emulator.Output();
     ChildProcess clipboard;
-    ASSERT_TRUE(PutOnClipboard(session, clipboard, kCapitals, kCapitals));
-    ASSERT_TRUE(session.ClickAt(kPaste[0], kPaste[1]));
+    ASSERT_TRUE(PutOnClipboard(session.display, clipboard, kCapitals, kCapitals));
+    ASSERT_TRUE(session.Click(kPaste));
     ASSERT_NE(device->process.WaitForOutput("press C\n", 10000), std::string::npos);
 
     ASSERT_TRUE(RequestQuit(session, GetParam()));
@@ -188,8 +174,9 @@ TEST_P(QuitInDirectMode, LetsGoOfTheModifierOfTheQuitKeys) {
     REQUIRE_DISPLAY(session);
     SimulatedTransceiver* device = session.StartReady();
     ASSERT_NE(device, nullptr) << session.emulator.Output();
-    ASSERT_TRUE(session.ClickAt(kDirect[0], kDirect[1]));
-    ASSERT_TRUE(session.WaitForColourAt(262, 142, 0x0000FF));  // the DIRECT box filled
+    ASSERT_TRUE(session.Click(kDirect));
+    ASSERT_TRUE(session.WaitForColourAt(kDirect.InsideX(), kDirect.InsideY(),
+                                        0x0000FF));  // the DIRECT box filled
     ASSERT_TRUE(session.Focus());
 
     ASSERT_TRUE(session.Xdotool({"keydown", modifier.pcKey}));
@@ -272,14 +259,14 @@ TEST_P(HostileText, ReachesTheConsoleEscaped) {
     if (fromFile) {
         const std::string path = session.scratch + "/hostile.txt";
         std::ofstream(path, std::ios::binary) << kHostileText;
-        ASSERT_TRUE(session.ClickAt(kAutoType[0], kAutoType[1]));
-        const std::string refused = ChooseInDialog(session, path);
+        const std::string refused = AutoTypeThroughChooser(session, path);
         ASSERT_TRUE(refused.empty()) << refused;
     } else {
-        ASSERT_TRUE(PutOnClipboard(session, clipboard, "A\\033[31mb\\007c\\302\\233\\177\\r\\nz",
+        ASSERT_TRUE(PutOnClipboard(session.display, clipboard,
+                                   "A\\033[31mb\\007c\\302\\233\\177\\r\\nz",
                                    "A\x1b[31mb\x07"
                                    "c\xc2\x9b\x7f\r\nz"));
-        ASSERT_TRUE(session.ClickAt(kPaste[0], kPaste[1]));
+        ASSERT_TRUE(session.Click(kPaste));
     }
     // The last character typed.
     ASSERT_NE(device->process.WaitForOutput("release Z\n", 15000), std::string::npos)

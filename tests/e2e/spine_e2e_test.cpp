@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <chrono>
 #include <set>
-#include <thread>
 
 #include "e2e_session.h"
 
@@ -37,15 +36,16 @@ TEST(Spine, WindowDrawsBeatsAndEndsOnCloseRequest) {
     size_t start = session.emulator.Output().size();
     std::vector<int64_t> arrivals;
     const auto begin = std::chrono::steady_clock::now();
-    while (arrivals.size() < 3 &&
-           std::chrono::steady_clock::now() - begin < std::chrono::seconds(10)) {
-        const int beats = CountHeartbeats(session.emulator.Output().substr(start));
-        const int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                std::chrono::steady_clock::now() - begin)
-                                .count();
-        while (arrivals.size() < static_cast<size_t>(beats)) arrivals.push_back(now);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    session.emulator.WaitUntil(
+        [&] {
+            const int beats = CountHeartbeats(session.emulator.Output().substr(start));
+            const int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                    std::chrono::steady_clock::now() - begin)
+                                    .count();
+            while (arrivals.size() < static_cast<size_t>(beats)) arrivals.push_back(now);
+            return arrivals.size() >= 3;
+        },
+        10000);
     ASSERT_GE(arrivals.size(), 3u) << "fewer than three heartbeats in 10 s";
     EXPECT_GE(arrivals[1] - arrivals[0], 700);
     EXPECT_GE(arrivals[2] - arrivals[1], 700);

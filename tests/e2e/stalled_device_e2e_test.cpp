@@ -7,12 +7,11 @@
 #include <vector>
 
 #include "e2e_session.h"
+#include "support/clipboard.h"
+#include "support/panel_layout.h"
 #include "support/pseudo_terminal.h"
-#include "typing_steps.h"
 
 namespace {
-
-constexpr int kPaste[2] = {496, 290};
 
 int64_t NowMs() {
     using namespace std::chrono;
@@ -58,8 +57,8 @@ TEST(StalledDevice, DuringAPasteIsSaidTypingStopsAndTheWindowStillAnswers) {
 
     const std::string text(200, 'a');
     ChildProcess clipboard;
-    ASSERT_TRUE(PutOnClipboard(session, clipboard, text, text)) << "xclip did not take it";
-    ASSERT_TRUE(session.ClickAt(kPaste[0], kPaste[1]));
+    ASSERT_TRUE(PutOnClipboard(session.display, clipboard, text, text)) << "xclip did not take it";
+    ASSERT_TRUE(session.Click(panel::kPaste));
     // The first pulse trains arrive; then the device reads no more and its line fills up.
     std::vector<uint8_t> typed;
     for (int64_t until = NowMs() + 10000; typed.size() < 20 && NowMs() < until;) {

@@ -21,19 +21,6 @@ std::vector<std::string> TypeCommand(const std::vector<std::string>& arguments) 
     return argv;
 }
 
-std::unique_ptr<SimulatedTransceiver> StartSimulator(const std::vector<std::string>& switches) {
-    auto device = std::make_unique<SimulatedTransceiver>();
-    std::vector<std::string> argv = {SIMULATOR_PATH};
-    argv.insert(argv.end(), switches.begin(), switches.end());
-    if (!device->process.Start(argv))
-        return nullptr;
-    const size_t end = device->process.WaitForOutput("\n", 10000);
-    if (end == std::string::npos)
-        return nullptr;
-    device->path = device->process.Output().substr(0, end - 1);
-    return device;
-}
-
 std::string WriteFile(const std::string& directory, const std::string& name,
                       const std::string& bytes) {
     const std::string path = directory + "/" + name;
@@ -43,21 +30,11 @@ std::string WriteFile(const std::string& directory, const std::string& name,
 
 // Every key pressed is released again, and nothing is released that was not pressed.
 void ExpectNothingHeld(const std::vector<std::string>& events) {
-    std::vector<std::string> held;
-    for (const std::string& event : events) {
-        if (event.rfind("press ", 0) == 0) {
-            const std::string key = event.substr(6);
-            if (std::find(held.begin(), held.end(), key) == held.end())
-                held.push_back(key);
-        } else {
-            const std::string key = event.substr(8);
-            const auto at = std::find(held.begin(), held.end(), key);
-            EXPECT_NE(at, held.end()) << "released without a press: " << key;
-            if (at != held.end())
-                held.erase(at);
-        }
-    }
-    EXPECT_TRUE(held.empty()) << "still held: " << testing::PrintToString(held);
+    std::vector<std::string> releasedUnpressed;
+    EXPECT_TRUE(KeysLeftHeld(events, &releasedUnpressed).empty())
+        << "still held: " << testing::PrintToString(KeysLeftHeld(events));
+    EXPECT_TRUE(releasedUnpressed.empty())
+        << "released without a press: " << testing::PrintToString(releasedUnpressed);
 }
 
 // The simulator's lines after its greeting, without the time stamps.
@@ -82,7 +59,7 @@ TEST(TypeCommand, TypesTheFileWithTheLineDelayThenClosesInOrder) {
     const std::string file = WriteFile(TestScratchDir(), "listing.bas", "AB\r\nC\\\\\\PF1\n");
     for (const DeviceKind& kind : kKinds) {
         SCOPED_TRACE(kind.name);
-        auto device = StartSimulator(kind.switches);
+        auto device = StartSimulatedTransceiver(kind.switches);
         ASSERT_NE(device, nullptr);
         ChildProcess program;
         ASSERT_TRUE(program.Start(TypeCommand({"--type", file, "--basic", device->path})));
@@ -122,7 +99,7 @@ TEST(TypeCommand, TypesTheFileWithTheLineDelayThenClosesInOrder) {
 }
 
 TEST(TypeCommand, TypesStandardInputAndEchoesWithVerbose) {
-    auto device = StartSimulator({});
+    auto device = StartSimulatedTransceiver({});
     ASSERT_NE(device, nullptr);
     std::string console;
     const std::string pipeline =
@@ -143,7 +120,7 @@ TEST(TypeCommand, AnInterruptStopsTheTypingWithNothingHeldAndClosesInOrder) {
     const std::string file = WriteFile(TestScratchDir(), "long.txt", std::string(400, 'X') + "\n");
     for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(signalNumber);
-        auto device = StartSimulator({});
+        auto device = StartSimulatedTransceiver({});
         ASSERT_NE(device, nullptr);
         ChildProcess program;
         ASSERT_TRUE(program.Start(TypeCommand({"--type", file, device->path})));
@@ -185,7 +162,7 @@ TEST(TypeCommand, TextsThatCannotBeTypedAreRefusedWithTheReasonBeforeAnyDeviceIs
     };
     for (const Refusal& refusal : refusals) {
         SCOPED_TRACE(testing::PrintToString(refusal.arguments));
-        auto device = StartSimulator({});
+        auto device = StartSimulatedTransceiver({});
         ASSERT_NE(device, nullptr);
         // The device before the options, so that a missing FILE stays missing.
         std::vector<std::string> arguments = {device->path};
@@ -216,7 +193,7 @@ TEST(TypeCommand, ADeviceThatFailsOrNeverAnswersEndsWithStatusOne) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto device = StartSimulator(c.switches);
+        auto device = StartSimulatedTransceiver(c.switches);
         ASSERT_NE(device, nullptr);
         ChildProcess program;
         ASSERT_TRUE(program.Start(TypeCommand({"--type", file, device->path})));

@@ -1,10 +1,10 @@
 #include "typing_steps.h"
 
-#include <chrono>
-#include <thread>
+#include "support/wait_until.h"
 
-// Gives the open chooser `path`; what went wrong, or an empty text.
-std::string ChooseInDialog(E2eSession& session, const std::string& path) {
+std::string AutoTypeThroughChooser(E2eSession& session, const std::string& path) {
+    if (!session.Click(panel::kAutoType))
+        return "the click on AUTO-TYPE failed";
     // The chooser's window once it is on the screen (GTK names more windows than that one).
     std::string found;
     if (RunCommand({"xdotool", "search", "--sync", "--onlyvisible", "--name", "Select File"}, 20000,
@@ -23,28 +23,8 @@ std::string ChooseInDialog(E2eSession& session, const std::string& path) {
             !session.Xdotool({"type", "--delay", "20", path}) ||
             !session.Xdotool({"key", "Return"}))
             return "xdotool failed";
-        for (int i = 0; i < 60; ++i) {
-            if (!chooserOpen())
-                return "";
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
+        if (WaitUntil([&] { return !chooserOpen(); }, 3000, 50))
+            return "";
     }
     return "the file chooser did not take the path";
-}
-
-bool PutOnClipboard(E2eSession& session, ChildProcess& clipboard, const std::string& printfText,
-                    const std::string& text) {
-    if (!clipboard.Start(
-            {"sh", "-c", "printf '" + printfText + "' | xclip -selection clipboard -t UTF8_STRING"},
-            {session.display.EnvEntry()}))
-        return false;
-    for (int i = 0; i < 250; ++i) {
-        std::string served;
-        if (RunCommand({"xclip", "-selection", "clipboard", "-o"}, 2000, &served,
-                       {session.display.EnvEntry()}) == 0 &&
-            served == text)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
 }

@@ -136,10 +136,8 @@ TEST_F(LinkTest, OnlyA277WithS77IsACodeDeviceAndAPulseDeviceNeverGetsTheDollar) 
 }
 
 TEST_F(LinkTest, HandshakeFindsOkSplitOverTwoReadsButNotAcrossOtherBytes) {
-    OpenLink();
-    AdvanceAndUpdate(0);
-    AdvanceAndUpdate(301);
-    AdvanceAndUpdate(0);
+    BringUpTo(LinkState::Handshake);
+    AdvanceAndUpdate(0);  // "R"
     for (const char* chunk : {"O", "xK", "xO"}) {
         DeviceSends(chunk);
         AdvanceAndUpdate(0);
@@ -163,10 +161,8 @@ TEST_F(LinkTest, WhatTheDeviceSaysDuringInitializingIsReadByHandshake) {
 }
 
 TEST_F(LinkTest, HandshakeTimesOutAndTheErrorStaysWhateverComes) {
-    OpenLink();
-    AdvanceAndUpdate(0);
-    AdvanceAndUpdate(301);
-    AdvanceAndUpdate(0);
+    BringUpTo(LinkState::Handshake);
+    AdvanceAndUpdate(0);  // "R"
     AdvanceAndUpdate(1001);
     EXPECT_EQ(link.GetState(), LinkState::DeviceIoError);
     EXPECT_EQ(link.GetCondition(), LinkCondition::InitializationTimeOut);
@@ -190,13 +186,8 @@ TEST_F(LinkTest, HandshakeTimesOutAndTheErrorStaysWhateverComes) {
 }
 
 TEST_F(LinkTest, SelfTestFindsTheFirstVersionAfterStrayBytesAcrossReads) {
-    OpenLink();
-    AdvanceAndUpdate(0);
-    AdvanceAndUpdate(301);
-    AdvanceAndUpdate(0);
-    DeviceSends("OK");
-    AdvanceAndUpdate(0);
-    AdvanceAndUpdate(0);
+    BringUpTo(LinkState::SelfTest);
+    AdvanceAndUpdate(0);  // "V"
     DeviceSends("xxA2");
     EXPECT_EQ(AdvanceAndUpdate(0), LinkEvents{Received("xxA2")});
     EXPECT_EQ(link.GetState(), LinkState::SelfTest);
@@ -207,13 +198,8 @@ TEST_F(LinkTest, SelfTestFindsTheFirstVersionAfterStrayBytesAcrossReads) {
 }
 
 TEST_F(LinkTest, SelfTestTimesOutWhenNoLetterIsFollowedByThreeDigits) {
-    OpenLink();
-    AdvanceAndUpdate(0);
-    AdvanceAndUpdate(301);
-    AdvanceAndUpdate(0);
-    DeviceSends("OK");
-    AdvanceAndUpdate(0);
-    AdvanceAndUpdate(0);
+    BringUpTo(LinkState::SelfTest);
+    AdvanceAndUpdate(0);  // "V"
     DeviceSends("V12xA27B999");
     AdvanceAndUpdate(1000);
     EXPECT_EQ(link.GetState(), LinkState::SelfTest);
@@ -224,16 +210,7 @@ TEST_F(LinkTest, SelfTestTimesOutWhenNoLetterIsFollowedByThreeDigits) {
 }
 
 TEST_F(LinkTest, SamplerModeWaitsWithoutLimitAndKeepsOnlyTheNewestBytesOfNoise) {
-    OpenLink();
-    AdvanceAndUpdate(0);
-    AdvanceAndUpdate(301);
-    AdvanceAndUpdate(0);
-    DeviceSends("OK");
-    AdvanceAndUpdate(0);
-    AdvanceAndUpdate(0);
-    DeviceSends("V123");
-    AdvanceAndUpdate(0);
-    ASSERT_EQ(link.GetState(), LinkState::EnteringSamplerMode);
+    BringUpTo(LinkState::EnteringSamplerMode, AnswersOf(TestDevice::Pulse));
 
     // The device chatters before "S" has gone out; it is read all the same.
     for (int burst = 0; burst < 3; ++burst) {

@@ -2,9 +2,7 @@
 // cannot be written, a quit while a code is on its way, a flood of noise, an oversized reply.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
-#include <thread>
 
 #include "clock/clock.h"
 #include "link_fixture.h"
@@ -21,36 +19,6 @@ std::vector<uint8_t> Concat(const std::vector<std::vector<uint8_t>>& parts) {
 
 class LinkFaultTest : public LinkTest {
   public:
-    // Drives the link from a fresh open until it is in `target` (a state of the bring-up).
-    void BringUpTo(LinkState target) {
-        OpenLink();
-        const std::vector<std::function<void()>> steps = {
-            [&] { AdvanceAndUpdate(0); },  // five zeros
-            [&] { AdvanceAndUpdate(301); },
-            [&] { AdvanceAndUpdate(0); },  // "R"
-            [&] {
-                DeviceSends("OK");
-                AdvanceAndUpdate(0);
-            },
-            [&] { AdvanceAndUpdate(0); },  // "V"
-            [&] {
-                DeviceSends("A277");
-                AdvanceAndUpdate(0);
-            },
-            [&] { AdvanceAndUpdate(301); },  // "S"
-            [&] {
-                DeviceSends("S77");
-                AdvanceAndUpdate(0);
-            },
-        };
-        for (const auto& step : steps) {
-            if (link.GetState() == target) {
-                return;
-            }
-            step();
-        }
-        ASSERT_EQ(link.GetState(), target);
-    }
     // The first thing told is the loss of the device, and the hang-up that caused it.
     void ExpectHungUpFirst(const LinkEvents& told) const {
         ASSERT_FALSE(told.empty());
@@ -211,7 +179,7 @@ TEST_F(LinkFaultTest, AFloodOfNoiseIsShownAFewHundredLinesASecondAndTheRestCount
 
     // One read larger than a second's share is counted, not shown.
     ASSERT_TRUE(pty.WriteNoWait(std::vector<uint8_t>(5000, 'y')));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(pty.WaitForSlaveInput(5000));
     EXPECT_EQ(AdvanceAndUpdate(0), LinkEvents{});
     EXPECT_EQ(AdvanceAndUpdate(1000), LinkEvents{BytesNotReported{5000}});
 }
@@ -222,7 +190,7 @@ TEST_F(LinkFaultTest, TheReplyBoundHoldsWhileTheVersionQueryWaitsOnAStalledDevic
     BringUpTo(LinkState::SelfTest);
     ASSERT_TRUE(pty.WriteNoWait(std::vector<uint8_t>(12000, 'x')));
     pty.FillSlaveOutput();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(pty.WaitForSlaveInput(12000));
     AdvanceAndUpdate(0);  // "V" waits in the port's queue; the reply is read
     EXPECT_EQ(link.GetState(), LinkState::SelfTest);
     EXPECT_GT(Logged('R').size(), kMaxReceivedBytes);

@@ -70,33 +70,19 @@ std::vector<uint8_t> LinkTest::Logged(uint8_t tag) const {
     return values;
 }
 
+void LinkTest::BringUpTo(LinkState target, const DeviceAnswers& answers) {
+    OpenLink();
+    const bool reached = DriveBringUp(link, pty, target, answers);
+    ASSERT_TRUE(reached);
+}
+
 LinkEvents LinkTest::BringToReady(const std::string& version, const std::string& samplerVersion) {
     OpenLink();
-    LinkEvents told;
-    const auto add = [&told](const LinkEvents& more) {
-        told.insert(told.end(), more.begin(), more.end());
-    };
-    add(AdvanceAndUpdate(0));    // five zeros
-    add(AdvanceAndUpdate(301));  // Handshake
-    add(AdvanceAndUpdate(0));    // "R"
-    DeviceSends("OK");
-    add(AdvanceAndUpdate(1));  // SelfTest
-    add(AdvanceAndUpdate(0));  // "V"
-    DeviceSends(version);
-    add(AdvanceAndUpdate(1));    // EnteringSamplerMode
-    add(AdvanceAndUpdate(301));  // "S"
-    DeviceSends(samplerVersion);
-    add(AdvanceAndUpdate(1));  // FinalConfiguration
-    for (int step = 0; step < 5; ++step) {
-        add(AdvanceAndUpdate(251));
-    }
-    add(AdvanceAndUpdate(301));
-    EXPECT_EQ(link.GetState(), LinkState::Ready);
-    std::vector<uint8_t> expected = {0, 0, 0, 0, 0, 'R', 'V', 'S', 0x05, 0x00};
-    if (link.IsCodeDevice()) {
-        expected.push_back('$');  // refused by the guard on a pulse device
-    }
-    expected.push_back('%');
-    ExpectDeviceReceived(expected);
+    bool ready = false;
+    const LinkEvents told = LinkEventsOf([&] {
+        ready = DriveBringUp(link, pty, LinkState::Ready, {version, samplerVersion});
+    });
+    EXPECT_TRUE(ready);
+    ExpectDeviceReceived(BringUpBytes(link.IsCodeDevice()));
     return told;
 }

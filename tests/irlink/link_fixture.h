@@ -13,6 +13,7 @@
 #include "irlink/link_events.h"
 #include "support/event_recorder.h"
 #include "support/pseudo_terminal.h"
+#include "support/ready_link.h"
 
 std::vector<uint8_t> Bytes(const std::string& text);
 // Two press patterns of 30 characters, and the command a code device gets for one.
@@ -43,6 +44,9 @@ class LinkTest : public ::testing::Test {
     void ExpectDeviceReceived(const std::vector<uint8_t>& expected);
     // The values of the traffic log's records with this tag, in order.
     std::vector<uint8_t> Logged(uint8_t tag) const;
+    // Opens the link and brings it up until it has just entered `target` (nothing of that
+    // state has run yet), the device answering with `answers`.
+    void BringUpTo(LinkState target, const DeviceAnswers& answers = AnswersOf(TestDevice::Code));
     // From a fresh OpenLink to Ready, the device answering with these identification texts.
     // Returns what the bring-up told after the open.
     LinkEvents BringToReady(const std::string& version, const std::string& samplerVersion);

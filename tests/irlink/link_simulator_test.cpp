@@ -3,14 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
-#include <thread>
 
 #include "clock/clock.h"
 #include "irlink/ir_link.h"
 #include "link_fixture.h"
 #include "serial/serial_port.h"
-#include "support/child_process.h"
+#include "support/simulated_transceiver.h"
+#include "support/wait_until.h"
 
 namespace {
 
@@ -23,11 +24,17 @@ LinkState DriveUntilReady(IrLink& link) {
            std::chrono::steady_clock::now() < deadline) {
         const LinkState state = link.GetState();
         if (state == LinkState::Handshake || state == LinkState::SelfTest) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            // The link moves on once it has read the simulator's answer.
+            WaitUntil(
+                [&] {
+                    link.Update();
+                    return link.GetState() != state;
+                },
+                5000, 1);
         } else {
             TwAdvanceDrivenClockMs(301);
+            link.Update();
         }
-        link.Update();
     }
     return link.GetState();
 }
@@ -38,11 +45,11 @@ struct DrivenClock {
 };
 
 TEST(LinkWithSimulator, AReconnectIsABringUpEvenForADeviceThatIgnoresTheClose) {
-    ChildProcess simulator;
-    ASSERT_TRUE(simulator.Start({SIMULATOR_PATH, "--no-close-answer"}));
-    const size_t pathEnd = simulator.WaitForOutput("\n", 10000);
-    ASSERT_NE(pathEnd, std::string::npos);
-    SetPortCandidates({simulator.Output().substr(0, pathEnd - 1)});
+    const std::unique_ptr<SimulatedTransceiver> transceiver =
+        StartSimulatedTransceiver({"--no-close-answer"});
+    ASSERT_NE(transceiver, nullptr);
+    ChildProcess& simulator = transceiver->process;
+    SetPortCandidates({transceiver->path});
     DrivenClock clock;
 
     IrLink link;

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -132,17 +133,24 @@ const std::string& ChildProcess::ErrorOutput() {
 }
 
 size_t ChildProcess::WaitForOutput(const std::string& text, int timeoutMs, size_t from) {
-    int64_t deadline = NowMs() + timeoutMs;
+    size_t at = std::string::npos;
+    WaitUntil([&] { return (at = out.find(text, from)) != std::string::npos; }, timeoutMs);
+    return at == std::string::npos ? at : at + text.size();
+}
+
+bool ChildProcess::WaitUntil(const std::function<bool()>& condition, int timeoutMs) {
+    const int64_t deadline = NowMs() + timeoutMs;
     for (;;) {
         Collect(0);
-        size_t at = out.find(text, from);
-        if (at != std::string::npos) {
-            return at + text.size();
+        if (condition()) {
+            return true;
         }
-        if (exited || NowMs() >= deadline) {
-            return std::string::npos;
+        const int64_t remaining = deadline - NowMs();
+        if (exited || remaining <= 0) {
+            return false;
         }
-        Collect(10);
+        // Returns as soon as the program prints; the bound notices its end.
+        Collect(static_cast<int>(std::min<int64_t>(remaining, 10)));
     }
 }
 

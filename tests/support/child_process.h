@@ -3,6 +3,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,9 @@ class ChildProcess {
     // Waits (real time) until the standard output contains `text` after `from`; returns the
     // position just after it, or std::string::npos on time-out or exit.
     size_t WaitForOutput(const std::string& text, int timeoutMs, size_t from = 0);
+    // Waits (real time) until `condition` holds, trying it again whenever the program prints;
+    // false on time-out, or when the program ended and the condition still does not hold.
+    bool WaitUntil(const std::function<bool()>& condition, int timeoutMs);
     // Waits for the program to end; true with its exit status (128 + signal when killed).
     bool WaitForExit(int timeoutMs, int& status);
     bool Running();

@@ -7,9 +7,11 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <thread>
+
+#include "support/wait_until.h"
 
 namespace {
 
@@ -73,14 +75,17 @@ bool PseudoTerminal::Write(const std::vector<uint8_t>& bytes) {
             poll(&waiting, 1, 10);
         }
     }
-    // The kernel hands the bytes over to the slave's side asynchronously.
-    while (Pending(slaveFd) < before + static_cast<int>(bytes.size())) {
-        if (NowMs() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    // The kernel hands the bytes over to the slave's side asynchronously, and says so only
+    // when the first of them arrives.
+    const int64_t remaining = deadline - NowMs();
+    return remaining > 0 &&
+           WaitUntil([&] { return Pending(slaveFd) >= before + static_cast<int>(bytes.size()); },
+                     static_cast<int>(remaining), 1);
+}
+
+bool PseudoTerminal::WaitForSlaveInput(size_t bytes, int timeoutMs) {
+    const int target = static_cast<int>(std::min(bytes, kLineInputCapacity));
+    return slaveFd >= 0 && WaitUntil([&] { return Pending(slaveFd) >= target; }, timeoutMs, 1);
 }
 
 bool PseudoTerminal::WriteNoWait(const std::vector<uint8_t>& bytes) {
@@ -94,7 +99,8 @@ bool PseudoTerminal::WriteNoWait(const std::vector<uint8_t>& bytes) {
         } else if ((took < 0 && errno != EAGAIN && errno != EINTR) || NowMs() > deadline) {
             return false;
         } else {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            pollfd waiting{masterFd, POLLOUT, 0};
+            poll(&waiting, 1, 10);
         }
     }
     return masterFd >= 0;
@@ -131,29 +137,16 @@ void PseudoTerminal::FillSlaveOutput() {
     if (slaveFd < 0) {
         return;
     }
-    // The kernel moves the bytes on towards the master's unread input in the background, which
-    // frees some room for a moment; keep going until a whole pass finds none.
+    // The kernel moves the bytes on towards the master's unread input in the background, and
+    // frees the room they took a while later, telling no one (poll does not): the line is full
+    // once a byte has found no room for 20 ms.
     const std::vector<uint8_t> chunk(4096, 0x55);
     const int64_t deadline = NowMs() + 5000;
-    for (;;) {
-        size_t took = 0;
-        for (;;) {
-            const ssize_t n = write(slaveFd, chunk.data(), chunk.size());
-            if (n <= 0) {
-                break;
-            }
-            took += static_cast<size_t>(n);
+    do {
+        while (write(slaveFd, chunk.data(), chunk.size()) > 0) {
         }
-        if (took == 0 || NowMs() > deadline) {
-            // Check once more after the background work has had its chance.
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            if (write(slaveFd, chunk.data(), 1) <= 0 || NowMs() > deadline) {
-                return;
-            }
-        } else {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    }
+    } while (WaitUntil([&] { return write(slaveFd, chunk.data(), 1) > 0; }, 20, 1) &&
+             NowMs() <= deadline);
 }
 
 void PseudoTerminal::CloseMaster() {

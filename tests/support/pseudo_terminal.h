@@ -28,6 +28,9 @@ class PseudoTerminal {
     // Writes everything to the master without waiting for it to reach the slave: for more
     // than the slave's input buffer holds at once.
     bool WriteNoWait(const std::vector<uint8_t>& bytes);
+    // Waits (real time, bounded) until `bytes` written to the master have reached the slave's
+    // input, or as many of them as it holds at once (the rest follow as the slave reads).
+    bool WaitForSlaveInput(size_t bytes, int timeoutMs = 2000);
     // Everything that reached the master so far, after waiting (real time) until at least
     // `atLeast` bytes are there or `timeoutMs` has passed.
     std::vector<uint8_t> Read(size_t atLeast, int timeoutMs = 2000);
@@ -38,6 +41,10 @@ class PseudoTerminal {
     void CloseMaster();
 
   private:
+    // What the slave's line discipline takes in before the rest waits in the kernel's buffers:
+    // its 4096-byte input buffer less the byte it keeps free.
+    static constexpr size_t kLineInputCapacity = 4095;
+
     int masterFd = -1;
     // Held open so the line keeps its raw settings and the master never reads EIO while the
     // code under test has the slave closed; also the way FillSlaveOutput writes.

@@ -4,10 +4,10 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <thread>
+
+#include "support/wait_until.h"
 
 struct XvfbDisplay::Connection {
     Display* display = nullptr;
@@ -63,14 +63,14 @@ XvfbDisplay::XvfbDisplay() {
     name = ":" + server.Output().substr(0, end - 1);
     XSetErrorHandler(IgnoreXError);
     connection = std::make_unique<Connection>();
-    for (int i = 0; i < 250 && server.Running(); ++i) {
-        connection->display = XOpenDisplay(name.c_str());
-        if (connection->display) {
-            started = true;
-            return;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    // Xvfb names the display once it listens; a refused first connection is tried again.
+    started = WaitUntil(
+        [&] {
+            connection->display = XOpenDisplay(name.c_str());
+            return connection->display != nullptr || !server.Running();
+        },
+        5000);
+    started = started && connection->display != nullptr;
 }
 
 XvfbDisplay::~XvfbDisplay() {
@@ -84,13 +84,11 @@ unsigned long XvfbDisplay::FindWindow(const std::string& title, int timeoutMs) {
     if (!started)
         return 0;
     Display* display = connection->display;
-    for (int waited = 0; waited <= timeoutMs; waited += 20) {
-        unsigned long window = FindByName(display, DefaultRootWindow(display), title);
-        if (window)
-            return window;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return 0;
+    unsigned long window = 0;
+    WaitUntil(
+        [&] { return (window = FindByName(display, DefaultRootWindow(display), title)) != 0; },
+        timeoutMs);
+    return window;
 }
 
 bool XvfbDisplay::GetGeometry(unsigned long window, WindowGeometry& geometry) {

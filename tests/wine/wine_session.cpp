@@ -4,9 +4,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
-#include <thread>
 
 namespace {
 
@@ -35,6 +33,7 @@ WineSession::WineSession() : prefix(WINDOWS_BUILD_DIR "/wine-prefix") {
     }
 }
 
+// The emulator goes first: it has the mapped ports open and its folder as working directory.
 WineSession::~WineSession() {
     if (emulator.Running()) {
         emulator.Signal(SIGKILL);
@@ -69,25 +68,16 @@ bool WineSession::MapComPort(int n, const std::string& path) {
     return true;
 }
 
-WineTransceiver* WineSession::StartTransceiver(int n, const std::vector<std::string>& switches) {
-    auto transceiver = std::make_unique<WineTransceiver>();
+SimulatedTransceiver* WineSession::StartTransceiver(int n,
+                                                    const std::vector<std::string>& switches) {
     // The line must be the simulator's controlling terminal, or Wine's server takes it.
-    std::vector<std::string> argv = {SIMULATOR_PATH, "--own-terminal"};
+    std::vector<std::string> argv = {"--own-terminal"};
     argv.insert(argv.end(), switches.begin(), switches.end());
-    if (!transceiver->process.Start(argv)) {
+    SimulatedTransceiver* transceiver = AddTransceiver(argv);
+    if (transceiver == nullptr || !MapComPort(n, transceiver->path)) {
         return nullptr;
     }
-    const size_t end = transceiver->process.WaitForOutput("\n", 10000);
-    if (end == std::string::npos) {
-        return nullptr;
-    }
-    transceiver->path = transceiver->process.Output().substr(0, end - 1);
-    transceiver->comName = "COM" + std::to_string(n);
-    if (!MapComPort(n, transceiver->path)) {
-        return nullptr;
-    }
-    transceivers.push_back(std::move(transceiver));
-    return transceivers.back().get();
+    return transceiver;
 }
 
 bool WineSession::StartWindowsProgram(ChildProcess& process, const std::string& exe,
@@ -110,33 +100,22 @@ std::string WineSession::Console() {
 }
 
 size_t WineSession::WaitForConsole(const std::string& text, int timeoutMs, size_t from) {
-    for (int waited = 0;; waited += 20) {
-        const size_t found = Console().find(text, from);
-        if (found != std::string::npos) {
-            return found + text.size();
-        }
-        if (waited >= timeoutMs || !emulator.Running()) {
-            return std::string::npos;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    size_t found = std::string::npos;
+    emulator.WaitUntil([&] { return (found = Console().find(text, from)) != std::string::npos; },
+                       timeoutMs);
+    return found == std::string::npos ? found : found + text.size();
+}
+
+SimulatedTransceiver* WineSession::StartReady(int n, const std::vector<std::string>& switches) {
+    SimulatedTransceiver* device = StartTransceiver(n, switches);
+    if (device == nullptr || !StartEmulator({"COM" + std::to_string(n)}) ||
+        WaitForConsole("Raw Sampling Mode\n") == std::string::npos || !Focus()) {
+        return nullptr;
     }
+    return device;
 }
 
-int WineSession::ExitStatusWithin(int timeoutMs) {
-    int status = -1;
-    if (!emulator.WaitForExit(timeoutMs, status)) {
-        return -1;
-    }
-    return status;
-}
-
-bool WineSession::Xdotool(const std::vector<std::string>& arguments) {
-    std::vector<std::string> argv = {"xdotool"};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    return RunCommand(argv, 20000, nullptr, {display.EnvEntry()}) == 0;
-}
-
-bool WineSession::ClickAt(int x, int y) {
+bool WineSession::ClientOrigin(int& x, int& y) {
     WindowGeometry geometry;
     if (!display.GetGeometry(window, geometry)) {
         return false;
@@ -145,31 +124,7 @@ bool WineSession::ClickAt(int x, int y) {
     // equal width around the 640 x 480 client area, and the caption above it.
     const int border = (geometry.width - kClientWidth) / 2;
     const int caption = geometry.height - kClientHeight - 2 * border;
-    return Xdotool({"mousemove", std::to_string(geometry.x + border + x),
-                    std::to_string(geometry.y + border + caption + y), "click", "1"});
-}
-
-bool WineSession::Focus() {
-    return Xdotool({"windowfocus", "--sync", std::to_string(window)});
-}
-
-std::vector<std::string> KeyEvents(const std::string& transceiverOutput) {
-    std::vector<std::string> events;
-    size_t start = 0;
-    while (start < transceiverOutput.size()) {
-        const size_t end = transceiverOutput.find('\n', start);
-        if (end == std::string::npos) {
-            break;
-        }
-        const std::string line = transceiverOutput.substr(start, end - start);
-        size_t at = line.find("press ");
-        if (at == std::string::npos) {
-            at = line.find("release ");
-        }
-        if (at != std::string::npos) {
-            events.push_back(line.substr(at));
-        }
-        start = end + 1;
-    }
-    return events;
+    x = geometry.x + border;
+    y = geometry.y + border + caption;
+    return true;
 }

@@ -4,53 +4,44 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "support/child_process.h"
+#include "support/desktop_session.h"
+#include "support/key_events.h"
+#include "support/panel_layout.h"
+#include "support/simulated_transceiver.h"
 #include "support/x11_display.h"
 
-struct WineTransceiver {
-    ChildProcess process;
-    std::string path;  // the pseudo-terminal, mapped as `comName`
-    std::string comName;
-};
-
-class WineSession {
+class WineSession : public DesktopSession {
   public:
     WineSession();
-    ~WineSession();
+    ~WineSession() override;
 
     // Maps the device `path` as COMn in the prefix; the mapping goes with the session.
     bool MapComPort(int n, const std::string& path);
     // Starts a simulator with these switches, mapped as COMn; nullptr when it does not come up.
-    WineTransceiver* StartTransceiver(int n, const std::vector<std::string>& switches = {});
+    SimulatedTransceiver* StartTransceiver(int n, const std::vector<std::string>& switches = {});
     // Starts a Windows program under Wine (in the scratch folder, as its working directory).
     bool StartWindowsProgram(ChildProcess& process, const std::string& exe,
                              const std::vector<std::string>& arguments);
     // Starts the program (a copy in the scratch folder) on these ports and waits for its window.
     bool StartEmulator(const std::vector<std::string>& ports);
+    // Starts a simulator with these switches as COMn and the program on it, waits until the
+    // link is ready and gives the window the focus.
+    SimulatedTransceiver* StartReady(int n, const std::vector<std::string>& switches = {});
     // The program's console without the CR of its line ends.
     std::string Console();
     // Waits until the console shows `text` (after `from`); the position after it, or npos.
     size_t WaitForConsole(const std::string& text, int timeoutMs = 20000, size_t from = 0);
-    int ExitStatusWithin(int timeoutMs);  // -1 when still running
-    bool Xdotool(const std::vector<std::string>& arguments);
-    bool ClickAt(int x, int y);
-    bool Focus();
 
-    XvfbDisplay display;
-    ChildProcess emulator;
-    std::vector<std::unique_ptr<WineTransceiver>> transceivers;
-    unsigned long window = 0;
-    std::string scratch;  // the program's folder and working directory
-    std::string prefix;   // the Wine prefix of the Windows build
+    std::string prefix;  // the Wine prefix of the Windows build
     std::vector<std::string> mappedPorts;
-};
 
-// The key events ("press A") a simulator printed, in order.
-std::vector<std::string> KeyEvents(const std::string& transceiverOutput);
+  private:
+    bool ClientOrigin(int& x, int& y) override;
+};
 
 // Wine and the display must be there: this suite exists to run under them, so their absence is
 // a failure, not a skip.
