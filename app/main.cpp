@@ -194,7 +194,8 @@ int main(int argc, char** argv) {
         // Asleep until the window or the transceiver has something for us, or the next thing
         // falls due; a signal ends the wait too.
         const IrLink::WaitSource device = app.Link().GetWaitSource();
-        TwWaitForEvents(app.NextWakeTime(), TwWaitSource{device.handle, device.readable});
+        TwWaitForEvents(app.NextWakeTime(),
+                        TwWaitSource{device.handle, device.readable, device.writable});
     }
     return 0;
 }

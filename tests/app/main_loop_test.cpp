@@ -35,7 +35,8 @@ class MainLoop : public testing::Test {
         TwPollEvents();
         app->RunFrame();
         const IrLink::WaitSource device = app->Link().GetWaitSource();
-        TwWaitForEvents(app->NextWakeTime(), TwWaitSource{device.handle, device.readable});
+        TwWaitForEvents(app->NextWakeTime(),
+                        TwWaitSource{device.handle, device.readable, device.writable});
     }
     size_t BytesSent() const {
         size_t sent = 0;
@@ -70,6 +71,27 @@ TEST_F(MainLoop, IdleItWakesOnlyForTheHeartbeat) {
     EXPECT_LE(turns, 11) << console;
 }
 
+// Connecting: the loop sleeps through the port's control-line pulse, waking only for its steps,
+// and the reset bytes leave as soon as it is over, 800 ms after the open.
+TEST_F(MainLoop, ThePortsPulseIsSleptThroughAndTheResetFollowsIt) {
+    PseudoTerminal device;
+    ASSERT_TRUE(device.IsOpen());
+    SetPortCandidates({device.SlavePath()});
+    const int64_t opened = TwNow();
+    app->Scanner().Connect(1);
+    ASSERT_EQ(app->Link().GetState(), LinkState::Initializing);
+    int turns = 0;
+    int64_t sentAt = 0;
+    while (BytesSent() == 0 && turns < 50) {
+        sentAt = TwNow();
+        Turn();
+        ++turns;
+    }
+    EXPECT_EQ(BytesSent(), 5u);
+    EXPECT_EQ(sentAt, opened + 800 * kTwTicksPerMs);
+    EXPECT_LE(turns, 7) << "woken more often than the pulse's steps";
+}
+
 // Two characters arrive in one burst (an input method's commit): both are taken at once, and
 // their four key events leave 10 ms apart, each on its own wake-up.
 TEST_F(MainLoop, ABurstOfInputIsTakenAtOnceAndPacedOut) {
@@ -92,7 +114,8 @@ TEST_F(MainLoop, ABurstOfInputIsTakenAtOnceAndPacedOut) {
             bothTakenAt = now;
         }
         const IrLink::WaitSource source = app->Link().GetWaitSource();
-        TwWaitForEvents(app->NextWakeTime(), TwWaitSource{source.handle, source.readable});
+        TwWaitForEvents(app->NextWakeTime(),
+                        TwWaitSource{source.handle, source.readable, source.writable});
     }
     ASSERT_EQ(sendTimes.size(), 4u);
     EXPECT_EQ(bothTakenAt, start) << "the second character waited for a deadline";
