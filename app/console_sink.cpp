@@ -210,6 +210,10 @@ ConsoleText Text(const DeviceLost& event) {
             ".\n"};
 }
 
+ConsoleText Text(const DeviceStalled& event) {
+    return {"The transceiver on " + EscapeForConsole(event.path) + " stopped taking bytes.\n"};
+}
+
 ConsoleText Text(const UndefinedState&) {
     return {"Undefined state.\n"};
 }

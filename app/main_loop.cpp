@@ -61,7 +61,7 @@ LoopStatistics RunApp(KeyboardEmulatorApp& app, std::initializer_list<FrontEnd*>
         // next thing falls due; a signal ends the wait too.
         const IrLink::WaitSource device = app.Link().GetWaitSource();
         TwWaitForEvents(NextLoopDeadline(app, frontEnds),
-                        TwWaitSource{device.handle, device.readable});
+                        TwWaitSource{device.handle, device.readable, device.writable});
     }
     return statistics;
 }

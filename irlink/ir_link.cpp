@@ -18,6 +18,15 @@ constexpr uint8_t kTagReceived = 'R';
 }  // namespace
 
 IrLink::IrLink() {
+    // Bytes are recorded as the system takes them, which is at once unless the device lags.
+    port.SetHandOverObserver([this](const uint8_t* bytes, size_t count) {
+        for (size_t i = 0; i < count; ++i) {
+            trafficLog.LogTraffic(kTagSent, bytes[i]);
+        }
+        if (sendObserver) {
+            sendObserver(bytes, static_cast<int64_t>(count));
+        }
+    });
     Reset();
 }
 
@@ -33,9 +42,16 @@ bool IrLink::Open(int portNumber) {
     }
     trafficLog.LogTraffic(kTagPort, static_cast<uint8_t>(portNumber & 0xFF));
     ChangeState(LinkState::Initializing);
+    if (!port.IsOpening()) {
+        FlushStaleReadings();
+    }
+    return true;
+}
+
+// What the device said before its control lines settled is not an answer to anything.
+void IrLink::FlushStaleReadings() {
     const std::vector<uint8_t> stale = port.Read();
     EmitEvent<LinkEvent>(StaleBytesFlushed{stale.size()});
-    return true;
 }
 
 void IrLink::Close() {
@@ -100,7 +116,11 @@ void IrLink::NoticeDeviceFailure() {
     }
     failureSaid = true;
     deviceGone = true;
-    EmitEvent<LinkEvent>(DeviceLost{port.DevicePath(), port.Failure()});
+    if (port.HasStalled()) {
+        EmitEvent<LinkEvent>(DeviceStalled{port.DevicePath()});
+    } else {
+        EmitEvent<LinkEvent>(DeviceLost{port.DevicePath(), port.Failure()});
+    }
     // The panel's word for a device that takes no more bytes.
     ChangeState(LinkState::DeviceIoError);
     condition = LinkCondition::PacketSendFailure;
@@ -137,13 +157,9 @@ void IrLink::Send(size_t count, const uint8_t* bytes) {
     if (!port.IsOpen()) {
         return;
     }
+    // Taken means handed to the system or queued for it; the traffic log records each byte
+    // as it is handed over.
     const int64_t written = port.Write(static_cast<int64_t>(count), bytes);
-    for (int64_t i = 0; i < written; ++i) {
-        trafficLog.LogTraffic(kTagSent, bytes[i]);
-    }
-    if (sendObserver && written > 0) {
-        sendObserver(bytes, written);
-    }
     if (written < static_cast<int64_t>(count)) {
         ChangeState(LinkState::DeviceIoError);
         condition = LinkCondition::PacketSendFailure;

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "clock/clock.h"
+#include "ir_link_timing.h"
 #include "irlink/ir_link.h"
 
 namespace {
@@ -23,21 +24,28 @@ int64_t MoreThanMsAfter(int64_t start, int64_t ms) {
 }  // namespace
 
 int64_t IrLink::NextDueTime() const {
+    // The port is stepped only while the link talks to the device.
+    const bool active = state != LinkState::Disconnected && state != LinkState::Closed &&
+                        state != LinkState::DeviceIoError;
+    if (active && port.IsOpening()) {
+        return port.NextDueTime();  // the states wait for the pulse
+    }
     const int64_t now = TwNow();
     int64_t due = 0;
     switch (state) {
         case LinkState::Initializing:
-            due = entryDone ? MoreThanMsAfter(stateTime, 300) : now;
+            due = entryDone ? MoreThanMsAfter(stateTime, kResetSettleMs) : now;
             break;
         case LinkState::Handshake:
         case LinkState::SelfTest:
-            due = entryDone ? MoreThanMsAfter(stateTime, 1000) : now;
+            due = entryDone ? MoreThanMsAfter(stateTime, kReplyTimeOutMs) : now;
             break;
         case LinkState::EnteringSamplerMode:
-            due = entryDone ? 0 : MoreThanMsAfter(stateTime, 300);
+            due = entryDone ? 0 : MoreThanMsAfter(stateTime, kSamplerModeDelayMs);
             break;
         case LinkState::FinalConfiguration:
-            due = MoreThanMsAfter(stateTime, entryDone ? 300 : 250);
+            due =
+                MoreThanMsAfter(stateTime, entryDone ? kConfigurationDoneMs : kConfigurationStepMs);
             break;
         case LinkState::TransmittingPulses:
             due = entryDone ? 0 : now;
@@ -46,20 +54,24 @@ int64_t IrLink::NextDueTime() const {
             due = MoreThanMsAfter(stateTime, kConfirmationWaitMs);
             break;
         case LinkState::ClosingConnection:
-            due = entryDone ? std::min(MoreThanMsAfter(stateTime, 300),
+            due = entryDone ? std::min(MoreThanMsAfter(stateTime, kClosingRepeatMs),
                                        MoreThanMsAfter(closingStartTime, kClosingGiveUpMs))
                             : now;
             break;
         default:  // Disconnected, Ready, Closed, DeviceIoError: only bytes or the user
             break;
     }
+    if (active) {
+        due = Earlier(due, port.NextDueTime());  // a write's deadline
+    }
     if (unreportedMisses > 0) {
-        due = Earlier(due, missReportTime + 1000 * kTwTicksPerMs);
+        due = Earlier(due, missReportTime + kMissReportEveryMs * kTwTicksPerMs);
     }
     return Earlier(due, trafficReportLimit.NextReportTime());
 }
 
 IrLink::WaitSource IrLink::GetWaitSource() const {
+    const bool writable = port.QueuedOutputBytes() > 0;
     switch (state) {
         case LinkState::Handshake:
         case LinkState::SelfTest:
@@ -67,11 +79,11 @@ IrLink::WaitSource IrLink::GetWaitSource() const {
         case LinkState::Ready:
         case LinkState::AwaitingConfirmation:
         case LinkState::ClosingConnection:
-            return {port.WaitHandle(), true};
+            return {port.WaitHandle(), !port.IsOpening(), writable};
         case LinkState::Initializing:
         case LinkState::TransmittingPulses:
             // What the device says waits on the port for the next state.
-            return {port.WaitHandle(), false};
+            return {port.WaitHandle(), false, writable};
         default:  // Update talks to no device in these
             return {};
     }

@@ -4,6 +4,7 @@
 
 #include "clock/clock.h"
 #include "events/event_channel.h"
+#include "ir_link_timing.h"
 #include "irlink/ir_link.h"
 #include "irlink/link_events.h"
 
@@ -28,8 +29,21 @@ void IrLink::Update() {
     // nothing (Initializing) or read only now and then.
     const bool active = state != LinkState::Disconnected && state != LinkState::Closed &&
                         state != LinkState::DeviceIoError;
-    if (active && port.IsOpen() && port.CheckLine()) {
-        NoticeDeviceFailure();
+    if (active && port.IsOpen()) {
+        const bool opening = port.IsOpening();
+        // The pulse's steps, the queued output and its deadlines.
+        port.Update();
+        if (opening) {
+            // Nothing goes to the device before its control lines have settled; the first
+            // bytes go on the next Update.
+            if (!port.IsOpening()) {
+                FlushStaleReadings();
+            }
+            return;
+        }
+        if (port.CheckLine()) {
+            NoticeDeviceFailure();
+        }
     }
     switch (state) {
         case LinkState::Disconnected:
@@ -82,7 +96,7 @@ void IrLink::UpdateInitializing() {
         return;
     }
     // Nothing is read here: what the device says waits on the port for Handshake.
-    if (MillisecondsInState() > 300) {
+    if (MillisecondsInState() > kResetSettleMs) {
         ChangeState(LinkState::Handshake);
     }
 }
@@ -98,7 +112,7 @@ void IrLink::UpdateHandshake() {
     if (!rx.empty()) {
         DetectOk(rx, LinkState::SelfTest);
     }
-    if (state == LinkState::Handshake && MillisecondsInState() > 1000) {
+    if (state == LinkState::Handshake && MillisecondsInState() > kReplyTimeOutMs) {
         ChangeState(LinkState::DeviceIoError);
         condition = LinkCondition::InitializationTimeOut;
     }
@@ -115,14 +129,14 @@ void IrLink::UpdateSelfTest() {
         ReportReceived(rx);
         DetectVersion(rx);
     }
-    if (state == LinkState::SelfTest && MillisecondsInState() > 1000) {
+    if (state == LinkState::SelfTest && MillisecondsInState() > kReplyTimeOutMs) {
         ChangeState(LinkState::DeviceIoError);
         condition = LinkCondition::InitializationTimeOut;
     }
 }
 
 void IrLink::UpdateEnteringSamplerMode() {
-    if (!entryDone && MillisecondsInState() > 300) {
+    if (!entryDone && MillisecondsInState() > kSamplerModeDelayMs) {
         Send(sizeof kSamplerMode, kSamplerMode);
         entryDone = true;
         RestartTimer();
@@ -136,7 +150,7 @@ void IrLink::UpdateEnteringSamplerMode() {
 }
 
 void IrLink::UpdateFinalConfiguration() {
-    if (!entryDone && MillisecondsInState() > 250) {
+    if (!entryDone && MillisecondsInState() > kConfigurationStepMs) {
         switch (step) {
             case 0:
                 Send(sizeof kConfiguration, kConfiguration);
@@ -160,8 +174,10 @@ void IrLink::UpdateFinalConfiguration() {
         }
         RestartTimer();
     }
-    // Each step restarts the timer and 300 > 250, so this comes only after the last step.
-    if (state == LinkState::FinalConfiguration && MillisecondsInState() > 300) {
+    // Each step restarts the timer and the done wait is the longer, so this comes only after
+    // the last step.
+    static_assert(kConfigurationDoneMs > kConfigurationStepMs);
+    if (state == LinkState::FinalConfiguration && MillisecondsInState() > kConfigurationDoneMs) {
         EmitEvent<LinkEvent>(RawSamplingModeEntered{});
         ChangeState(LinkState::Ready);
     }
@@ -239,7 +255,7 @@ void IrLink::ConfirmationMissed() {
 
 // Later misses are said together, at most once a second.
 void IrLink::ReportMissedConfirmations() {
-    if (unreportedMisses == 0 || (TwNow() - missReportTime) / kTwTicksPerMs < 1000) {
+    if (unreportedMisses == 0 || (TwNow() - missReportTime) / kTwTicksPerMs < kMissReportEveryMs) {
         return;
     }
     EmitEvent<LinkEvent>(MoreCodesNotConfirmed{unreportedMisses});
@@ -265,8 +281,8 @@ void IrLink::UpdateClosingConnection() {
         Send(sizeof kResetBytes, kResetBytes);
         entryDone = true;
         RestartTimer();
-    } else if (MillisecondsInState() > 300) {
-        Send(sizeof kHandshake, kHandshake);  // repeated every 300 ms until answered
+    } else if (MillisecondsInState() > kClosingRepeatMs) {
+        Send(sizeof kHandshake, kHandshake);  // repeated until answered
         RestartTimer();
     }
     const std::vector<uint8_t> rx = ReadAndLog();

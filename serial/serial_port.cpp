@@ -1,5 +1,5 @@
-// The serial port in polling mode over termios: raw bytes, reads that never wait, writes and
-// flushes that give up after a bounded time.
+// The serial port in polling mode over termios: raw bytes, reads that never wait, writes
+// that hand over what the line takes (serial_port_common.cpp queues the rest).
 #include "serial/serial_port.h"
 
 #include <poll.h>
@@ -8,18 +8,16 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 
 #include "device_open.h"
 #include "events/event_channel.h"
 #include "line_speed.h"
 #include "serial/port_open_problem.h"
 #include "serial/serial_events.h"
+#include "serial_output.h"
 #include "termios2_speed.h"
 #include "uucp_lock.h"
 
@@ -29,23 +27,6 @@ struct SerialPort::Handle {
 };
 
 namespace {
-
-constexpr int64_t kWriteMsPerByte = 1000;
-int controlLinePulseMs = 200;
-
-// The write and flush bounds are real time: they guard against a device that stops, whatever
-// clock the rest of the program runs on.
-int64_t RealTimeMs() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-void SleepMs(int64_t milliseconds) {
-    timespec rest{static_cast<time_t>(milliseconds / 1000),
-                  static_cast<long>(milliseconds % 1000) * 1000000L};
-    while (nanosleep(&rest, &rest) != 0 && errno == EINTR) {
-    }
-}
 
 int DataBits(const termios& settings) {
     switch (settings.c_cflag & CSIZE) {
@@ -75,56 +56,68 @@ ParitySetting Parity(const termios& settings) {
     return (cflag & PARODD) ? ParitySetting::Odd : ParitySetting::Even;
 }
 
-void ApplyBitsPerByte(termios& settings, int choice) {
-    if (choice == 1 || choice == 2) {
-        settings.c_cflag =
-            (settings.c_cflag & ~static_cast<tcflag_t>(CSIZE)) | (choice == 1 ? CS7 : CS8);
+void ApplyBitsPerByte(termios& settings, SerialDataBits choice) {
+    if (choice == SerialDataBits::Seven || choice == SerialDataBits::Eight) {
+        settings.c_cflag = (settings.c_cflag & ~static_cast<tcflag_t>(CSIZE)) |
+                           (choice == SerialDataBits::Seven ? CS7 : CS8);
     }
 }
 
-void ApplyStopBits(termios& settings, int choice) {
+void ApplyStopBits(termios& settings, SerialStopBits choice) {
     // Linux knows one or two stop bits; a UART gives one and a half when two are asked for
     // with five data bits, so "one and a half" is asked for as two.
-    if (choice == 1) {
-        settings.c_cflag &= ~static_cast<tcflag_t>(CSTOPB);
-    } else if (choice == 2 || choice == 3) {
-        settings.c_cflag |= CSTOPB;
+    switch (choice) {
+        case SerialStopBits::One:
+            settings.c_cflag &= ~static_cast<tcflag_t>(CSTOPB);
+            break;
+        case SerialStopBits::OneAndAHalf:
+        case SerialStopBits::Two:
+            settings.c_cflag |= CSTOPB;
+            break;
+        case SerialStopBits::Keep:
+            break;
     }
 }
 
-void ApplyParity(termios& settings, int choice) {
+void ApplyParity(termios& settings, SerialParity choice) {
     const tcflag_t all = PARENB | PARODD | CMSPAR;
     tcflag_t bits = 0;
     switch (choice) {
-        case 1:
+        case SerialParity::None:
             bits = 0;
             break;
-        case 2:
+        case SerialParity::Even:
             bits = PARENB;
             break;
-        case 3:
+        case SerialParity::Odd:
             bits = PARENB | PARODD;
             break;
-        case 4:
+        case SerialParity::Mark:
             bits = PARENB | CMSPAR | PARODD;
             break;
-        case 5:
+        case SerialParity::Space:
             bits = PARENB | CMSPAR;
             break;
-        default:
+        case SerialParity::Keep:
             return;
     }
     settings.c_cflag = (settings.c_cflag & ~all) | bits;
 }
 
-void ApplyFlowControl(termios& settings, int choice) {
-    if (choice == 1) {
-        settings.c_cflag &= ~static_cast<tcflag_t>(CRTSCTS);
-        settings.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
-    } else if (choice == 2) {
-        settings.c_cflag |= CRTSCTS;
-    } else if (choice == 3) {
-        settings.c_iflag |= IXON | IXOFF;
+void ApplyFlowControl(termios& settings, SerialFlowControl choice) {
+    switch (choice) {
+        case SerialFlowControl::None:
+            settings.c_cflag &= ~static_cast<tcflag_t>(CRTSCTS);
+            settings.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
+            break;
+        case SerialFlowControl::CtsHandshake:
+            settings.c_cflag |= CRTSCTS;
+            break;
+        case SerialFlowControl::XonXoff:
+            settings.c_iflag |= IXON | IXOFF;
+            break;
+        case SerialFlowControl::Keep:
+            break;
     }
 }
 
@@ -152,11 +145,6 @@ bool WriteSettings(int fd, const termios& settings, int speed) {
            std::abs(static_cast<int64_t>(actual) - speed) * 100 <= static_cast<int64_t>(speed) * 3;
 }
 
-void PulseModemLine(int fd, int request, int line) {
-    ioctl(fd, request, &line);  // a pseudo-terminal has no modem lines and refuses: fine
-    SleepMs(controlLinePulseMs);
-}
-
 // Errors after which the device cannot be used any more: a hang-up (EIO), a device that went
 // away (ENXIO, ENODEV) or a descriptor that is no longer valid.
 bool IsDeviceGoneError(int error) {
@@ -165,11 +153,7 @@ bool IsDeviceGoneError(int error) {
 
 }  // namespace
 
-void SetControlLinePulseMs(int milliseconds) {
-    controlLinePulseMs = milliseconds;
-}
-
-SerialPort::SerialPort() = default;
+SerialPort::SerialPort() : output(std::make_unique<Output>()) {}
 
 SerialPort::~SerialPort() {
     Close();
@@ -185,19 +169,18 @@ bool SerialPort::IsOpen() const {
 
 void SerialPort::Close() {
     if (handle) {
+        // A tty's close waits (up to 30 s on many drivers) for its output to drain; a device
+        // that takes nothing would hold the loop that long. What it has not taken is dropped.
+        if (SystemOutputBacklog() > 0) {
+            tcflush(handle->fd, TCOFLUSH);
+        }
         handle->lock.Release();
         CloseDevice(handle->fd);
         handle.reset();
     }
     portNumber = -1;
     devicePath.clear();
-    failure.clear();
-}
-
-void SerialPort::NoteFailure(const std::string& what) {
-    if (failure.empty()) {
-        failure = what;
-    }
+    ForgetLineState();
 }
 
 void SerialPort::NoteHangUp() {
@@ -259,13 +242,21 @@ bool SerialPort::Open(int number) {
     ApplyFlowControl(settings, flowControl);
 
     ApplyLineSpeed(baudRate, [&](int speed) { return WriteSettings(fd, settings, speed); });
-    EmitEvent<SerialEvent>(SpeedSet{GetLineSpeed(fd)});
+    lineSpeed = GetLineSpeed(fd);
+    EmitEvent<SerialEvent>(SpeedSet{lineSpeed});
 
-    PulseModemLine(fd, TIOCMBIC, TIOCM_DTR);
-    PulseModemLine(fd, TIOCMBIS, TIOCM_DTR);
-    PulseModemLine(fd, TIOCMBIC, TIOCM_RTS);
-    PulseModemLine(fd, TIOCMBIS, TIOCM_RTS);
+    StartPulse();
     return true;
+}
+
+void SerialPort::PerformPulseStep(int step) {
+    static const struct {
+        unsigned long request;
+        int line;
+    } kSteps[] = {
+        {TIOCMBIC, TIOCM_DTR}, {TIOCMBIS, TIOCM_DTR}, {TIOCMBIC, TIOCM_RTS}, {TIOCMBIS, TIOCM_RTS}};
+    int line = kSteps[step].line;
+    ioctl(handle->fd, kSteps[step].request, &line);  // a pseudo-terminal refuses: fine
 }
 
 std::vector<uint8_t> SerialPort::Read() {
@@ -294,65 +285,27 @@ std::vector<uint8_t> SerialPort::Read() {
     return result;
 }
 
-int64_t SerialPort::Write(int64_t count, const uint8_t* bytes) {
-    if (!handle || count <= 0 || bytes == nullptr) {
-        return 0;
-    }
-    const int64_t deadline = RealTimeMs() + count * kWriteMsPerByte;
-    int64_t written = 0;
-    while (written < count) {
-        const ssize_t took =
-            write(handle->fd, bytes + written, static_cast<size_t>(count - written));
+void SerialPort::HandOverQueued() {
+    Output& out = *output;
+    while (!out.queued.empty()) {
+        const ssize_t took = write(handle->fd, out.queued.data(), out.queued.size());
         if (took > 0) {
-            written += took;
+            out.TookBytes(static_cast<size_t>(took), handedOver);
             continue;
         }
-        if (took < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
-            // EIO after a hang-up, ENXIO/ENODEV for a device that went away
-            if (IsDeviceGoneError(errno)) {
-                NoteFailure(std::string("write error (") + std::strerror(errno) + ")");
-            }
-            break;
+        if (took < 0 && errno == EINTR) {
+            continue;
         }
-        const int64_t remaining = deadline - RealTimeMs();
-        if (remaining <= 0) {
-            break;
+        // EIO after a hang-up, ENXIO/ENODEV for a device that went away; EAGAIN: the line
+        // takes no more for now.
+        if (took < 0 && IsDeviceGoneError(errno)) {
+            NoteFailure(std::string("write error (") + std::strerror(errno) + ")");
         }
-        pollfd waiting{handle->fd, POLLOUT, 0};
-        const int ready = poll(&waiting, 1, static_cast<int>(std::min<int64_t>(remaining, 1000)));
-        if (ready > 0 && (waiting.revents & (POLLERR | POLLHUP | POLLNVAL))) {
-            NoteHangUp();
-            break;
-        }
+        break;
     }
-    return written;
 }
 
-void SerialPort::Flush() {
-    if (!handle) {
-        return;
-    }
-    // tcdrain could wait for ever on a stalled line; watch the output queue instead and give up
-    // once it has not moved for a second.
+int64_t SerialPort::SystemOutputBacklog() {
     int queued = 0;
-    if (ioctl(handle->fd, TIOCOUTQ, &queued) != 0 || queued <= 0) {
-        return;
-    }
-    const int64_t deadline = RealTimeMs() + static_cast<int64_t>(queued) * kWriteMsPerByte;
-    int64_t lastProgress = RealTimeMs();
-    int last = queued;
-    while (queued > 0) {
-        SleepMs(1);
-        if (ioctl(handle->fd, TIOCOUTQ, &queued) != 0) {
-            return;
-        }
-        const int64_t now = RealTimeMs();
-        if (queued < last) {
-            last = queued;
-            lastProgress = now;
-        }
-        if (now - lastProgress > kWriteMsPerByte || now > deadline) {
-            return;
-        }
-    }
+    return ioctl(handle->fd, TIOCOUTQ, &queued) == 0 ? queued : 0;
 }

@@ -1,6 +1,7 @@
 // The serial port on Windows: a COM port in polling mode through the Win32 serial API. Only
-// synchronous I/O: the time-outs make reads return at once and bound writes, and Wine, which
-// the tests run under, ignores the time-outs on overlapped reads.
+// synchronous I/O: the time-outs make reads return at once and writes within a millisecond
+// with what the driver took (serial_port_common.cpp queues the rest), and Wine, which the
+// tests run under, ignores the time-outs on overlapped reads.
 #include "serial_port_win.h"
 
 #include <windows.h>
@@ -12,17 +13,20 @@
 #include "serial/port_open_problem.h"
 #include "serial/serial_events.h"
 #include "serial/serial_port.h"
+#include "serial_output.h"
 #include "system_error_text.h"
 
 struct SerialPort::Handle {
     HANDLE port = INVALID_HANDLE_VALUE;
+    bool noModemLinesSaid = false;
 };
 
 namespace {
 
-constexpr DWORD kWriteMsPerByte = 1000;
+// A synchronous write cannot be told to return at once; this is the shortest total time-out
+// there is, so a write gives back within about a millisecond what the driver took.
+constexpr DWORD kWriteTimeOutMs = 1;
 constexpr DWORD kQueueBytes = 4096;
-constexpr DWORD kPulseStepMs = 200;
 
 StopBitsSetting StopBits(const DCB& block) {
     switch (block.StopBits) {
@@ -54,41 +58,73 @@ ParitySetting Parity(const DCB& block) {
     }
 }
 
-void ApplyBitsPerByte(DCB& block, int choice) {
-    if (choice == 1 || choice == 2) {
-        block.ByteSize = choice == 1 ? 7 : 8;
+void ApplyBitsPerByte(DCB& block, SerialDataBits choice) {
+    if (choice == SerialDataBits::Seven || choice == SerialDataBits::Eight) {
+        block.ByteSize = choice == SerialDataBits::Seven ? 7 : 8;
     }
 }
 
-void ApplyStopBits(DCB& block, int choice) {
-    static const BYTE kValues[] = {ONESTOPBIT, ONE5STOPBITS, TWOSTOPBITS};
-    if (choice >= 1 && choice <= 3) {
-        block.StopBits = kValues[choice - 1];
+void ApplyStopBits(DCB& block, SerialStopBits choice) {
+    switch (choice) {
+        case SerialStopBits::One:
+            block.StopBits = ONESTOPBIT;
+            break;
+        case SerialStopBits::OneAndAHalf:
+            block.StopBits = ONE5STOPBITS;
+            break;
+        case SerialStopBits::Two:
+            block.StopBits = TWOSTOPBITS;
+            break;
+        case SerialStopBits::Keep:
+            break;
     }
 }
 
-void ApplyParity(DCB& block, int choice) {
-    static const BYTE kValues[] = {NOPARITY, EVENPARITY, ODDPARITY, MARKPARITY, SPACEPARITY};
-    if (choice >= 1 && choice <= 5) {
-        block.Parity = kValues[choice - 1];
-        block.fParity = choice == 1 ? FALSE : TRUE;
+void ApplyParity(DCB& block, SerialParity choice) {
+    BYTE value = NOPARITY;
+    switch (choice) {
+        case SerialParity::None:
+            value = NOPARITY;
+            break;
+        case SerialParity::Even:
+            value = EVENPARITY;
+            break;
+        case SerialParity::Odd:
+            value = ODDPARITY;
+            break;
+        case SerialParity::Mark:
+            value = MARKPARITY;
+            break;
+        case SerialParity::Space:
+            value = SPACEPARITY;
+            break;
+        case SerialParity::Keep:
+            return;
     }
+    block.Parity = value;
+    block.fParity = choice == SerialParity::None ? FALSE : TRUE;
 }
 
-void ApplyFlowControl(DCB& block, int choice) {
-    if (choice == 1) {
-        block.fOutxCtsFlow = FALSE;
-        block.fOutX = FALSE;
-        block.fInX = FALSE;
-        block.fDtrControl = DTR_CONTROL_ENABLE;
-        block.fRtsControl = RTS_CONTROL_ENABLE;
-    } else if (choice == 2) {
-        block.fOutxCtsFlow = TRUE;
-        block.fDtrControl = DTR_CONTROL_ENABLE;
-        block.fRtsControl = RTS_CONTROL_ENABLE;
-    } else if (choice == 3) {
-        block.fOutX = TRUE;
-        block.fInX = TRUE;
+void ApplyFlowControl(DCB& block, SerialFlowControl choice) {
+    switch (choice) {
+        case SerialFlowControl::None:
+            block.fOutxCtsFlow = FALSE;
+            block.fOutX = FALSE;
+            block.fInX = FALSE;
+            block.fDtrControl = DTR_CONTROL_ENABLE;
+            block.fRtsControl = RTS_CONTROL_ENABLE;
+            break;
+        case SerialFlowControl::CtsHandshake:
+            block.fOutxCtsFlow = TRUE;
+            block.fDtrControl = DTR_CONTROL_ENABLE;
+            block.fRtsControl = RTS_CONTROL_ENABLE;
+            break;
+        case SerialFlowControl::XonXoff:
+            block.fOutX = TRUE;
+            block.fInX = TRUE;
+            break;
+        case SerialFlowControl::Keep:
+            break;
     }
 }
 
@@ -113,23 +149,9 @@ int CurrentSpeed(HANDLE port) {
     return GetCommState(port, &block) ? static_cast<int>(block.BaudRate) : -1;
 }
 
-// A pseudo-terminal that Wine maps as a COM port has no modem lines and refuses them; the
-// open goes on, and the waits stay, so an open takes the same time everywhere.
-void PulseModemLines(HANDLE port, const std::string& name) {
-    bool refusalSaid = false;
-    for (const DWORD step : {CLRDTR, SETDTR, CLRRTS, SETRTS}) {
-        if (!EscapeCommFunction(port, step) && GetLastError() == ERROR_NOT_SUPPORTED &&
-            !refusalSaid) {
-            EmitEvent<SerialEvent>(NoModemLines{name});
-            refusalSaid = true;
-        }
-        Sleep(kPulseStepMs);
-    }
-}
-
 }  // namespace
 
-SerialPort::SerialPort() = default;
+SerialPort::SerialPort() : output(std::make_unique<Output>()) {}
 
 SerialPort::~SerialPort() {
     Close();
@@ -145,18 +167,14 @@ bool SerialPort::IsOpen() const {
 
 void SerialPort::Close() {
     if (handle) {
+        // What the device has not taken is dropped, so that closing never waits for it.
+        PurgeComm(handle->port, PURGE_TXABORT | PURGE_TXCLEAR);
         CloseHandle(handle->port);
         handle.reset();
     }
     portNumber = -1;
     devicePath.clear();
-    failure.clear();
-}
-
-void SerialPort::NoteFailure(const std::string& what) {
-    if (failure.empty()) {
-        failure = what;
-    }
+    ForgetLineState();
 }
 
 void SerialPort::NoteHangUp() {
@@ -208,8 +226,8 @@ bool SerialPort::Open(int number) {
         return false;
     }
     SetupComm(port, kQueueBytes, kQueueBytes);
-    // Reads take what has arrived and return at once; a write of k bytes gives up after k s.
-    COMMTIMEOUTS timeouts{MAXDWORD, 0, 0, kWriteMsPerByte, 0};
+    // Reads take what has arrived and return at once; writes give up after a millisecond.
+    COMMTIMEOUTS timeouts{MAXDWORD, 0, 0, 0, kWriteTimeOutMs};
     SetCommTimeouts(port, &timeouts);
     PurgeComm(port, PURGE_RXABORT | PURGE_RXCLEAR | PURGE_TXABORT | PURGE_TXCLEAR);
 
@@ -224,10 +242,22 @@ bool SerialPort::Open(int number) {
     // A speed counts as taken when SetCommState accepts it; drivers may read back another
     // (Wine reads back 38400 for speeds a pseudo-terminal cannot name).
     ApplyLineSpeed(baudRate, [&](int speed) { return WriteSpeed(port, block, speed); });
-    EmitEvent<SerialEvent>(SpeedSet{CurrentSpeed(port)});
+    lineSpeed = CurrentSpeed(port);
+    EmitEvent<SerialEvent>(SpeedSet{lineSpeed});
 
-    PulseModemLines(port, name);
+    StartPulse();
     return true;
+}
+
+// A pseudo-terminal that Wine maps as a COM port has no modem lines and refuses them; the
+// open goes on, and the waits stay, so an open takes the same time everywhere.
+void SerialPort::PerformPulseStep(int step) {
+    static const DWORD kSteps[] = {CLRDTR, SETDTR, CLRRTS, SETRTS};
+    if (!EscapeCommFunction(handle->port, kSteps[step]) && GetLastError() == ERROR_NOT_SUPPORTED &&
+        !handle->noModemLinesSaid) {
+        EmitEvent<SerialEvent>(NoModemLines{devicePath});
+        handle->noModemLinesSaid = true;
+    }
 }
 
 std::vector<uint8_t> SerialPort::Read() {
@@ -250,30 +280,33 @@ std::vector<uint8_t> SerialPort::Read() {
     return result;
 }
 
-int64_t SerialPort::Write(int64_t count, const uint8_t* bytes) {
-    if (!handle || count <= 0 || bytes == nullptr) {
-        return 0;
-    }
-    // One write per call, as the time-out is counted per write; more than 4 GiB never comes.
-    int64_t written = 0;
-    while (written < count) {
-        const DWORD chunk = static_cast<DWORD>(std::min<int64_t>(count - written, 1 << 20));
+void SerialPort::HandOverQueued() {
+    Output& out = *output;
+    while (!out.queued.empty()) {
+        const DWORD chunk = static_cast<DWORD>(out.queued.size());
         DWORD took = 0;
-        if (!WriteFile(handle->port, bytes + written, chunk, &took, nullptr)) {
-            written += took;
-            NoteFailure("write error (" + SystemErrorText(static_cast<int>(GetLastError())) + ")");
+        const BOOL written = WriteFile(handle->port, out.queued.data(), chunk, &took, nullptr);
+        if (took > 0) {
+            out.TookBytes(took, handedOver);
+        }
+        if (!written) {
+            // Windows reports a write time-out as a success with fewer bytes; some drivers (and
+            // Wine) as a failure with a time-out code, which means the same.
+            const DWORD error = GetLastError();
+            if (error != ERROR_TIMEOUT && error != WAIT_TIMEOUT && error != ERROR_SEM_TIMEOUT) {
+                NoteFailure("write error (" + SystemErrorText(static_cast<int>(error)) + ")");
+            }
             break;
         }
-        written += took;
         if (took < chunk) {
-            break;  // the write time-out struck
+            break;  // the time-out struck: the device takes no more for now
         }
     }
-    return written;
 }
 
-void SerialPort::Flush() {
-    if (handle) {
-        FlushFileBuffers(handle->port);
-    }
+int64_t SerialPort::SystemOutputBacklog() {
+    DWORD errors = 0;
+    COMSTAT status{};
+    return ClearCommError(handle->port, &errors, &status) ? static_cast<int64_t>(status.cbOutQue)
+                                                          : 0;
 }

@@ -32,8 +32,9 @@ bool TwSystemWait(intptr_t windowHandle, TwWaitSource extra, int64_t timeoutTick
     }
     if (extra.handle >= 0) {
         // With no events asked for, a hang-up or an error still ends the wait.
-        fds[count++] = pollfd{static_cast<int>(extra.handle),
-                              static_cast<short>(extra.readable ? POLLIN : 0), 0};
+        const short events =
+            static_cast<short>((extra.readable ? POLLIN : 0) | (extra.writable ? POLLOUT : 0));
+        fds[count++] = pollfd{static_cast<int>(extra.handle), events, 0};
     }
     timespec timeout{};
     timespec* limit = nullptr;

@@ -8,11 +8,11 @@
 bool TwSystemWait(intptr_t, TwWaitSource extra, int64_t timeoutTicks) {
     HANDLE handles[1];
     DWORD count = 0;
-    if (extra.handle != -1 && extra.readable) {
+    if (extra.handle != -1 && extra.readable && !extra.writable) {
         handles[count++] = reinterpret_cast<HANDLE>(extra.handle);
-    } else if (extra.readable) {
-        // A port with no event to wait on (the comm handle itself is no such event) is read
-        // every millisecond, as the loop always did.
+    } else if (extra.readable || extra.writable) {
+        // A port with no event to wait on (the comm handle itself is no such event) is read,
+        // or given its queued output, every millisecond, as the loop always did.
         timeoutTicks = timeoutTicks >= 0 && timeoutTicks < 10000 ? timeoutTicks : 10000;
     }
     DWORD milliseconds = INFINITE;

@@ -91,6 +91,30 @@ TEST_F(MainLoop, IdleItWakesOnlyForTheHeartbeat) {
     EXPECT_LE(turns, 12) << console;
 }
 
+// Connecting: the loop sleeps through the port's control-line pulse, waking only for its steps,
+// and the reset bytes leave as soon as it is over, 800 ms after the open.
+TEST_F(MainLoop, ThePortsPulseIsSleptThroughAndTheResetFollowsIt) {
+    PseudoTerminal device;
+    ASSERT_TRUE(device.IsOpen());
+    SetPortCandidates({device.SlavePath()});
+    RecordSendTimes();
+    const int64_t opened = TwNow();
+    testing::internal::CaptureStdout();
+    program->Scanner().Connect(1);
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(program->Link().GetState(), LinkState::Initializing);
+    const int64_t turns = Run([&](KeyboardEmulatorApp&) { return !sendTimes.empty(); }, 2000);
+    ASSERT_EQ(sendTimes.size(), 1u);
+    size_t bytesSent = 0;
+    const std::vector<uint8_t> log = program->Link().GetTrafficLog();
+    for (size_t i = 0; i + 1 < log.size(); i += 2) {
+        bytesSent += log[i] == 'S';
+    }
+    EXPECT_EQ(bytesSent, 5u);
+    EXPECT_EQ(sendTimes.front(), opened + 800 * kTwTicksPerMs);
+    EXPECT_LE(turns, 7) << "woken more often than the pulse's steps";
+}
+
 // Two characters arrive in one burst (an input method's commit): both are taken at once, and
 // their four key events leave 10 ms apart, each on its own wake-up.
 TEST_F(MainLoop, ABurstOfInputIsTakenAtOnceAndPacedOut) {
@@ -177,8 +201,7 @@ TEST_F(MainLoop, ALostDeviceIsLookedForEveryQuarterSecond) {
     std::filesystem::remove(path);
     ASSERT_TRUE(finished) << console;
     ASSERT_NE(backAt, 0);
-    // The turn that found it came by the look's own deadline; opening the port moved the
-    // clock no further (its waits are real ones).
+    // The turn that found it came by the look's own deadline.
     EXPECT_LE(Ms(TwNow() - backAt), 250) << console;
 }
 

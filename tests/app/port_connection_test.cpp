@@ -115,7 +115,7 @@ class PortConnection : public testing::Test {
     void Frames(int count) {
         RunUntil([] { return false; }, count);
     }
-    bool UntilState(LinkState state, int count = 5000) {
+    bool UntilState(LinkState state, int count = 10000) {
         return RunUntil([&] { return app->Link().GetState() == state; }, count);
     }
 

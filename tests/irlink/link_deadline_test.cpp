@@ -40,6 +40,31 @@ class DeadlineTest : public LinkTest {
     int wakes = 0;
 };
 
+// The open returns at once; the port's four control-line steps and its last wait come on their
+// deadlines, and only then does the bring-up begin, with what the device said meanwhile
+// discarded.
+TEST_F(DeadlineTest, TheBringUpWaitsForThePortsPulse) {
+    const int64_t opened = TwNow();
+    EXPECT_EQ(LinkEventsOf([&] { EXPECT_TRUE(link.Open(1)); }), LinkEvents{});
+    EXPECT_TRUE(link.IsPortOpening());
+    EXPECT_EQ(link.GetState(), LinkState::Initializing);
+    EXPECT_FALSE(link.GetWaitSource().readable);
+    DeviceSends("junk");
+    wakes = 0;
+    LinkEvents told;
+    while (link.IsPortOpening() && wakes < 10) {
+        for (const LinkEvent& event : WakeWhenDue()) {
+            told.push_back(event);
+        }
+    }
+    EXPECT_EQ(wakes, 4);
+    EXPECT_EQ(TwNow(), opened + 800 * kTwTicksPerMs);
+    EXPECT_EQ(told, LinkEvents{StaleBytesFlushed{4}});
+    EXPECT_TRUE(Logged('S').empty());
+    EXPECT_EQ(WakeWhenDue(), LinkEvents{Sent({0, 0, 0, 0, 0})});
+    ExpectDeviceReceived({0, 0, 0, 0, 0});
+}
+
 TEST_F(DeadlineTest, BringUpRunsOnDeadlinesAndAnswersAlone) {
     for (const bool code : {true, false}) {
         SCOPED_TRACE(code ? "code device" : "pulse device");

@@ -149,12 +149,15 @@ TEST_F(LinkFaultTest, AQuitWhileAPulseTrainIsDueSendsItThenCloses) {
     EXPECT_EQ(Logged('S')[Logged('S').size() - 1], 0xFF);  // the train's terminator went out
 }
 
-TEST_F(LinkFaultTest, AClosingWriteThatFailsEndsTheCloseAtOnce) {
+TEST_F(LinkFaultTest, AClosingExchangeTheDeviceDoesNotTakeEndsByItsDeadline) {
     BringToReady("A277", "S77");
     pty.FillSlaveOutput();
     link.RequestDisconnect();
+    // Queued: the Update goes on, and nothing of it is yet known to be out.
+    EXPECT_EQ(AdvanceAndUpdate(0), LinkEvents{Sent({0, 0, 0, 0, 0})});
     EXPECT_FALSE(link.HasFinishedClosing());
-    EXPECT_EQ(AdvanceAndUpdate(0), (LinkEvents{CommandSent{{}, 5}}));  // after 1 s a byte
+    EXPECT_EQ(AdvanceAndUpdate(SerialPort::kStallMarginMs + 1),
+              LinkEvents{DeviceStalled{pty.SlavePath()}});
     EXPECT_EQ(link.GetState(), LinkState::DeviceIoError);
     EXPECT_TRUE(link.IsDeviceGone());
     EXPECT_TRUE(link.HasFinishedClosing());
@@ -181,17 +184,20 @@ TEST_F(LinkFaultTest, AFloodOfNoiseIsShownAFewHundredLinesASecondAndTheRestCount
     EXPECT_EQ(AdvanceAndUpdate(1000), LinkEvents{BytesNotReported{5000}});
 }
 
-TEST_F(LinkFaultTest, TheReplyBoundHoldsWhenTheVersionQueryFailsInTheUpdateOfALongReply) {
+// A long reply while the version query waits on a device that takes nothing: the search keeps
+// only the newest bytes, and the stall ends the self-test by its deadline.
+TEST_F(LinkFaultTest, TheReplyBoundHoldsWhileTheVersionQueryWaitsOnAStalledDevice) {
     BringUpTo(LinkState::SelfTest);
-    std::vector<uint8_t> reply = Bytes("A277");
-    reply.resize(12000, 'x');
-    ASSERT_TRUE(pty.WriteNoWait(reply));
+    ASSERT_TRUE(pty.WriteNoWait(std::vector<uint8_t>(12000, 'x')));
     pty.FillSlaveOutput();
-    ASSERT_TRUE(pty.WaitForSlaveInput(reply.size()));
-    AdvanceAndUpdate(0);  // "V" runs into its bound, then the reply is read
-    EXPECT_EQ(link.GetState(), LinkState::DeviceIoError);
+    ASSERT_TRUE(pty.WaitForSlaveInput(12000));
+    AdvanceAndUpdate(0);  // "V" waits in the port's queue; the reply is read
+    EXPECT_EQ(link.GetState(), LinkState::SelfTest);
     EXPECT_GT(Logged('R').size(), kMaxReceivedBytes);
     EXPECT_LE(link.GetReceivedSize(), kMaxReceivedBytes);
+    // The same Update also counts the reply's bytes that were not reported.
+    EXPECT_EQ(CountOf<DeviceStalled>(AdvanceAndUpdate(SerialPort::kStallMarginMs + 1)), 1u);
+    EXPECT_EQ(link.GetState(), LinkState::DeviceIoError);
 }
 
 }  // namespace

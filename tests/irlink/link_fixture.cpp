@@ -2,6 +2,7 @@
 
 #include "clock/clock.h"
 #include "serial/serial_port.h"
+#include "support/ready_link.h"
 
 std::vector<uint8_t> Bytes(const std::string& text) {
     return std::vector<uint8_t>(text.begin(), text.end());
@@ -37,7 +38,10 @@ void LinkTest::TearDown() {
 
 LinkEvents LinkTest::OpenLink() {
     bool opened = false;
-    const LinkEvents told = LinkEventsOf([&] { opened = link.Open(1); });
+    const LinkEvents told = LinkEventsOf([&] {
+        opened = link.Open(1);
+        FinishOpeningPort(link);
+    });
     EXPECT_TRUE(opened);
     return told;
 }

@@ -1,5 +1,5 @@
 // A link on a real pseudo-terminal, with the test playing the transceiver and driving the
-// clock. Opening the port really takes its 800 ms; everything after runs on the driven clock.
+// clock, on which the port's control-line pulse runs too.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -33,7 +33,8 @@ class LinkTest : public ::testing::Test {
     void SetUp() override;
     void TearDown() override;
 
-    // Opens the link on the pseudo-terminal (port 1); returns what the open told.
+    // Opens the link on the pseudo-terminal (port 1) and lets the port's pulse pass; returns
+    // what the open and the pulse told.
     LinkEvents OpenLink();
     // Lets `ms` milliseconds pass on the driven clock, then runs one Update; returns what the
     // Update told.

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 
+#include "clock/clock.h"
 #include "link_fixture.h"
 
 namespace {
@@ -85,21 +87,58 @@ TEST_F(LinkTest, TheSendObserverIsToldOfEachCommandWrittenAndOfNoRefusedOne) {
     EXPECT_EQ(told, (std::vector<std::vector<uint8_t>>{{0x03, 0x04, 0x98, 0xFF, 0xFF}}));
 }
 
-TEST_F(LinkTest, ADeviceThatStopsReadingEndsInAPacketSendFailure) {
+int64_t WallMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// A device that stops reading: every Update returns at once, what it does not take waits in the
+// port's queue, and the first packet's deadline (its time on the wire plus the margin) ends the
+// link in DeviceIoError, telling it once with the device's path.
+class StalledDeviceTest : public LinkTest {
+  protected:
+    void ExpectStallReportedWhenDue(size_t sentBefore, int64_t wallStart) {
+        EXPECT_TRUE(link.GetWaitSource().writable) << "the loop must wake for room";
+        const int64_t due = link.NextDueTime();
+        TwSetDrivenClock(due - 1);
+        EXPECT_EQ(CountOf<DeviceStalled>(LinkEventsOf([&] { link.Update(); })), 0u)
+            << "a tick early";
+        TwSetDrivenClock(due);
+        EXPECT_EQ(LinkEventsOf([&] { link.Update(); }), LinkEvents{DeviceStalled{pty.SlavePath()}});
+        EXPECT_LT(WallMs() - wallStart, 500) << "an Update waited for the device";
+        EXPECT_EQ(link.GetState(), LinkState::DeviceIoError);
+        EXPECT_EQ(link.GetCondition(), LinkCondition::PacketSendFailure);
+        EXPECT_TRUE(link.IsDeviceGone());
+        // Only what the system took is recorded as sent.
+        EXPECT_EQ(Logged('S').size(), sentBefore);
+        EXPECT_FALSE(link.GetWaitSource().writable);
+        EXPECT_EQ(link.NextDueTime(), 0);
+    }
+};
+
+TEST_F(StalledDeviceTest, DuringTheBringUp) {
     OpenLink();
     AdvanceAndUpdate(0);
     ExpectDeviceReceived({0, 0, 0, 0, 0});
     pty.FillSlaveOutput();
-    DeviceSends("OK");
+    const int64_t wallStart = WallMs();
     AdvanceAndUpdate(301);
-    // After its bound of 1 s for the byte.
-    EXPECT_EQ(AdvanceAndUpdate(0), (LinkEvents{CommandSent{{}, 1}}));
-    EXPECT_EQ(link.GetState(), LinkState::DeviceIoError);
-    EXPECT_EQ(link.GetCondition(), LinkCondition::PacketSendFailure);
-    EXPECT_EQ(Logged('S'), (std::vector<uint8_t>{0, 0, 0, 0, 0}));
-    // The failed "R" does not end the Update: what the device said is still read and recorded,
-    // and its "OK" no longer moves the link.
-    EXPECT_EQ(Logged('R'), Bytes("OK"));
+    EXPECT_EQ(AdvanceAndUpdate(0), LinkEvents{Sent(Bytes("R"))});  // taken: queued
+    EXPECT_EQ(link.GetState(), LinkState::Handshake);
+    ExpectStallReportedWhenDue(5, wallStart);
+}
+
+TEST_F(StalledDeviceTest, WhilePulseTrainsAreSent) {
+    BringToReady("V123", "S01");
+    const size_t sentBefore = Logged('S').size();
+    pty.FillSlaveOutput();
+    const int64_t wallStart = WallMs();
+    for (int key = 0; key < 20; ++key) {
+        LinkEventsOf([&] { link.SendKeyCode(key % 2 ? kPatternA : kPatternB); });
+        EXPECT_EQ(CountOf<CommandSent>(AdvanceAndUpdate(10)), 1u) << "key " << key;
+    }
+    EXPECT_EQ(link.GetState(), LinkState::Ready);
+    ExpectStallReportedWhenDue(sentBefore, wallStart);
 }
 
 }  // namespace

@@ -59,6 +59,10 @@ TEST(LinkWithSimulator, AReconnectIsABringUpEvenForADeviceThatIgnoresTheClose) {
 
     link.Close();
     ASSERT_TRUE(link.Open(1));
+    // The port's pulse gives the device 800 ms to see the line close before the first bytes;
+    // on the driven clock those pass at once, so the test waits for the device instead.
+    ASSERT_NE(simulator.WaitForOutput("line closed by the emulator", 10000), std::string::npos)
+        << simulator.Output();
     EXPECT_EQ(DriveUntilReady(link), LinkState::Ready) << simulator.Output();
     EXPECT_EQ(simulator.Output().find("closing exchange"), std::string::npos) << simulator.Output();
 }

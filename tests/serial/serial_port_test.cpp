@@ -11,11 +11,17 @@
 #include <thread>
 #include <vector>
 
+#include "clock/clock.h"
 #include "serial/serial_events.h"
 #include "support/event_recorder.h"
 #include "support/pseudo_terminal.h"
 
 namespace {
+
+int64_t WallMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
 
 std::vector<uint8_t> AllByteValues() {
     std::vector<uint8_t> bytes;
@@ -35,13 +41,24 @@ void SetLine(int fd, speed_t speed, bool twoStopBits) {
     ASSERT_EQ(tcsetattr(fd, TCSANOW, &settings), 0);
 }
 
+// The port's pulse and deadlines run on the driven clock.
 class SerialPortTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        TwSetDrivenClock(1000000000);
         ASSERT_TRUE(pty.IsOpen());
         SetPortCandidates({pty.SlavePath()});
     }
-    bool OpenQuietly() { return port.Open(1); }
+    void TearDown() override { TwUseRealClock(); }
+    // Opens port 1 and lets its control-line pulse pass, as a loop waking when it is due would.
+    bool OpenQuietly() {
+        const bool opened = port.Open(1);
+        for (int step = 0; step < 8 && port.IsOpening(); ++step) {
+            TwSetDrivenClock(port.NextDueTime());
+            port.Update();
+        }
+        return opened && !port.IsOpening();
+    }
 
     PseudoTerminal pty{false};
     SerialPort port;
@@ -132,26 +149,105 @@ TEST_F(SerialPortTest, ASecondOpeningOfAPortInUseFailsUntilItIsClosed) {
     EXPECT_EQ(second.PortNumber(), 1);
 }
 
-TEST_F(SerialPortTest, AWriteTheOtherSideDoesNotTakeReturnsShortWithinItsBound) {
-    ASSERT_TRUE(OpenQuietly());
-    pty.FillSlaveOutput();
-    const uint8_t byte = 'R';
-    EXPECT_EQ(port.Write(1, &byte), 0);
-    port.Flush();  // must come back although nothing moves
+// The four steps (DTR off, on, RTS off, on) 200 ms apart, and 200 ms after the last: the open
+// itself returns at once, and what is written meanwhile waits for the end of the pulse.
+TEST_F(SerialPortTest, OpeningTakesNoTimeAndThePulseStepsFallOnTheirDeadlines) {
+    const int64_t wallStart = WallMs();
+    const int64_t start = TwNow();
+    ASSERT_TRUE(port.Open(1));
+    EXPECT_TRUE(port.IsOpen());
+    EXPECT_TRUE(port.IsOpening());
+    const uint8_t bytes[2] = {'O', 'K'};
+    EXPECT_EQ(port.Write(2, bytes), 2);
+    for (int64_t step = 1; step <= 4; ++step) {
+        const int64_t due = start + step * 200 * kTwTicksPerMs;
+        EXPECT_EQ(port.NextDueTime(), due) << "step " << step;
+        TwSetDrivenClock(due - 1);
+        port.Update();
+        EXPECT_EQ(port.NextDueTime(), due) << "a tick early, step " << step;
+        EXPECT_TRUE(port.IsOpening());
+        EXPECT_TRUE(pty.Read(1, 0).empty()) << "written before the pulse was over";
+        TwSetDrivenClock(due);
+        port.Update();
+    }
+    EXPECT_FALSE(port.IsOpening());
+    EXPECT_EQ(port.NextDueTime(), 0);
+    EXPECT_EQ(pty.Read(2), (std::vector<uint8_t>{'O', 'K'}));
+    EXPECT_LT(WallMs() - wallStart, 200);
 }
 
-// A slow line gets a second per byte: three bytes wait three seconds for room, so a line that
-// moves again after one and a half takes them all.
-TEST_F(SerialPortTest, AWriteWaitsASecondPerByteForTheLineToMove) {
+// A device that reads nothing more: its bytes wait here, and go out once it reads again.
+TEST_F(SerialPortTest, WhatTheDeviceDoesNotTakeWaitsAndGoesOutWhenItReads) {
     ASSERT_TRUE(OpenQuietly());
     pty.FillSlaveOutput();
-    std::thread device([this] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-        pty.Read(1, 100);  // the device reads: the line has room again
-    });
+    const int64_t wallStart = WallMs();
     const uint8_t bytes[3] = {'A', 'B', 'C'};
     EXPECT_EQ(port.Write(3, bytes), 3);
-    device.join();
+    port.Flush();
+    port.Update();
+    EXPECT_EQ(port.QueuedOutputBytes(), 3u);
+    EXPECT_EQ(port.Failure(), "");
+    EXPECT_LT(WallMs() - wallStart, 100) << "the write or the flush waited";
+
+    // The device reads all it was sent; the rest reaches it with the next turns.
+    std::vector<uint8_t> received;
+    for (int turn = 0; turn < 100 && port.QueuedOutputBytes() > 0; ++turn) {
+        const std::vector<uint8_t> got = pty.Read(1, 10);
+        received.insert(received.end(), got.begin(), got.end());
+        port.Update();
+    }
+    EXPECT_EQ(port.QueuedOutputBytes(), 0u);
+    const std::vector<uint8_t> rest = pty.Read(3, 500);
+    received.insert(received.end(), rest.begin(), rest.end());
+    ASSERT_GE(received.size(), 3u);
+    EXPECT_EQ(std::vector<uint8_t>(received.end() - 3, received.end()),
+              (std::vector<uint8_t>{'A', 'B', 'C'}));
+    EXPECT_FALSE(port.HasStalled());
+}
+
+// A packet's deadline is its time on the wire (12 bits a byte at the line's speed) plus the
+// margin; a tick past it the device counts as stalled, and the port takes nothing more.
+TEST_F(SerialPortTest, APacketNotOutByItsDeadlineIsAStall) {
+    port.SetBaudRate(380000);
+    ASSERT_TRUE(OpenQuietly());
+    pty.FillSlaveOutput();
+    const std::vector<uint8_t> packet(61, 0x11);
+    const int64_t written = TwNow();
+    ASSERT_EQ(port.Write(61, packet.data()), 61);
+    const int64_t deadline = written + 61 * 12 * 1000 * kTwTicksPerMs / 380000 +
+                             SerialPort::kStallMarginMs * kTwTicksPerMs;
+    EXPECT_EQ(port.NextDueTime(), deadline + 1);
+    TwSetDrivenClock(deadline);
+    port.Update();
+    EXPECT_FALSE(port.HasStalled());
+    TwSetDrivenClock(deadline + 1);
+    const int64_t wallStart = WallMs();
+    port.Update();
+    EXPECT_LT(WallMs() - wallStart, 50);
+    EXPECT_TRUE(port.HasStalled());
+    EXPECT_EQ(port.Failure(), "it stopped taking bytes");
+    EXPECT_EQ(port.NextDueTime(), 0);
+    EXPECT_EQ(port.Write(61, packet.data()), 0);
+    port.Close();
+    EXPECT_FALSE(port.HasStalled());
+    EXPECT_EQ(port.Failure(), "");
+}
+
+// The queue holds kMaxQueuedOutputBytes; a packet that does not fit is refused whole (no half
+// command reaches the device), and that counts as a stall at once.
+TEST_F(SerialPortTest, TheQueueIsBoundedAndAPacketBeyondItIsAStall) {
+    ASSERT_TRUE(OpenQuietly());
+    pty.FillSlaveOutput();
+    const std::vector<uint8_t> packet(100, 0x22);
+    int taken = 0;
+    while (taken < 100 && port.Write(100, packet.data()) == 100) {
+        ++taken;
+        EXPECT_FALSE(port.HasStalled());
+    }
+    EXPECT_LE(port.QueuedOutputBytes(), SerialPort::kMaxQueuedOutputBytes);
+    EXPECT_GT(port.QueuedOutputBytes() + 100, SerialPort::kMaxQueuedOutputBytes);
+    EXPECT_GE(taken, static_cast<int>(SerialPort::kMaxQueuedOutputBytes / 100));
+    EXPECT_TRUE(port.HasStalled());
 }
 
 TEST_F(SerialPortTest, AfterAHangUpReadsGiveNothingAndWritesAreShort) {

@@ -15,6 +15,18 @@
 
 enum class TestDevice { Code, Pulse };
 
+// Takes the link through its port's control-line pulse as the main loop's wait does on the
+// driven clock: to the time the link gives, then an Update. The pulse takes no real time.
+inline void FinishOpeningPort(IrLink& link) {
+    for (int step = 0; step < 8 && link.IsPortOpening(); ++step) {
+        const int64_t due = link.NextDueTime();
+        if (due > TwNow()) {
+            TwSetDrivenClock(due);
+        }
+        link.Update();
+    }
+}
+
 // What a device answers the bring-up's "V" and "S" with.
 struct DeviceAnswers {
     std::string version;
@@ -36,11 +48,11 @@ inline std::vector<uint8_t> BringUpBytes(bool codeDevice) {
     return bytes;
 }
 
-// Drives an opened link through its bring-up until it has just entered `target` (a state from
-// Initializing to Ready), the device answering each query with `answers` as soon as it is asked,
-// the driven clock moved past each wait. Needs a driven clock. Each of the link's Updates runs
-// through `update` when given, so that a test can watch what it prints. What the device was
-// sent is left unread. True when the link reached `target`.
+// Drives an opened link through its port's control-line pulse and its bring-up until it has
+// just entered `target` (a state from Initializing to Ready), the device answering each query with
+// `answers` as soon as it is asked, the driven clock moved past each wait. Needs a driven clock.
+// Each of the link's Updates runs through `update` when given, so that a test can watch what it
+// prints. What the device was sent is left unread. True when the link reached `target`.
 inline bool DriveBringUp(IrLink& link, PseudoTerminal& device, LinkState target,
                          const DeviceAnswers& answers,
                          const std::function<void()>& update = nullptr) {
@@ -57,6 +69,11 @@ inline bool DriveBringUp(IrLink& link, PseudoTerminal& device, LinkState target,
         answered = device.Write(text) && answered;
         after(0);
     };
+    // The port's control-line pulse, each step when it is due.
+    for (int step = 0; step < 8 && link.IsPortOpening(); ++step) {
+        const int64_t due = link.NextDueTime();
+        after(due > TwNow() ? (due - TwNow() + kTwTicksPerMs - 1) / kTwTicksPerMs : 0);
+    }
     const std::vector<std::function<void()>> steps = {
         [&] { after(0); },                        // Initializing: five zero bytes
         [&] { after(301); },                      // to Handshake
@@ -82,8 +99,7 @@ inline bool DriveBringUp(IrLink& link, PseudoTerminal& device, LinkState target,
 
 // Opens `link` on `device` (as port 1) and brings it to Ready as a code device ("A277", "S77")
 // or a pulse device ("V123", "S01"). Needs a driven clock. Every byte of the bring-up is read
-// off the device, so what the device reads next is what the test sends. Opening a port takes
-// 800 ms of real time.
+// off the device, so what the device reads next is what the test sends.
 inline bool BringLinkToReady(IrLink& link, PseudoTerminal& device, TestDevice kind) {
     const bool code = kind == TestDevice::Code;
     SetPortCandidates({device.SlavePath()});

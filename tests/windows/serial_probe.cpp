@@ -1,21 +1,51 @@
-// serial-probe PORT: the Windows SerialPort on one COM port, for the Linux side of the tests
-// (tests/wine), which plays the device on the pseudo-terminal that Wine maps as that port.
-// It opens the port as the link does, reads once at once, sends the 256
-// byte values, and then prints (in hex) the 256 bytes the device sends back.
+// serial-probe PORT [--stall]: the Windows SerialPort on one COM port, for the Linux side of the
+// tests (tests/wine), which plays the device on the pseudo-terminal that Wine maps as that port.
+// With --stall it sends pulse-train-sized packets every 10 ms to a device that takes none,
+// until the port calls it stalled, and says how long the longest call took.
+// It opens the port as the link does and turns it through its control-line pulse, reads once at
+// once, sends the 256 byte values, and then prints (in hex) the 256 bytes the device sends back.
 #include <windows.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "app/console_sink.h"
 #include "serial/serial_port.h"
 
+namespace {
+
+int SendUntilStalled(SerialPort& port) {
+    const std::vector<uint8_t> packet(61, 0x11);
+    const DWORD start = GetTickCount();
+    DWORD longest = 0;
+    int packets = 0;
+    while (!port.HasStalled() && GetTickCount() - start < 20000) {
+        const DWORD before = GetTickCount();
+        if (port.Write(static_cast<int64_t>(packet.size()), packet.data()) > 0) {
+            ++packets;
+        }
+        port.Update();
+        const DWORD took = GetTickCount() - before;
+        longest = took > longest ? took : longest;
+        Sleep(10);
+    }
+    std::printf("stalled %d after %d packets in %lu ms: %s\n", port.HasStalled() ? 1 : 0, packets,
+                static_cast<unsigned long>(GetTickCount() - start), port.Failure().c_str());
+    std::printf("longest call %lu ms\n", static_cast<unsigned long>(longest));
+    port.Close();
+    return 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     const ConsoleSink consoleSink;  // the port's own lines, as the program prints them
-    if (argc != 2) {
-        std::printf("usage: serial-probe PORT\n");
+    const bool stall = argc == 3 && std::string(argv[2]) == "--stall";
+    if (argc != 2 && !stall) {
+        std::printf("usage: serial-probe PORT [--stall]\n");
         return 2;
     }
     SetPortCandidates({argv[1]});
@@ -25,7 +55,14 @@ int main(int argc, char** argv) {
         std::printf("open failed\n");
         return 1;
     }
+    while (port.IsOpening()) {
+        port.Update();
+        Sleep(1);
+    }
     std::printf("open ok\n");
+    if (stall) {
+        return SendUntilStalled(port);
+    }
 
     const DWORD before = GetTickCount();
     const std::vector<uint8_t> nothing = port.Read();
@@ -41,6 +78,7 @@ int main(int argc, char** argv) {
 
     std::vector<uint8_t> received;
     for (int waited = 0; received.size() < 256 && waited < 10000; waited += 10) {
+        port.Update();  // what the device did not take at once
         const std::vector<uint8_t> got = port.Read();
         received.insert(received.end(), got.begin(), got.end());
         Sleep(10);

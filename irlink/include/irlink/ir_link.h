@@ -73,6 +73,8 @@ class IrLink {
     bool IsDeviceGone() const { return deviceGone; }
     // Whether the loss of the device, and why, has been told (DeviceLost).
     bool HasSaidDeviceLost() const { return failureSaid; }
+    // The port's control-line pulse is still running: the bring-up's first bytes wait for it.
+    bool IsPortOpening() const { return port.IsOpening(); }
 
     // Whether a key code can be handed over now: the link is ready, or a code device awaits
     // the confirmation of the previous code and nothing is staged yet.
@@ -89,16 +91,18 @@ class IrLink {
     // repeat, a count of missed confirmations or of traffic not reported), or 0 when only the
     // device's bytes can move it on. A time not after TwNow() means at once.
     int64_t NextDueTime() const;
-    // What the main loop waits on for the device: the port's handle (-1 for none) and whether
-    // Update reads its bytes now; while it reads none, only a hang-up should wake the loop.
+    // What the main loop waits on for the device: the port's handle (-1 for none), whether
+    // Update reads its bytes now (while it reads none, only a hang-up should wake the loop), and
+    // whether output waits for the device to take it.
     struct WaitSource {
         intptr_t handle = -1;
         bool readable = false;
+        bool writable = false;
     };
     WaitSource GetWaitSource() const;
 
-    // Told of every command the port took, as it was written (the bytes it took), so that
-    // the pacing can be checked by the program's own clock.
+    // Told of the bytes of every command as the system takes them (at once, unless the device
+    // lags), so that the pacing can be checked by the program's own clock.
     using SendObserver = std::function<void(const uint8_t* bytes, int64_t count)>;
     void SetSendObserver(SendObserver observer) { sendObserver = std::move(observer); }
 
@@ -107,6 +111,7 @@ class IrLink {
     bool StartTransmitting();
     void ChangeState(LinkState next);
     void BeginClosing();
+    void FlushStaleReadings();
     // Moves to DeviceIoError, telling why, once the port reports the device unusable.
     void NoticeDeviceFailure();
     void ConfirmationMissed();

@@ -80,6 +80,14 @@ struct DeviceLost {
     bool operator==(const DeviceLost&) const = default;
 };
 
+// A command had not left the port's and the system's buffers by its deadline (its time on the
+// wire plus SerialPort::kStallMarginMs), or the port's queue for the device was full: the
+// device takes no more bytes.
+struct DeviceStalled {
+    std::string path;
+    bool operator==(const DeviceStalled&) const = default;
+};
+
 // Update found the state number outside the states there are.
 struct UndefinedState {
     int32_t state = 0;
@@ -101,4 +109,4 @@ struct PulseTrainBuilt {
 using LinkEvent = std::variant<StaleBytesFlushed, CommandSent, DollarRefused, BytesReceived,
                                BytesNotReported, RawSamplingModeEntered, TransmissionStarted,
                                CodeNotConfirmed, MoreCodesNotConfirmed, ClosingGivenUp, DeviceLost,
-                               UndefinedState, PulseTrainBuilt>;
+                               DeviceStalled, UndefinedState, PulseTrainBuilt>;

@@ -46,10 +46,12 @@ void TwSwapBuffers();
 
 // ---- Waiting for something to do ------------------------------------------------------------
 // A handle waited on beside the window: a file descriptor (on Windows a HANDLE), -1 for none.
-// When `readable`, its bytes wake the wait; otherwise only its hang-up or failure does.
+// When `readable`, its bytes wake the wait; when `writable`, room for more output does; its
+// hang-up or failure always does.
 struct TwWaitSource {
     intptr_t handle = -1;
     bool readable = false;
+    bool writable = false;
 };
 // Sleeps until the window system has input for us, `extra` is ready, a signal arrives, or the
 // program clock reaches `deadline` (0: no deadline), whichever comes first; the events found
