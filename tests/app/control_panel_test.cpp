@@ -124,16 +124,30 @@ class ControlPanel : public testing::Test {
         }
         return events;
     }
+    // The save's status line; what it said on the way is in `saveEvents`.
     std::string SaveLog() {
+        AppEventRecorder recorder;
         testing::internal::CaptureStdout();
         app->SaveTrafficLog();
-        console = testing::internal::GetCapturedStdout();
+        testing::internal::GetCapturedStdout();
+        saveEvents = recorder.events;
         return app->Panel().StatusLine().label;
+    }
+    // The paths of the save's events of one kind.
+    template <typename Event>
+    std::vector<std::string> Saved() const {
+        std::vector<std::string> paths;
+        for (const AppEvent& event : saveEvents) {
+            if (const auto* e = std::get_if<Event>(&event)) {
+                paths.push_back(e->path);
+            }
+        }
+        return paths;
     }
 
     fs::path previousDirectory;
     fs::path root;
-    std::string console;
+    std::vector<AppEvent> saveEvents;
     std::unique_ptr<PseudoTerminal> terminals[3];
     std::unique_ptr<TestProgram> app;
 };
@@ -582,9 +596,10 @@ TEST_F(ControlPanel, SaveLogFallsBackToTheStartingDirectory) {
     fs::create_directory(root / "program" / "comlog.bin");
     EXPECT_EQ(SaveLog(), "Saved comlog.bin");
     EXPECT_TRUE(fs::is_regular_file(root / "started" / "comlog.bin"));
-    EXPECT_NE(console.find("Saved traffic log to " + (root / "started" / "comlog.bin").string()),
-              std::string::npos)
-        << console;
+    EXPECT_EQ(Saved<AppEvents::TrafficLogSaved>(),
+              std::vector<std::string>{(root / "started" / "comlog.bin").string()});
+    EXPECT_EQ(Saved<AppEvents::TrafficLogNotCreated>(),
+              std::vector<std::string>{(root / "program" / "comlog.bin").string()});
 }
 
 // With a transceiver brought to Ready on a pseudo-terminal, as a code device.
@@ -725,9 +740,8 @@ TEST_F(ControlPanelReady, SavingTwiceWritesTheSameLog) {
         app->RefreshPanel();
         EXPECT_EQ(app->Panel().StatusLine().label, "Saved comlog.bin") << "kept by the refresh";
     }
-    EXPECT_NE(console.find("Saved traffic log to " + (root / "program" / "comlog.bin").string()),
-              std::string::npos)
-        << console;
+    EXPECT_EQ(Saved<AppEvents::TrafficLogSaved>(),
+              std::vector<std::string>{(root / "program" / "comlog.bin").string()});
     EXPECT_FALSE(fs::exists(root / "started" / "comlog.bin"));
 }
 
@@ -748,11 +762,10 @@ TEST_F(ControlPanelReady, SaveLogToAFullDeviceKeepsThePreviousLog) {
     for (const char* folder : {"program", "started"}) {
         EXPECT_EQ(ReadFile(root / folder / "comlog.bin"), "previous") << folder;
         EXPECT_FALSE(fs::is_symlink(root / folder / "comlog.bin.tmp")) << folder;
-        EXPECT_NE(console.find("Could not write the whole traffic log to " +
-                               (root / folder / "comlog.bin").string()),
-                  std::string::npos)
-            << console;
     }
+    EXPECT_EQ(Saved<AppEvents::TrafficLogNotWritten>(),
+              (std::vector<std::string>{(root / "program" / "comlog.bin").string(),
+                                        (root / "started" / "comlog.bin").string()}));
 
     fs::create_symlink("/dev/full", root / "program" / "comlog.bin.tmp");
     EXPECT_EQ(SaveLog(), "Saved comlog.bin");
