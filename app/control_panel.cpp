@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "window/tw.h"
 
@@ -106,8 +107,8 @@ void SetChecked(CheapGUI::CheckBox* box, bool on) {
 
 }  // namespace
 
-void ControlPanel::AddAction(CheapGUI::Widget* widget, PanelCommand command) {
-    actions.emplace_back(widget, command);
+void ControlPanel::AddAction(CheapGUI::Widget* widget, std::function<AppCommand(bool)> command) {
+    actions.emplace_back(widget, std::move(command));
 }
 
 void ControlPanel::Build(const std::vector<int>& foundPorts, int currentPort) {
@@ -188,44 +189,39 @@ void ControlPanel::Build(const std::vector<int>& foundPorts, int currentPort) {
     CheapGUI::PushButton* saveLogButton =
         panel.AddPushButton(8, m + 272, 440, h, "Save COM Log for Debugging");
 
+    using namespace Commands;
     actions.clear();
-    AddAction(exitButton, {PanelAction::Exit});
-    AddAction(secretMessageButton, {PanelAction::SecretMessage});
-    AddAction(capsButton, {PanelAction::Caps});
-    AddAction(kanaButton, {PanelAction::Kana});
-    AddAction(pauseBox, {PanelAction::Pause});
-    AddAction(autoTypeButton, {PanelAction::AutoType});
-    AddAction(autoTypeBasicButton, {PanelAction::AutoTypeBasic});
-    AddAction(pasteButton, {PanelAction::Paste});
-    AddAction(autoStopBox, {PanelAction::AutoStop});
-    AddAction(autoFireBox, {PanelAction::AutoFire});
+    AddAction(exitButton, [](bool) { return Quit{}; });
+    AddAction(secretMessageButton, [](bool) { return SecretMessage{}; });
+    AddAction(capsButton, [](bool) { return StrokeKey{Fm77av::CAPS}; });
+    AddAction(kanaButton, [](bool) { return StrokeKey{Fm77av::KANA}; });
+    AddAction(pauseBox, [](bool checked) { return SetPaused{checked}; });
+    AddAction(autoTypeButton, [](bool) { return ChooseFileToType{false}; });
+    AddAction(autoTypeBasicButton, [](bool) { return ChooseFileToType{true}; });
+    AddAction(pasteButton, [](bool) { return PasteClipboard{}; });
+    AddAction(autoStopBox, [](bool checked) { return SetAutoStop{checked}; });
+    AddAction(autoFireBox, [](bool checked) { return SetAutoFire{checked}; });
     for (const auto& [button, mode] : modeButtons) {
-        PanelCommand command{PanelAction::Mode};
-        command.mode = mode;
-        AddAction(button, command);
+        AddAction(button, [mode = mode](bool) { return SetMode{mode}; });
     }
     for (const auto& [button, port] : portButtons) {
-        PanelCommand command{PanelAction::Port};
-        command.port = port;
-        AddAction(button, command);
+        AddAction(button, [port = port](bool) { return ChoosePort{port}; });
     }
-    AddAction(lmrSpaceBox, {PanelAction::LmrSpace});
+    AddAction(lmrSpaceBox, [](bool checked) { return SetZxcSpaces{checked}; });
     const std::pair<CheapGUI::CheckBox*, ArrowChoice> arrowBoxes[] = {
         {arrowBox, ArrowChoice::CursorKeys},
         {numPad2468Box, ArrowChoice::NumPad2468},
         {numPad12346789Box, ArrowChoice::NumPad12346789},
     };
     for (const auto& [box, choice] : arrowBoxes) {
-        PanelCommand command{PanelAction::Arrows};
-        command.arrows = choice;
-        AddAction(box, command);
+        AddAction(box, [choice = choice](bool) { return SetArrows{choice}; });
     }
-    AddAction(saveLogButton, {PanelAction::SaveLog});
+    AddAction(saveLogButton, [](bool) { return Commands::SaveTrafficLog{}; });
 
     panel.needsRedraw = true;
 }
 
-PanelCommand ControlPanel::OnMouse(int twMouseEvent, int x, int y) {
+std::optional<AppCommand> ControlPanel::OnMouse(int twMouseEvent, int x, int y) {
     if (twMouseEvent == TWMOUSE_LBUTTONUP) {
         if (ignoreNextRelease) {
             ignoreNextRelease = false;
@@ -239,21 +235,19 @@ PanelCommand ControlPanel::OnMouse(int twMouseEvent, int x, int y) {
     const CheapGUI::Widget* clicked = panel.LastClicked();
     panel.ClearLastClicked();
     if (clicked == nullptr) {
-        return {};
+        return std::nullopt;
     }
     for (const auto& [widget, command] : actions) {
         if (widget == clicked) {
-            PanelCommand result = command;
-            if (const auto* box = dynamic_cast<const CheapGUI::CheckBox*>(widget)) {
-                result.checked = box->IsChecked();
-            }
-            if (result.action == PanelAction::Pause) {
-                ShowPaused(result.checked);
+            const auto* box = dynamic_cast<const CheapGUI::CheckBox*>(widget);
+            const AppCommand result = command(box != nullptr && box->IsChecked());
+            if (const auto* pause = std::get_if<Commands::SetPaused>(&result)) {
+                ShowPaused(pause->on);
             }
             return result;
         }
     }
-    return {};
+    return std::nullopt;
 }
 
 void ControlPanel::ShowPaused(bool paused) {

@@ -4,9 +4,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
+#include "app/app_events.h"
+#include "events/event_channel.h"
 #include "keyboard/typing_sources.h"
 #include "window/tw.h"
 
@@ -17,8 +18,7 @@ std::string ChooseFileToType(const std::string& startDirectory) {
     const std::string path = TwChooseFile("Select File", start);
     // Files named without a path (the traffic log) keep going where they went before.
     if (known && chdir(directory) != 0) {
-        std::printf("Cannot return to the directory %s: %s\n", directory, std::strerror(errno));
-        std::fflush(stdout);
+        EmitEvent<AppEvent>(AppEvents::DirectoryNotRestored{directory, std::strerror(errno)});
     }
     return path;
 }

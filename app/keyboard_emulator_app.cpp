@@ -1,31 +1,27 @@
-// The application's spine: construction, the quit rule, one frame's input and supervision.
+// The application's spine: construction, the commands, the quit rule, live input and the
+// supervision of the parts.
 #include "app/keyboard_emulator_app.h"
 
-#include <cstdio>
+#include <algorithm>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
-#include "app/desktop_text.h"
+#include "app/app_events.h"
 #include "app/traffic_log_file.h"
-#include "console/console.h"
+#include "clock/clock.h"
+#include "events/event_channel.h"
 #include "keyboard/text_to_type.h"
 #include "keyboard/typing_sources.h"
-#include "window/tw.h"
 
 namespace {
 
-constexpr int32_t kBasicLineDelayMs = 500;
-constexpr int64_t kHeartbeatMs = 1000;
-// How long the releases of a quit may take before the closing exchange begins anyway (a few
-// keys take tens of milliseconds; a code device that never confirms takes 50 ms per key).
-constexpr int64_t kReleaseBoundMs = 1000;
-
-// The states in which the transceiver takes key codes and so can hear the releases and the
-// closing exchange.
-bool TakesKeyCodes(LinkState state) {
-    return state == LinkState::Ready || state == LinkState::TransmittingPulses ||
-           state == LinkState::AwaitingConfirmation;
+void Say(AppEvent event) {
+    EventChannel<AppEvent>::Emit(event);
 }
+
+template <typename>
+constexpr bool kAlwaysFalse = false;
 
 }  // namespace
 
@@ -44,21 +40,100 @@ KeyboardEmulatorApp::~KeyboardEmulatorApp() {
 void KeyboardEmulatorApp::Start() {
     quit = false;
     scanner.Start();
-    panel.ForgetShown();
-    panel.Build(scanner.FoundPorts(), scanner.CurrentPort());
 }
 
 void KeyboardEmulatorApp::ResetEmulation() {
     translator.Reset();
     heartbeatTime = TwNow();
-    panel.ResetChoices();
+    Say(AppEvents::EmulationReset{});
     keyScheduler.Reset();
     keyScheduler.TakeKanaLockAsOff();
     link.Reset();
 }
 
+void KeyboardEmulatorApp::Perform(const AppCommand& command) {
+    const bool quitCommand = std::holds_alternative<Commands::Quit>(command) ||
+                             std::holds_alternative<Commands::ConsoleInterrupt>(command);
+    // Once a quit has begun, the keys are being let go: nothing may press them again.
+    if ((quitting || quit) && !quitCommand) {
+        return;
+    }
+    Do(command);
+}
+
+void KeyboardEmulatorApp::Do(const AppCommand& command) {
+    std::visit(
+        [this, &command](const auto& c) {
+            using namespace Commands;
+            using C = std::decay_t<decltype(c)>;
+            if constexpr (std::is_same_v<C, Quit>) {
+                RequestQuit();
+            } else if constexpr (std::is_same_v<C, ConsoleInterrupt>) {
+                ++consoleInterrupts;
+                if (consoleInterrupts == 1) {
+                    RequestQuit();
+                } else {
+                    QuitNow();
+                }
+            } else if constexpr (std::is_same_v<C, SecretMessage>) {
+                translator.TypeSecretMessage();
+            } else if constexpr (std::is_same_v<C, StrokeKey>) {
+                translator.TypeKeyFromPanel(c.key, false, false, false);
+            } else if constexpr (std::is_same_v<C, SetMode>) {
+                translator.SetMode(c.mode);
+            } else if constexpr (std::is_same_v<C, SetPaused>) {
+                translator.SetPaused(c.on);
+            } else if constexpr (std::is_same_v<C, SetAutoStop>) {
+                translator.SetAutoStop(c.on);
+            } else if constexpr (std::is_same_v<C, SetAutoFire>) {
+                translator.SetAutoFire(c.on);
+            } else if constexpr (std::is_same_v<C, SetZxcSpaces>) {
+                translator.SetZxcSpaces(c.on);
+            } else if constexpr (std::is_same_v<C, SetArrows>) {
+                translator.SetArrowChoice(c.arrows);
+            } else if constexpr (std::is_same_v<C, ChooseFileToType> ||
+                                 std::is_same_v<C, PasteClipboard>) {
+                AskToType(command, true);
+            } else if constexpr (std::is_same_v<C, TypeText> || std::is_same_v<C, TypeFile>) {
+                AskToType(command, false);
+            } else if constexpr (std::is_same_v<C, StopTyping>) {
+                typingDeferred = false;
+                if (typer.IsTyping()) {
+                    typer.Stop();
+                    Say(AppEvents::TypingStopped{});
+                }
+            } else if constexpr (std::is_same_v<C, Commands::SaveTrafficLog>) {
+                SaveTrafficLog();
+            } else if constexpr (std::is_same_v<C, ChoosePort>) {
+                scanner.ChoosePort(c.port);
+            } else {
+                static_assert(kAlwaysFalse<C>, "every command does something");
+            }
+        },
+        command);
+}
+
+void KeyboardEmulatorApp::OnKeyPress(int twKey, KeyModifiers modifiers) {
+    if (!quitting && !quit) {
+        translator.OnKey(twKey, modifiers);
+    }
+}
+
+void KeyboardEmulatorApp::OnCharacter(char32_t character) {
+    if (!quitting && !quit) {
+        translator.OnCharacter(character);
+    }
+}
+
+void KeyboardEmulatorApp::OnKeyStates(const PcKeyStates& keys) {
+    if (!quitting && !quit) {
+        translator.UpdateKeyStates(keys);
+    }
+}
+
 void KeyboardEmulatorApp::RequestQuit() {
     typer.Stop();
+    typingDeferred = false;
     const LinkState state = link.GetState();
     if (link.IsDeviceGone() || state == LinkState::DeviceIoError) {
         // Nothing can reach the device any more: waiting would only swallow this request.
@@ -69,7 +144,7 @@ void KeyboardEmulatorApp::RequestQuit() {
         link.RequestDisconnect();
         return;
     }
-    if (!TakesKeyCodes(state)) {
+    if (!LinkTakesKeys(state)) {
         quit = true;
         return;
     }
@@ -96,7 +171,7 @@ void KeyboardEmulatorApp::SuperviseQuit() {
     }
     const bool released = keyScheduler.PendingEventCount() == 0 && !keyScheduler.HasHeldKeys();
     const bool overdue = (TwNow() - quitRequestTime) / kTwTicksPerMs > kReleaseBoundMs;
-    if (released || overdue || !TakesKeyCodes(link.GetState())) {
+    if (released || overdue || !LinkTakesKeys(link.GetState())) {
         closeAsked = true;
         link.RequestDisconnect();
     }
@@ -106,170 +181,66 @@ void KeyboardEmulatorApp::StopTypingOnLostDevice() {
     if (!typer.IsTyping() || !link.IsDeviceGone()) {
         return;
     }
-    // Length() counts the text's closing zero.
-    std::printf(
-        "Automatic typing stopped: the transceiver was lost after %lld of %lld characters.\n",
-        static_cast<long long>(typer.Position()), static_cast<long long>(typer.Length() - 1));
-    std::fflush(stdout);
+    const int64_t characters = typer.Characters();
+    Say(AppEvents::TypingStoppedByLostDevice{std::min(typer.Position(), characters), characters});
     typer.Stop();
 }
 
-bool KeyboardEmulatorApp::OnCloseWindow(void* context) {
-    static_cast<KeyboardEmulatorApp*>(context)->RequestQuit();
-    return false;
-}
-
-void KeyboardEmulatorApp::RunFrame() {
-    ProcessUserInput();
-    Supervise();
-    RefreshPanel();
-    // The exposure flag is consulted (and so reset) only when the panel itself has nothing new.
-    if (panel.NeedsRedraw() || TwCheckExposure()) {
-        panel.Draw();
-    }
-}
-
-void KeyboardEmulatorApp::ProcessUserInput() {
-    const TwKeyPress key = TwReadKeyPress();
-    if (key.key == TWKEY_ESC && (key.shift || key.ctrl)) {
-        RequestQuit();
-    }
-    // Once a quit has begun, the keys are being let go: nothing may press them again.
-    if (quitting || quit) {
-        int left = 0, middle = 0, right = 0, x = 0, y = 0;
-        const int event = TwReadMouseEvent(left, middle, right, x, y);
-        const PanelCommand command = panel.OnMouse(event, x, y);
-        if (command.action == PanelAction::Exit) {
-            RequestQuit();
-        }
-        TwReadChar();
-        return;
-    }
-
-    int left = 0, middle = 0, right = 0, x = 0, y = 0;
-    const int event = TwReadMouseEvent(left, middle, right, x, y);
-    Perform(panel.OnMouse(event, x, y));
-    StartDeferredTyping();
-
-    // An input method or a non-Latin layout can deliver code points above one byte: kana are
-    // typed, what the FM77AV has no key for is left to the translation to pass over.
-    const int character = TwReadChar();
-    translator.OnCharacter(character > 0 ? static_cast<char32_t>(character) : 0);
-
-    translator.OnKey(key.key, KeyModifiers{key.shift, key.ctrl, key.alt});
-    PcKeyStates keys{};
-    for (int k = 1; k < TWKEY_NUM_KEYS; ++k) {
-        keys[k] = TwIsKeyDown(k) != 0;
-    }
-    translator.UpdateKeyStates(keys);
-}
-
-void KeyboardEmulatorApp::Perform(const PanelCommand& command) {
-    switch (command.action) {
-        case PanelAction::None:
-            break;
-        case PanelAction::Exit:
-            RequestQuit();
-            break;
-        case PanelAction::SecretMessage:
-            translator.TypeSecretMessage();
-            break;
-        case PanelAction::Caps:
-            translator.TypeKeyFromPanel(Fm77av::CAPS, false, false, false);
-            break;
-        case PanelAction::Kana:
-            translator.TypeKeyFromPanel(Fm77av::KANA, false, false, false);
-            break;
-        case PanelAction::Pause:
-            translator.SetPaused(command.checked);
-            break;
-        case PanelAction::AutoType:
-        case PanelAction::AutoTypeBasic:
-        case PanelAction::Paste:
-            OnTypingButton(command.action);
-            break;
-        case PanelAction::AutoStop:
-            translator.SetAutoStop(command.checked);
-            break;
-        case PanelAction::AutoFire:
-            translator.SetAutoFire(command.checked);
-            break;
-        case PanelAction::Mode:
-            translator.SetMode(command.mode);
-            break;
-        case PanelAction::Port:
-            scanner.ChoosePort(command.port);
-            break;
-        case PanelAction::LmrSpace:
-            translator.SetZxcSpaces(command.checked);
-            break;
-        case PanelAction::Arrows:
-            translator.SetArrowChoice(command.arrows);
-            break;
-        case PanelAction::SaveLog:
-            SaveTrafficLog();
-            break;
-    }
-}
-
-void KeyboardEmulatorApp::OnTypingButton(PanelAction action) {
-    // While typing runs, each of its buttons stops it: what the stroke in progress holds is
-    // released by the rest of that stroke, already queued.
-    if (typer.IsTyping()) {
+void KeyboardEmulatorApp::AskToType(AppCommand command, bool stopsTyping) {
+    // While typing runs, each of the typing buttons stops it: what the stroke in progress holds
+    // is released by the rest of that stroke, already queued.
+    if (stopsTyping && typer.IsTyping()) {
         typer.Stop();
-        deferredTyping = PanelAction::None;
-        std::printf("Automatic typing stopped.\n");
-        std::fflush(stdout);
+        typingDeferred = false;
+        Say(AppEvents::TypingStopped{});
         return;
     }
     const LinkState state = link.GetState();
     if (state == LinkState::Ready) {
-        StartTyping(action);
-    } else if (LinkBusyWithAKey(state)) {
-        // The link is Ready again within a key stroke or two.
-        deferredTyping = action;
+        typingDeferred = false;
+        StartTypingNow(command);
+    } else if (LinkTakesKeys(state)) {
+        // Busy with a key: the link is Ready again within a key stroke or two.
+        typingDeferred = true;
+        deferredTyping = std::move(command);
     } else {
-        std::printf("Not typing: the transceiver is not Ready.\n");
-        std::fflush(stdout);
+        Say(AppEvents::TypingRefusedNotReady{});
     }
-}
-
-bool KeyboardEmulatorApp::LinkBusyWithAKey(LinkState state) {
-    return state == LinkState::AwaitingConfirmation || state == LinkState::TransmittingPulses;
 }
 
 void KeyboardEmulatorApp::StartDeferredTyping() {
-    if (deferredTyping == PanelAction::None) {
+    if (!typingDeferred) {
         return;
     }
     const LinkState state = link.GetState();
     if (state == LinkState::Ready) {
-        const PanelAction action = deferredTyping;
-        deferredTyping = PanelAction::None;
-        StartTyping(action);
-    } else if (!LinkBusyWithAKey(state)) {
-        deferredTyping = PanelAction::None;
-        std::printf("Not typing: the transceiver is not Ready.\n");
-        std::fflush(stdout);
+        typingDeferred = false;
+        const AppCommand command = std::move(deferredTyping);
+        StartTypingNow(command);
+    } else if (!LinkTakesKeys(state)) {
+        typingDeferred = false;
+        Say(AppEvents::TypingRefusedNotReady{});
     }
 }
 
-void KeyboardEmulatorApp::StartTyping(PanelAction action) {
-    if (action == PanelAction::Paste) {
-        TextToType text = ReadClipboardToType();
+void KeyboardEmulatorApp::StartTypingNow(const AppCommand& command) {
+    if (std::holds_alternative<Commands::PasteClipboard>(command)) {
+        TextToType text = desktop.readClipboard ? desktop.readClipboard() : TextToType{};
         // The clipboard's text always ends in its zero.
         if (text.text.size() <= 1) {
-            std::printf("Nothing to paste: the clipboard holds no text.\n");
-            std::fflush(stdout);
+            Say(AppEvents::NothingToPaste{});
         } else {
             StartTyping(std::move(text), kBasicLineDelayMs);
         }
-    } else {
-        StartTypingFile(ChooseFileToType(startupDirectory),
-                        action == PanelAction::AutoTypeBasic ? kBasicLineDelayMs : 0);
+    } else if (const auto* choose = std::get_if<Commands::ChooseFileToType>(&command)) {
+        const std::string path =
+            desktop.chooseFile ? desktop.chooseFile(startupDirectory) : std::string();
+        StartTypingFile(path, choose->basic ? kBasicLineDelayMs : 0);
+    } else if (const auto* text = std::get_if<Commands::TypeText>(&command)) {
+        StartTyping(text->text, text->lineDelayMs);
+    } else if (const auto* file = std::get_if<Commands::TypeFile>(&command)) {
+        StartTypingFile(file->path, file->lineDelayMs);
     }
-    // The release that ends the click may reach us after the file dialog closes.
-    panel.IgnoreNextRelease();
 }
 
 void KeyboardEmulatorApp::StartTypingFile(const std::string& path, int32_t lineDelayMs) {
@@ -284,20 +255,21 @@ void KeyboardEmulatorApp::StartTypingFile(const std::string& path, int32_t lineD
 
 void KeyboardEmulatorApp::StartTyping(TextToType prepared, int32_t lineDelayMs) {
     if (!prepared.untypableLine.empty()) {
-        std::fputs(prepared.untypableLine.c_str(), stdout);
-        std::fflush(stdout);
+        Say(AppEvents::UntypableText{prepared.untypableLine});
     }
     typer.StartText(std::move(prepared.text), lineDelayMs);
 }
 
 void KeyboardEmulatorApp::SaveTrafficLog() {
     const std::string status = ::SaveTrafficLog(link.GetTrafficLog(), startupDirectory);
-    panel.ShowStatus(status.c_str(), status != "Saved comlog.bin");
+    Say(AppEvents::TrafficLogStatus{status, status != "Saved comlog.bin"});
 }
 
 void KeyboardEmulatorApp::Supervise() {
     RunTimedTasks();
     scanner.ScanNextPort();
+    // After the link's update, which may have made it Ready again.
+    StartDeferredTyping();
     SuperviseQuit();
     if (link.GetState() == LinkState::Closed) {
         quit = true;
@@ -309,14 +281,17 @@ void KeyboardEmulatorApp::RunTimedTasks() {
     if (typer.IsTyping()) {
         typer.Step();
     }
-    keyScheduler.SendWhenDue(link);
+    // Once the closing exchange is asked for, no further key goes out: the link lets the code
+    // on its way through, and the next one would put the close off again.
+    if (!closeAsked) {
+        keyScheduler.SendWhenDue(link);
+    }
     link.Update();
 
     const int64_t now = TwNow();
     if ((now - heartbeatTime) / kTwTicksPerMs > kHeartbeatMs) {
         heartbeatTime = now;
-        TrafficPrintf(".\n");
-        std::fflush(stdout);
+        Say(AppEvents::Heartbeat{});
     }
 }
 
@@ -330,18 +305,20 @@ int64_t KeyboardEmulatorApp::NextWakeTime() const {
     };
     earlier(link.NextDueTime());
     earlier(typer.NextStepTime());
+    earlier(scanner.NextDueTime());
     // A link that cannot take the next code now moves on by its own time-outs or the device's
     // answer, both waited for already. The 0.3 ms on top keeps the gaps at least 10 (or 18) ms
     // as the transceiver sees them, whatever jitter the line adds to one event and not the next.
-    if (const int64_t due = keyScheduler.NextDueTime(); due != 0 && link.CanTakeKeyCode()) {
+    if (const int64_t due = keyScheduler.NextDueTime();
+        due != 0 && link.CanTakeKeyCode() && !closeAsked) {
         earlier(due + 3 * kTwTicksPerMs / 10);
     }
-    if (scanner.WantsTurn() || (translator.AutoFiring() && keyScheduler.PendingEventCount() == 0)) {
+    if (translator.AutoFiring() && keyScheduler.PendingEventCount() == 0) {
         earlier(now);
     }
+    // A quit waits on the releases (paced above) and its bound.
+    if (quitting && !closeAsked) {
+        earlier(quitRequestTime + (kReleaseBoundMs + 1) * kTwTicksPerMs);
+    }
     return wake;
-}
-
-void KeyboardEmulatorApp::RefreshPanel() {
-    panel.Refresh({link, translator, typer, scanner});
 }

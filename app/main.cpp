@@ -2,18 +2,20 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "app/app_console_lines.h"
 #include "app/console_sink.h"
 #include "app/decode_command.h"
 #include "app/keyboard_emulator_app.h"
 #include "app/list_command.h"
+#include "app/main_loop.h"
 #include "app/type_command.h"
+#include "app/window_front_end.h"
 #include "clock/realtime.h"
 #include "console/console.h"
 #include "console/console_escape.h"
@@ -21,12 +23,6 @@
 #include "window/tw.h"
 
 namespace {
-
-volatile std::sig_atomic_t interruptCount = 0;
-
-void OnInterrupt() {
-    interruptCount = interruptCount + 1;
-}
 
 void PrintUsage() {
     std::printf(
@@ -84,7 +80,6 @@ void RecordSendTimesIfAsked(IrLink& link) {
 
 int main(int argc, char** argv) {
     TwSetUpConsole();
-    const ConsoleSink consoleSink;
 
     std::vector<std::string> devices;
     bool listDevices = false;
@@ -152,6 +147,7 @@ int main(int argc, char** argv) {
         device = DevicePathFromArgument(device, startupDirectory);
     }
     if (listDevices) {
+        const ConsoleSink console;
         return RunListCommand(devices);
     }
     if ((typing.basic || typing.verbose) && !typeMode) {
@@ -160,42 +156,29 @@ int main(int argc, char** argv) {
     }
     if (typeMode) {
         // No window: the file is found from where the program was started.
-        SetPortCandidates(devices);
+        // --type shows the parts' events on a console of its own.
+        typing.devices = devices;
         return RunTypeCommand(typing);
     }
 
+    const ConsoleSink partsConsole;
     TwOpenWindow(0, 0, 640, 480, true);
     TwChangeToProgramDir();
     SetPortCandidates(devices);
 
+    AppConsoleSink console;
     KeyboardEmulatorApp app(startupDirectory);
+    WindowFrontEnd window(app);
     RecordSendTimesIfAsked(app.Link());
     app.Start();
-    TwSetCloseWindowHandler(KeyboardEmulatorApp::OnCloseWindow, &app);
+    window.Start();
 
     // Ctrl+C in the console asks to quit like the window's close button does (the device is
     // closed in order); a second one ends the program at once.
-    TwCatchConsoleInterrupts(OnInterrupt);
-    std::sig_atomic_t interruptsSeen = 0;
+    CatchConsoleInterruptsForTheLoop();
 
     // Pacing holds under load only when the loop is woken on time.
     std::printf("%s\n", TwUseRealTimeScheduling().c_str());
-    while (!app.QuitRequested()) {
-        TwPollEvents();
-        app.RunFrame();
-        if (interruptCount != interruptsSeen) {
-            interruptsSeen = interruptCount;
-            if (interruptsSeen == 1) {
-                app.RequestQuit();
-            } else {
-                app.QuitNow();
-            }
-        }
-        // Asleep until the window or the transceiver has something for us, or the next thing
-        // falls due; a signal ends the wait too.
-        const IrLink::WaitSource device = app.Link().GetWaitSource();
-        TwWaitForEvents(app.NextWakeTime(),
-                        TwWaitSource{device.handle, device.readable, device.writable});
-    }
+    RunApp(app, {&window});
     return 0;
 }

@@ -1,14 +1,14 @@
 #include "app/port_scanner.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <system_error>
 #include <utility>
 
+#include "app/app_events.h"
 #include "clock/clock.h"
-#include "console/console_escape.h"
+#include "events/event_channel.h"
 #include "serial/serial_port.h"
 #include "serial/system_serial_devices.h"
 
@@ -38,14 +38,8 @@ void RenamePort(int port, const std::string& path) {
     SetPortCandidates(paths);
 }
 
-// "port 3 (/dev/ttyUSB0)"
-std::string PortName(int port) {
-    return "port " + std::to_string(port) + " (" + EscapeForConsole(PortDevicePath(port)) + ")";
-}
-
-void PrintLine(const std::string& line) {
-    std::printf("%s\n", line.c_str());
-    std::fflush(stdout);
+void Say(AppEvent event) {
+    EventChannel<AppEvent>::Emit(event);
 }
 
 }  // namespace
@@ -67,7 +61,7 @@ void PortScanner::Start() {
             ++highest;
         }
         noPortFailure = highest > 0 ? LastOpenProblem(highest).failure : PortOpenFailure::None;
-        PrintLine("No serial port could be opened: there is no transceiver to connect to.");
+        Say(AppEvents::NoPortOpened{});
         link.ReportDeviceNotFound();
     }
 }
@@ -80,9 +74,9 @@ void PortScanner::Connect(int port) {
     connectFailed = !link.Open(port);
     if (connectFailed) {
         const PortOpenProblem problem = LastOpenProblem(port);
-        PrintLine(problem.failure != PortOpenFailure::None
-                      ? EscapeForConsole(DescribeOpenProblem(problem))
-                      : "Could not set up " + PortName(port) + " as a serial port.");
+        Say(AppEvents::PortNotOpened{
+            port, PortDevicePath(port),
+            problem.failure != PortOpenFailure::None ? DescribeOpenProblem(problem) : ""});
         failureReported = true;
         connectionFailed();
         return;
@@ -124,9 +118,7 @@ void PortScanner::WatchForReturn() {
     if (!seenGone) {
         return;  // still the node that hung up
     }
-    std::printf("The transceiver is back on %s: connecting again.\n",
-                EscapeForConsole(back).c_str());
-    std::fflush(stdout);
+    Say(AppEvents::DeviceBack{back});
     if (back != PortDevicePath(currentPort)) {
         RenamePort(currentPort, back);
     }
@@ -143,19 +135,19 @@ void PortScanner::WatchForReturn() {
 void PortScanner::ReportConnection() {
     const LinkState state = link.GetState();
     if (state == LinkState::Ready && !readyReported) {
-        PrintLine("Ready on " + PortName(currentPort) + ".");
+        Say(AppEvents::ReadyOnPort{currentPort, PortDevicePath(currentPort)});
         readyReported = true;
     } else if (state == LinkState::DeviceIoError && currentPort > 0 && !failureReported) {
         failureReported = true;
         if (readyReported) {
             // The link names the device and the system's reason where it has one.
             if (!link.HasSaidDeviceLost()) {
-                PrintLine("Lost the device on " + PortName(currentPort) + ".");
+                Say(AppEvents::LostDevice{currentPort, PortDevicePath(currentPort)});
             }
         } else if (link.GetCondition() == LinkCondition::InitializationTimeOut) {
-            PrintLine("No transceiver answered on " + PortName(currentPort) + ".");
+            Say(AppEvents::NoTransceiverAnswered{currentPort, PortDevicePath(currentPort)});
         } else {
-            PrintLine("The device on " + PortName(currentPort) + " failed while starting up.");
+            Say(AppEvents::DeviceFailedStartingUp{currentPort, PortDevicePath(currentPort)});
         }
     }
 }
@@ -178,7 +170,7 @@ void PortScanner::ScanNextPort() {
             autoScan = false;
         } else {
             currentPort = *(found - 1);
-            PrintLine("Trying " + PortName(currentPort) + ".");
+            Say(AppEvents::TryingPort{currentPort, PortDevicePath(currentPort)});
             Connect(currentPort);
         }
     } else if (link.GetState() == LinkState::Ready) {
@@ -188,6 +180,14 @@ void PortScanner::ScanNextPort() {
 
 bool PortScanner::WantsTurn() const {
     return autoScan && (link.GetState() == LinkState::DeviceIoError || connectFailed);
+}
+
+int64_t PortScanner::NextDueTime() const {
+    if (WantsTurn()) {
+        return TwNow();
+    }
+    // A lost device is looked for every kLookEveryMs until it is back.
+    return !autoScan && lost ? nextLookTime : 0;
 }
 
 void PortScanner::ChoosePort(int port) {

@@ -4,7 +4,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "console/console_escape.h"
+#include "app/app_events.h"
+#include "events/event_channel.h"
 
 namespace {
 
@@ -37,18 +38,17 @@ SaveResult WriteLogFile(const std::string& path, const std::vector<uint8_t>& byt
     return SaveResult::Saved;
 }
 
-// Escaped: a directory's name may hold any byte.
 std::string FullPath(const std::string& path) {
     std::error_code error;
     std::filesystem::path absolute = std::filesystem::absolute(path, error);
-    return EscapeForConsole(error ? path : absolute.lexically_normal().string());
+    return error ? path : absolute.lexically_normal().string();
 }
 
 void SayFailure(SaveResult result, const std::string& path) {
     if (result == SaveResult::CannotOpen) {
-        std::printf("Cannot create %s\n", FullPath(path).c_str());
+        EmitEvent<AppEvent>(AppEvents::TrafficLogNotCreated{FullPath(path)});
     } else if (result == SaveResult::WriteError) {
-        std::printf("Could not write the whole traffic log to %s\n", FullPath(path).c_str());
+        EmitEvent<AppEvent>(AppEvents::TrafficLogNotWritten{FullPath(path)});
     }
 }
 
@@ -70,9 +70,8 @@ const char* SaveTrafficLog(const std::vector<uint8_t>& bytes, const std::string&
         }
     }
     if (result == SaveResult::Saved) {
-        std::printf("Saved traffic log to %s\n", FullPath(path).c_str());
+        EmitEvent<AppEvent>(AppEvents::TrafficLogSaved{FullPath(path)});
     }
-    std::fflush(stdout);
 
     return result == SaveResult::Saved        ? "Saved comlog.bin"
            : result == SaveResult::CannotOpen ? "Cannot open log file."

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/keyboard_emulator_app.h"
+#include "app/window_front_end.h"
 #include "clock/clock.h"
 #include "serial/serial_port.h"
 #include "window/tw.h"
@@ -54,8 +55,8 @@ void Run(const uint8_t* data, size_t size) {
     TwOpenWindow(0, 0, 640, 480, true);
     {
         KeyboardEmulatorApp app;
-        app.Panel().Build(app.Scanner().FoundPorts(), app.Scanner().CurrentPort());
-        TwSetCloseWindowHandler(KeyboardEmulatorApp::OnCloseWindow, &app);
+        WindowFrontEnd window(app);
+        window.Start();
 
         size_t i = 0;
         auto next = [&]() -> uint8_t { return i < size ? data[i++] : 0; };
@@ -83,8 +84,9 @@ void Run(const uint8_t* data, size_t size) {
                 case 4: {
                     const int frames = next() % 16 + 1;
                     for (int f = 0; f < frames && !app.QuitRequested(); ++f) {
-                        TwPollEvents();
-                        app.RunFrame();
+                        window.TakeInput(app);
+                        app.Supervise();
+                        window.Show(app);
                         TwAdvanceDrivenClockMs(next() % 64);
                     }
                     break;

@@ -91,6 +91,14 @@ bool AutoTyper::IsTyping() const {
     return position < static_cast<int64_t>(text.size());
 }
 
+int64_t AutoTyper::Characters() const {
+    size_t count = text.size();
+    while (count > 0 && text[count - 1] == 0) {
+        --count;
+    }
+    return static_cast<int64_t>(count);
+}
+
 int64_t AutoTyper::NextStepTime() const {
     return IsTyping() ? lastStepTime + kStepMs * kTwTicksPerMs : 0;
 }

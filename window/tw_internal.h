@@ -41,6 +41,8 @@ bool TwInputPending();
 // connection, -1 for none) has input or `extra` is ready; returns whether one of them is. A
 // signal ends the wait early.
 bool TwSystemWait(intptr_t windowHandle, TwWaitSource extra, int64_t timeoutTicks);
+// Whether TwOpenWindow has opened the window.
+bool TwWindowIsOpen();
 // The descriptor a caught console interrupt makes readable (POSIX), or -1 before any is caught.
 int TwConsoleInterruptFd();
 

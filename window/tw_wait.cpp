@@ -3,13 +3,24 @@
 #include "tw_internal.h"
 #include "window/tw.h"
 
+namespace {
+
+// Without a window (--type) there is no window system to wait on, and no reason to look at it
+// often: only the extra source, the clock and signals wake the wait.
+bool Wait(int64_t timeoutTicks, TwWaitSource extra) {
+    return TwWindowIsOpen() ? TwPlatformWaitForEvents(timeoutTicks, extra)
+                            : TwSystemWait(-1, extra, timeoutTicks);
+}
+
+}  // namespace
+
 void TwWaitForEvents(int64_t deadline, TwWaitSource extra) {
     if (TwInputPending()) {
         return;
     }
     if (TwClockIsDriven()) {
         // Tests move time themselves; what is ready now still ends the wait first.
-        if (!TwPlatformWaitForEvents(0, extra) && deadline > TwNow()) {
+        if (!Wait(0, extra) && deadline > TwNow()) {
             TwSetDrivenClock(deadline);
         }
         return;
@@ -19,5 +30,5 @@ void TwWaitForEvents(int64_t deadline, TwWaitSource extra) {
         timeout = deadline - TwNow();
         timeout = timeout > 0 ? timeout : 0;
     }
-    TwPlatformWaitForEvents(timeout, extra);
+    Wait(timeout, extra);
 }

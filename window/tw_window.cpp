@@ -49,6 +49,10 @@ void TwOpenWindow(int x, int y, int width, int height, bool doubleBuffer) {
     window.exposed = 1;
 }
 
+bool TwWindowIsOpen() {
+    return window.open;
+}
+
 void TwSetCloseWindowHandler(TwCloseWindowHandler handler, void* context) {
     window.closeHandler = handler;
     window.closeContext = context;

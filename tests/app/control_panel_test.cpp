@@ -11,12 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "app/keyboard_emulator_app.h"
+#include "app_test_helpers.h"
 #include "headless_session.h"
 #include "keyboard/fm77av_keys.h"
 #include "serial/serial_port.h"
 #include "support/pseudo_terminal.h"
 #include "support/ready_link.h"
+#include "test_program.h"
 #include "window/tw.h"
 #include "window/tw_headless.h"
 
@@ -46,7 +47,7 @@ class ControlPanel : public testing::Test {
         fs::create_directory(root / "program");
         fs::create_directory(root / "started");
         fs::current_path(root / "program");
-        app = std::make_unique<KeyboardEmulatorApp>((root / "started").string());
+        app = std::make_unique<TestProgram>((root / "started").string());
     }
     void TearDown() override {
         app.reset();
@@ -112,7 +113,8 @@ class ControlPanel : public testing::Test {
     void Click(const std::string& label) { Click(Find(label)); }
     void Click(const Widget* widget) {
         ASSERT_NE(widget, nullptr);
-        Mouse(TWMOUSE_LBUTTONUP, widget->x + widget->width / 2, widget->y + widget->height / 2);
+        const PanelPoint at = CentreOf(*widget);
+        Mouse(TWMOUSE_LBUTTONUP, at.x, at.y);
         app->RefreshPanel();
     }
     std::vector<int> Events() const {
@@ -122,18 +124,32 @@ class ControlPanel : public testing::Test {
         }
         return events;
     }
+    // The save's status line; what it said on the way is in `saveEvents`.
     std::string SaveLog() {
+        AppEventRecorder recorder;
         testing::internal::CaptureStdout();
         app->SaveTrafficLog();
-        console = testing::internal::GetCapturedStdout();
+        testing::internal::GetCapturedStdout();
+        saveEvents = recorder.events;
         return app->Panel().StatusLine().label;
+    }
+    // The paths of the save's events of one kind.
+    template <typename Event>
+    std::vector<std::string> Saved() const {
+        std::vector<std::string> paths;
+        for (const AppEvent& event : saveEvents) {
+            if (const auto* e = std::get_if<Event>(&event)) {
+                paths.push_back(e->path);
+            }
+        }
+        return paths;
     }
 
     fs::path previousDirectory;
     fs::path root;
-    std::string console;
+    std::vector<AppEvent> saveEvents;
     std::unique_ptr<PseudoTerminal> terminals[3];
-    std::unique_ptr<KeyboardEmulatorApp> app;
+    std::unique_ptr<TestProgram> app;
 };
 
 struct WidgetRow {
@@ -580,9 +596,10 @@ TEST_F(ControlPanel, SaveLogFallsBackToTheStartingDirectory) {
     fs::create_directory(root / "program" / "comlog.bin");
     EXPECT_EQ(SaveLog(), "Saved comlog.bin");
     EXPECT_TRUE(fs::is_regular_file(root / "started" / "comlog.bin"));
-    EXPECT_NE(console.find("Saved traffic log to " + (root / "started" / "comlog.bin").string()),
-              std::string::npos)
-        << console;
+    EXPECT_EQ(Saved<AppEvents::TrafficLogSaved>(),
+              std::vector<std::string>{(root / "started" / "comlog.bin").string()});
+    EXPECT_EQ(Saved<AppEvents::TrafficLogNotCreated>(),
+              std::vector<std::string>{(root / "program" / "comlog.bin").string()});
 }
 
 // With a transceiver brought to Ready on a pseudo-terminal, as a code device.
@@ -723,9 +740,8 @@ TEST_F(ControlPanelReady, SavingTwiceWritesTheSameLog) {
         app->RefreshPanel();
         EXPECT_EQ(app->Panel().StatusLine().label, "Saved comlog.bin") << "kept by the refresh";
     }
-    EXPECT_NE(console.find("Saved traffic log to " + (root / "program" / "comlog.bin").string()),
-              std::string::npos)
-        << console;
+    EXPECT_EQ(Saved<AppEvents::TrafficLogSaved>(),
+              std::vector<std::string>{(root / "program" / "comlog.bin").string()});
     EXPECT_FALSE(fs::exists(root / "started" / "comlog.bin"));
 }
 
@@ -746,11 +762,10 @@ TEST_F(ControlPanelReady, SaveLogToAFullDeviceKeepsThePreviousLog) {
     for (const char* folder : {"program", "started"}) {
         EXPECT_EQ(ReadFile(root / folder / "comlog.bin"), "previous") << folder;
         EXPECT_FALSE(fs::is_symlink(root / folder / "comlog.bin.tmp")) << folder;
-        EXPECT_NE(console.find("Could not write the whole traffic log to " +
-                               (root / folder / "comlog.bin").string()),
-                  std::string::npos)
-            << console;
     }
+    EXPECT_EQ(Saved<AppEvents::TrafficLogNotWritten>(),
+              (std::vector<std::string>{(root / "program" / "comlog.bin").string(),
+                                        (root / "started" / "comlog.bin").string()}));
 
     fs::create_symlink("/dev/full", root / "program" / "comlog.bin.tmp");
     EXPECT_EQ(SaveLog(), "Saved comlog.bin");

@@ -11,12 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "app/keyboard_emulator_app.h"
+#include "app_test_helpers.h"
 #include "decoder/key_event_decoder.h"
 #include "decoder/link_command_decoder.h"
 #include "headless_session.h"
 #include "support/pseudo_terminal.h"
 #include "support/ready_link.h"
+#include "test_program.h"
 #include "window/tw.h"
 #include "window/tw_headless.h"
 
@@ -34,7 +35,7 @@ class KanaAtTheWire : public testing::Test {
         console.clear();
         bool ready = false;
         Quietly([&] {
-            app = std::make_unique<KeyboardEmulatorApp>();
+            app = std::make_unique<TestProgram>();
             ready = BringLinkToReady(app->Link(), device, TestDevice::Pulse);
         });
         ASSERT_TRUE(ready);
@@ -60,13 +61,10 @@ class KanaAtTheWire : public testing::Test {
         });
     }
     void Click(const std::string& label) {
-        const CheapGUI::Widget* widget = app->Panel().Find(label);
-        ASSERT_NE(widget, nullptr) << label;
-        const int x = widget->x + widget->width / 2;
-        const int y = widget->y + widget->height / 2;
-        TwHeadlessMouse(TWMOUSE_LBUTTONDOWN, x, y);
+        const PanelPoint at = CentreOf(app->Panel(), label);
+        TwHeadlessMouse(TWMOUSE_LBUTTONDOWN, at.x, at.y);
         Frame();
-        TwHeadlessMouse(TWMOUSE_LBUTTONUP, x, y);
+        TwHeadlessMouse(TWMOUSE_LBUTTONUP, at.x, at.y);
         Frame();
     }
     // AUTO-TYPE with `bytes` as the file the chooser answers.
@@ -126,7 +124,7 @@ class KanaAtTheWire : public testing::Test {
     PseudoTerminal device;
     LinkCommandDecoder decoder;
     std::vector<std::string> events;
-    std::unique_ptr<KeyboardEmulatorApp> app;
+    std::unique_ptr<TestProgram> app;
     std::string directory;
     std::string filePath;
     std::string console;

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "app/keyboard_emulator_app.h"
 #include "headless_session.h"
 #include "keyboard/fm77av_keys.h"
 #include "serial/serial_port.h"
+#include "test_program.h"
 #include "window/tw.h"
 #include "window/tw_headless.h"
 
@@ -47,7 +47,7 @@ class KeyboardAppTest : public testing::Test {
     void SetUp() override {
         StartHeadlessSession();
         SetPortCandidates({"/dev/fm77av-no-such-device"});
-        app = std::make_unique<KeyboardEmulatorApp>();
+        app = std::make_unique<TestProgram>();
         app->Panel().Build(app->Scanner().FoundPorts(), app->Scanner().CurrentPort());
     }
     void TearDown() override {
@@ -90,7 +90,7 @@ class KeyboardAppTest : public testing::Test {
     }
     std::vector<Fm77avKey> Held() const { return app->Scheduler().HeldKeys(); }
 
-    std::unique_ptr<KeyboardEmulatorApp> app;
+    std::unique_ptr<TestProgram> app;
 };
 
 // The modes, short enough for the tables.

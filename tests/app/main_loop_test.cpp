@@ -1,74 +1,94 @@
-// The main loop as the program runs it (pump, frame, wait for the next deadline or input) on the
-// headless backend: under the driven clock each wait moves time on to the deadline, so the
-// turns the loop takes are counted without sleeping.
-#include <gtest/gtest.h>
+// The program's own loop (RunApp) with its front ends on the headless backend. Under the driven
+// clock each wait moves time on to the earliest deadline anyone reported, so a turn happens
+// exactly when something falls due: a missing deadline shows as a turn that comes too late,
+// and a needless one as too many turns.
+#include "app/main_loop.h"
 
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "app/keyboard_emulator_app.h"
+#include "app/type_front_end.h"
+#include "app_test_helpers.h"
 #include "headless_session.h"
 #include "serial/serial_port.h"
 #include "support/pseudo_terminal.h"
 #include "support/ready_link.h"
+#include "support/test_environment.h"
+#include "test_program.h"
 #include "window/tw.h"
 #include "window/tw_headless.h"
 
 namespace {
+
+int64_t Ms(int64_t ticks) {
+    return ticks / kTwTicksPerMs;
+}
 
 class MainLoop : public testing::Test {
   protected:
     void SetUp() override {
         StartHeadlessSession();
         SetPortCandidates({"/dev/fm77av-no-such-device"});
-        app = std::make_unique<KeyboardEmulatorApp>();
+        program = std::make_unique<TestProgram>();
         testing::internal::CaptureStdout();
-        app->Start();
+        program->Start();
+        testing::internal::GetCapturedStdout();
     }
     void TearDown() override {
-        console += testing::internal::GetCapturedStdout();
-        app.reset();
+        bare.reset();
+        program.reset();
         EndHeadlessSession();
     }
 
-    void Turn() {
-        TwPollEvents();
-        app->RunFrame();
-        const IrLink::WaitSource device = app->Link().GetWaitSource();
-        TwWaitForEvents(app->NextWakeTime(),
-                        TwWaitSource{device.handle, device.readable, device.writable});
+    // The loop with the window front end and `script`, for at most `limitMs`; its turns.
+    int64_t Run(const std::function<bool(KeyboardEmulatorApp&)>& script, int64_t limitMs) {
+        ScriptFrontEnd scriptEnd(script, limitMs);
+        testing::internal::CaptureStdout();
+        const LoopStatistics statistics = RunApp(program->app, {&program->window, &scriptEnd});
+        console += testing::internal::GetCapturedStdout();
+        finished = scriptEnd.finished;
+        return statistics.turns;
     }
-    size_t BytesSent() const {
-        size_t sent = 0;
-        const std::vector<uint8_t> log = app->Link().GetTrafficLog();
-        for (size_t i = 0; i + 1 < log.size(); i += 2) {
-            sent += log[i] == 'S';
-        }
-        return sent;
+    // The link brought to Ready on `device`, as the program would have it after the bring-up.
+    void ReadyOn(PseudoTerminal& device, TestDevice kind) {
+        testing::internal::CaptureStdout();
+        const bool ready = BringLinkToReady(program->Link(), device, kind);
+        testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(ready);
+    }
+    // --type's own program: the application alone, its console the front end's (not the
+    // sinks of the window program's tests).
+    void StartBareApplication() {
+        program.reset();
+        HeadlessConsoleSink().reset();
+        bare = std::make_unique<KeyboardEmulatorApp>();
+    }
+    // When each command reached the port, by the program's clock.
+    void RecordSendTimes() {
+        program->Link().SetSendObserver(
+            [this](const uint8_t*, int64_t) { sendTimes.push_back(TwNow()); });
     }
 
-    std::unique_ptr<KeyboardEmulatorApp> app;
+    std::unique_ptr<TestProgram> program;
+    std::unique_ptr<KeyboardEmulatorApp> bare;
+    AppEventRecorder recorder;
+    std::vector<int64_t> sendTimes;
     std::string console;
+    bool finished = false;
 };
 
 TEST_F(MainLoop, IdleItWakesOnlyForTheHeartbeat) {
-    const int64_t start = TwNow();
-    int turns = 0;
     // A beat falls due once more than a second has passed: ten of them take a little over 10 s.
-    while (TwNow() - start < 10'020 * kTwTicksPerMs) {
-        Turn();
-        ++turns;
-    }
-    console = testing::internal::GetCapturedStdout();
-    testing::internal::CaptureStdout();
-    // The heartbeat is a line of one dot; other lines may end in a full stop.
-    size_t beats = 0;
-    const std::string text = "\n" + console;
-    for (size_t at = text.find("\n.\n"); at != std::string::npos; at = text.find("\n.\n", at + 1)) {
-        ++beats;
-    }
-    EXPECT_EQ(beats, 10u) << console;
-    EXPECT_LE(turns, 11) << console;
+    const int64_t turns = Run([](KeyboardEmulatorApp&) { return false; }, 10'020);
+    EXPECT_EQ(recorder.All<AppEvents::Heartbeat>().size(), 10u);
+    // The beats and the end of the script's time.
+    EXPECT_LE(turns, 12) << console;
 }
 
 // Connecting: the loop sleeps through the port's control-line pulse, waking only for its steps,
@@ -77,18 +97,21 @@ TEST_F(MainLoop, ThePortsPulseIsSleptThroughAndTheResetFollowsIt) {
     PseudoTerminal device;
     ASSERT_TRUE(device.IsOpen());
     SetPortCandidates({device.SlavePath()});
+    RecordSendTimes();
     const int64_t opened = TwNow();
-    app->Scanner().Connect(1);
-    ASSERT_EQ(app->Link().GetState(), LinkState::Initializing);
-    int turns = 0;
-    int64_t sentAt = 0;
-    while (BytesSent() == 0 && turns < 50) {
-        sentAt = TwNow();
-        Turn();
-        ++turns;
+    testing::internal::CaptureStdout();
+    program->Scanner().Connect(1);
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(program->Link().GetState(), LinkState::Initializing);
+    const int64_t turns = Run([&](KeyboardEmulatorApp&) { return !sendTimes.empty(); }, 2000);
+    ASSERT_EQ(sendTimes.size(), 1u);
+    size_t bytesSent = 0;
+    const std::vector<uint8_t> log = program->Link().GetTrafficLog();
+    for (size_t i = 0; i + 1 < log.size(); i += 2) {
+        bytesSent += log[i] == 'S';
     }
-    EXPECT_EQ(BytesSent(), 5u);
-    EXPECT_EQ(sentAt, opened + 800 * kTwTicksPerMs);
+    EXPECT_EQ(bytesSent, 5u);
+    EXPECT_EQ(sendTimes.front(), opened + 800 * kTwTicksPerMs);
     EXPECT_LE(turns, 7) << "woken more often than the pulse's steps";
 }
 
@@ -96,27 +119,19 @@ TEST_F(MainLoop, ThePortsPulseIsSleptThroughAndTheResetFollowsIt) {
 // their four key events leave 10 ms apart, each on its own wake-up.
 TEST_F(MainLoop, ABurstOfInputIsTakenAtOnceAndPacedOut) {
     PseudoTerminal device;
-    ASSERT_TRUE(BringLinkToReady(app->Link(), device, TestDevice::Pulse));
+    ReadyOn(device, TestDevice::Pulse);
+    RecordSendTimes();
     TwHeadlessTypeText("ab");
     const int64_t start = TwNow();
     int64_t bothTakenAt = 0;
-    std::vector<int64_t> sendTimes;
-    int turns = 0;
-    for (size_t sent = BytesSent(); sendTimes.size() < 4 && turns < 20; ++turns) {
-        const int64_t now = TwNow();
-        TwPollEvents();
-        app->RunFrame();
-        if (BytesSent() != sent) {
-            sent = BytesSent();
-            sendTimes.push_back(now);
-        }
-        if (bothTakenAt == 0 && app->Scheduler().PendingEventCount() == 3) {
-            bothTakenAt = now;
-        }
-        const IrLink::WaitSource source = app->Link().GetWaitSource();
-        TwWaitForEvents(app->NextWakeTime(),
-                        TwWaitSource{source.handle, source.readable, source.writable});
-    }
+    const int64_t turns = Run(
+        [&](KeyboardEmulatorApp& app) {
+            if (bothTakenAt == 0 && app.Scheduler().PendingEventCount() == 3) {
+                bothTakenAt = TwNow();
+            }
+            return sendTimes.size() == 4;
+        },
+        1000);
     ASSERT_EQ(sendTimes.size(), 4u);
     EXPECT_EQ(bothTakenAt, start) << "the second character waited for a deadline";
     EXPECT_LE(turns, 6);
@@ -124,6 +139,233 @@ TEST_F(MainLoop, ABurstOfInputIsTakenAtOnceAndPacedOut) {
         const int64_t gap = sendTimes[i] - sendTimes[i - 1];
         EXPECT_GE(gap, 10 * kTwTicksPerMs);
         EXPECT_LE(gap, 10 * kTwTicksPerMs + 3 * kTwTicksPerMs / 10);
+    }
+}
+
+// Automatic typing takes a step every 50 ms: the loop wakes for each step, not only when the
+// heartbeat happens to come.
+TEST_F(MainLoop, EachTypingStepIsWokenForOnTime) {
+    PseudoTerminal device;
+    ReadyOn(device, TestDevice::Pulse);
+    RecordSendTimes();
+    program->app.Perform(Commands::TypeText{{U"abcdefghij", ""}, 0});
+    const int64_t start = TwNow();
+    int64_t doneAt = 0;
+    const int64_t turns = Run(
+        [&](KeyboardEmulatorApp& app) {
+            doneAt = TwNow();
+            return !app.Typer().IsTyping() && app.Scheduler().PendingEventCount() == 0;
+        },
+        5000);
+    ASSERT_TRUE(finished) << console;
+    EXPECT_EQ(sendTimes.size(), 20u);
+    // Ten steps 50 ms apart, and the eleventh that finds the end of the text.
+    EXPECT_LE(Ms(doneAt - start), 11 * 50);
+    EXPECT_LE(turns, 35);
+}
+
+// A device that was lost is looked for every 250 ms: once it is back, the loop notices within
+// that, not at the next heartbeat.
+TEST_F(MainLoop, ALostDeviceIsLookedForEveryQuarterSecond) {
+    const std::string path = TestScratchDir() + "/fm77av-loop-look-" + std::to_string(getpid());
+    std::filesystem::remove(path);
+    auto device = std::make_unique<PseudoTerminal>();
+    std::filesystem::create_symlink(device->SlavePath(), path);
+    SetPortCandidates({path});
+    program = std::make_unique<TestProgram>();
+    testing::internal::CaptureStdout();
+    program->Start();
+    testing::internal::GetCapturedStdout();
+    auto player = std::make_unique<TransceiverPlayer>(program->Link(), *device, false);
+
+    int64_t goneAt = 0;
+    int64_t backAt = 0;
+    Run(
+        [&](KeyboardEmulatorApp& app) {
+            player->Answer();
+            if (app.Link().GetState() == LinkState::Ready && goneAt == 0 && device->IsOpen()) {
+                device->CloseMaster();
+            } else if (goneAt == 0 && app.Link().IsDeviceGone()) {
+                goneAt = TwNow();
+                std::filesystem::remove(path);
+            } else if (goneAt != 0 && backAt == 0 && TwNow() - goneAt >= 1000 * kTwTicksPerMs) {
+                device = std::make_unique<PseudoTerminal>();
+                player = std::make_unique<TransceiverPlayer>(app.Link(), *device, false);
+                player->AnswerOnlyWhatFollows();
+                std::filesystem::create_symlink(device->SlavePath(), path);
+                backAt = TwNow();
+            }
+            return !recorder.All<AppEvents::DeviceBack>().empty();
+        },
+        10'000);
+    std::filesystem::remove(path);
+    ASSERT_TRUE(finished) << console;
+    ASSERT_NE(backAt, 0);
+    // The turn that found it came by the look's own deadline.
+    EXPECT_LE(Ms(TwNow() - backAt), 250) << console;
+}
+
+// Ctrl+C at the console asks to quit in order; a second one ends the program at once, while the
+// releases and the closing exchange still wait on a device that confirms nothing.
+TEST_F(MainLoop, ASecondConsoleInterruptEndsAtOnce) {
+    PseudoTerminal device;
+    ReadyOn(device, TestDevice::Code);
+    CatchConsoleInterruptsForTheLoop();
+    for (Fm77avKey key : {Fm77av::A, Fm77av::B, Fm77av::C}) {
+        program->Scheduler().Press(key);
+    }
+    int64_t secondAt = 0;
+    bool quittingBeforeTheSecond = false;
+    Run(
+        [&](KeyboardEmulatorApp& app) {
+            if (app.ConsoleInterrupts() == 0 && !app.Quitting()) {
+                std::raise(SIGINT);
+            } else if (secondAt == 0 && app.Quitting()) {
+                quittingBeforeTheSecond = !app.QuitRequested();
+                secondAt = TwNow();
+                std::raise(SIGINT);
+            }
+            return false;
+        },
+        10'000);
+    EXPECT_TRUE(quittingBeforeTheSecond);
+    EXPECT_EQ(program->app.ConsoleInterrupts(), 2);
+    // Ended in the turn after the second interrupt, without moving the clock.
+    EXPECT_EQ(TwNow(), secondAt);
+    EXPECT_NE(program->Link().GetState(), LinkState::Closed);
+}
+
+// A quit lets go of the held keys before closing the transceiver, but gives the releases no
+// more than a second: a device that confirms no code cannot keep the program from closing.
+TEST_F(MainLoop, AQuitGivesTheReleasesOneSecond) {
+    PseudoTerminal device;
+    ReadyOn(device, TestDevice::Code);
+    TransceiverPlayer player(program->Link(), device, false);
+    player.confirmCodes = false;
+    // Thirty keys pressed and so thirty released: each code waits 50 ms for a confirmation
+    // that never comes, three seconds in all.
+    for (Fm77avKey key = Fm77av::A; key < Fm77av::A + 30; ++key) {
+        program->Scheduler().Press(key);
+    }
+    const int64_t quitAt = TwNow();
+    program->app.Perform(Commands::Quit{});
+    int64_t closingAt = 0;
+    size_t stillQueued = 0;
+    Run(
+        [&](KeyboardEmulatorApp& app) {
+            player.Answer();
+            if (app.Link().GetState() == LinkState::ClosingConnection) {
+                closingAt = TwNow();
+                stillQueued = app.Scheduler().PendingEventCount();
+                return true;
+            }
+            return false;
+        },
+        10'000);
+    ASSERT_NE(closingAt, 0) << console;
+    EXPECT_GT(stillQueued, 0u) << "the releases were all out before the bound";
+    // The bound, and the codes the link lets through before its closing exchange: the one on
+    // its way and the one staged behind it, each given up on after 50 ms.
+    EXPECT_GE(Ms(closingAt - quitAt), 1000);
+    EXPECT_LE(Ms(closingAt - quitAt), 1001 + 2 * 51);
+}
+
+// A paste that the lost transceiver stops says how far it got in the clipboard's own
+// characters: its closing zero is not one of them.
+TEST_F(MainLoop, APasteStoppedByALostDeviceCountsTheClipboardsCharacters) {
+    PseudoTerminal device;
+    ReadyOn(device, TestDevice::Pulse);
+    program->Panel().Build({1}, 1);
+    TwHeadlessSetClipboardText("0123456789");
+    QueueClickOn(program->Panel(), "PASTE");
+    int64_t typedAtLoss = 0;
+    Run(
+        [&](KeyboardEmulatorApp& app) {
+            if (typedAtLoss == 0 && app.Typer().Position() == 3) {
+                typedAtLoss = app.Typer().Position();
+                device.CloseMaster();
+            }
+            return !recorder.All<AppEvents::TypingStoppedByLostDevice>().empty();
+        },
+        5000);
+    ASSERT_TRUE(finished) << console;
+    const auto stopped = recorder.All<AppEvents::TypingStoppedByLostDevice>().front();
+    EXPECT_EQ(stopped.total, 10);
+    EXPECT_GE(stopped.typed, typedAtLoss);
+    EXPECT_LT(stopped.typed, 10);
+    EXPECT_NE(console.find("Automatic typing stopped: the transceiver was lost after " +
+                           std::to_string(stopped.typed) + " of 10 characters.\n"),
+              std::string::npos)
+        << console;
+}
+
+// --type is a front end of the same loop: between the lines of --basic it sleeps through the
+// line delay, waking a few times a second at most.
+TEST_F(MainLoop, TypeFrontEndIdlesThroughTheLineDelays) {
+    StartBareApplication();
+    PseudoTerminal device;
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(BringLinkToReady(bare->Link(), device, TestDevice::Pulse));
+    testing::internal::GetCapturedStdout();
+    TransceiverPlayer player(bare->Link(), device, true);
+    const std::u32string text = U"10 A\r20 B\r30 C\r";
+    TypeFrontEnd typing({text, ""}, kBasicLineDelayMs, false);
+    ScriptFrontEnd answering(
+        [&](KeyboardEmulatorApp&) {
+            player.Answer();
+            return false;
+        },
+        20'000);
+    const int64_t start = TwNow();
+    testing::internal::CaptureStdout();
+    const LoopStatistics statistics = RunApp(*bare, {&typing, &answering});
+    console = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(typing.ExitStatus(*bare), 0) << console;
+    EXPECT_NE(console.find("Typed 15 characters, 3 lines, in 0:0"), std::string::npos) << console;
+    const int64_t elapsedMs = Ms(TwNow() - start);
+    // Fifteen steps of 50 ms and three line delays of 500 ms, then the closing exchange.
+    EXPECT_GE(elapsedMs, 15 * 50 + 3 * 500);
+    // Each character wakes the loop for its step and its release; the rest is at most five a
+    // second.
+    EXPECT_LE(statistics.turns, 2 * 15 + 5 * elapsedMs / 1000 + 5) << elapsedMs << " ms";
+}
+
+}  // namespace
+
+namespace {
+
+// --type's console is a sink of the parts' events: the lines that follow every key (each
+// character, each command sent, each pulse train begun) only with -v; the rest always.
+TEST_F(MainLoop, TypeFrontEndShowsThePerKeyLinesOnlyWhenVerbose) {
+    for (const bool verbose : {false, true}) {
+        TearDown();
+        SetUp();
+        StartBareApplication();
+        PseudoTerminal device;
+        testing::internal::CaptureStdout();
+        ASSERT_TRUE(BringLinkToReady(bare->Link(), device, TestDevice::Pulse));
+        testing::internal::GetCapturedStdout();
+        TransceiverPlayer player(bare->Link(), device, true);
+        ScriptFrontEnd answering(
+            [&](KeyboardEmulatorApp&) {
+                player.Answer();
+                return false;
+            },
+            20'000);
+        testing::internal::CaptureStdout();
+        {
+            TypeFrontEnd typing({U"ab", ""}, 0, verbose);
+            RunApp(*bare, {&typing, &answering});
+            EXPECT_EQ(typing.ExitStatus(*bare), 0);
+        }
+        console = testing::internal::GetCapturedStdout();
+        for (const char* perKey : {"Translateing: a\n", "Sent ", "Start Transmitting\n"}) {
+            EXPECT_EQ(console.find(perKey) != std::string::npos, verbose)
+                << perKey << (verbose ? " (-v)" : "") << "\n"
+                << console;
+        }
+        EXPECT_NE(console.find("Typed 2 characters, 1 lines, in 0:00.\n"), std::string::npos)
+            << console;
     }
 }
 

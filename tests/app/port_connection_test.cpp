@@ -13,11 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "app/keyboard_emulator_app.h"
+#include "app/main_loop.h"
+#include "app_test_helpers.h"
 #include "console/console.h"
 #include "headless_session.h"
 #include "serial/serial_port.h"
 #include "support/pseudo_terminal.h"
+#include "test_program.h"
 #include "window/tw.h"
 #include "window/tw_headless.h"
 
@@ -27,7 +29,7 @@ class PortConnection : public testing::Test {
   protected:
     void SetUp() override {
         StartHeadlessSession();
-        app = std::make_unique<KeyboardEmulatorApp>();
+        app = std::make_unique<TestProgram>();
     }
     void TearDown() override {
         SetConsoleQuiet(false);
@@ -90,17 +92,21 @@ class PortConnection : public testing::Test {
         opened.clear();
     }
 
-    // Main-loop turns of `ms` milliseconds each, until `done` holds or `count` turns have run.
+    // The program's loop, the test playing the devices, until `done` holds, `ms` have passed or
+    // the program ends.
     template <typename Done>
-    bool RunUntil(Done done, int count, int ms = 1) {
+    bool RunUntil(Done done, int ms) {
         testing::internal::CaptureStdout();
         bool reached = done();
-        for (int i = 0; i < count && !reached && !app->QuitRequested(); ++i) {
-            TwPollEvents();
-            app->RunFrame();
-            Answer();
-            NoteLines();
-            TwAdvanceDrivenClockMs(ms);
+        if (!reached && !app->QuitRequested()) {
+            ScriptFrontEnd script(
+                [&](KeyboardEmulatorApp&) {
+                    Answer();
+                    NoteLines();
+                    return done();
+                },
+                ms);
+            RunApp(app->app, {&app->window, &script});
             reached = done();
         }
         console += testing::internal::GetCapturedStdout();
@@ -161,7 +167,7 @@ class PortConnection : public testing::Test {
         return checks;
     }
 
-    std::unique_ptr<KeyboardEmulatorApp> app;
+    std::unique_ptr<TestProgram> app;
     std::vector<std::unique_ptr<PseudoTerminal>> terminals;
     std::string answering;
     bool answerClose = true;

@@ -12,12 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "app/keyboard_emulator_app.h"
+#include "app/main_loop.h"
+#include "app_test_helpers.h"
 #include "decoder/traffic_log_decoder.h"
 #include "headless_session.h"
 #include "serial/serial_port.h"
 #include "support/pseudo_terminal.h"
 #include "support/test_environment.h"
+#include "test_program.h"
 #include "window/tw.h"
 #include "window/tw_headless.h"
 
@@ -29,6 +31,7 @@ class Quit : public testing::Test {
   protected:
     void SetUp() override { StartHeadlessSession(); }
     void TearDown() override {
+        player.reset();
         app.reset();
         device.reset();
         EndHeadlessSession();
@@ -45,9 +48,10 @@ class Quit : public testing::Test {
             std::filesystem::create_symlink(device->SlavePath(), path);
         }
         SetPortCandidates({path.empty() ? device->SlavePath() : path});
-        app = std::make_unique<KeyboardEmulatorApp>();
-        TwSetCloseWindowHandler(KeyboardEmulatorApp::OnCloseWindow, app.get());
-        logRead = 0;
+        app = std::make_unique<TestProgram>();
+        TwSetCloseWindowHandler(WindowFrontEnd::OnCloseWindow, &app->window);
+        player = std::make_unique<TransceiverPlayer>(app->Link(), *device, kind == Device::Pulse);
+        player->confirmCodes = kind != Device::CodeNeverConfirming;
         console.clear();
         testing::internal::CaptureStdout();
         app->Start();
@@ -55,77 +59,35 @@ class Quit : public testing::Test {
         ASSERT_TRUE(RunUntil([&] { return app->Link().GetState() == LinkState::Ready; }, 5000));
     }
 
-    // Main-loop turns of 1 ms until `done` holds, `count` turns have run or the program ends.
-    bool RunUntil(const std::function<bool()>& done, int count) {
+    // The program's loop, the test playing the device, until `done` holds, `ms` have passed or
+    // the program ends.
+    bool RunUntil(const std::function<bool()>& done, int ms) {
         testing::internal::CaptureStdout();
         bool reached = done();
-        for (int i = 0; i < count && !reached && !app->QuitRequested(); ++i) {
-            TwPollEvents();
-            app->RunFrame();
-            Answer();
-            TwAdvanceDrivenClockMs(1);
+        if (!reached && !app->QuitRequested()) {
+            ScriptFrontEnd script(
+                [&](KeyboardEmulatorApp&) {
+                    Answer();
+                    return done();
+                },
+                ms);
+            RunApp(app->app, {&app->window, &script});
             reached = done();
         }
         console += testing::internal::GetCapturedStdout();
         return reached;
     }
-    void Frames(int count) {
-        RunUntil([] { return false; }, count);
+    void Frames(int ms) {
+        RunUntil([] { return false; }, ms);
     }
 
     // Answers the bring-up and the closing exchange, and confirms codes unless told not to.
-    void Answer() {
-        if (!device->IsOpen()) {
-            return;
-        }
-        const std::vector<uint8_t> log = app->Link().GetTrafficLog();
-        for (; logRead + 1 < log.size(); logRead += 2) {
-            if (log[logRead] != 'S') {
-                continue;
-            }
-            const uint8_t value = log[logRead + 1];
-            const bool pulse = deviceKind == Device::Pulse;
-            const char* reply = value == 'R'   ? "OK"
-                                : value == 'V' ? (pulse ? "V123" : "A277")
-                                : value == 'S' ? (pulse ? "S01" : "S77")
-                                               : nullptr;
-            if (reply != nullptr) {
-                ASSERT_TRUE(device->Write(reply));
-            }
-        }
-        if (deviceKind == Device::Code &&
-            app->Link().GetState() == LinkState::AwaitingConfirmation) {
-            ASSERT_TRUE(device->Write("C"));
-        }
-    }
-
-    // What the device was sent, in words ("press A", "reset"), the key events' pulse-train
-    // suffix dropped.
-    std::vector<std::string> Sent() const {
-        std::vector<std::string> sent;
-        for (const DecodedLine& line : DecodeTrafficLog(app->Link().GetTrafficLog())) {
-            if (line.tag == "sent") {
-                sent.push_back(line.text.substr(0, line.text.find(" (pulse train)")));
-            }
-        }
-        return sent;
-    }
-    // The keys the device was told are down and never told are up again.
-    static std::set<std::string> HeldAtDevice(const std::vector<std::string>& sent) {
-        std::set<std::string> held;
-        for (const std::string& line : sent) {
-            if (line.rfind("press ", 0) == 0) {
-                held.insert(line.substr(6));
-            } else if (line.rfind("release ", 0) == 0) {
-                held.erase(line.substr(8));
-            }
-        }
-        return held;
-    }
+    void Answer() { player->Answer(); }
+    std::vector<std::string> Sent() const { return SentToDevice(app->Link().GetTrafficLog()); }
     // After the last key event the device was reset (the closing exchange), and no key is held.
     void ExpectReleasedThenClosed(const char* name) {
         const std::vector<std::string> sent = Sent();
-        EXPECT_EQ(HeldAtDevice(sent), std::set<std::string>{}) << name;
+        EXPECT_EQ(KeysLeftHeld(sent), std::set<std::string>{}) << name;
         auto lastKey = std::find_if(sent.rbegin(), sent.rend(), [](const std::string& line) {
             return line.rfind("press ", 0) == 0 || line.rfind("release ", 0) == 0;
         });
@@ -136,8 +98,8 @@ class Quit : public testing::Test {
 
     Device deviceKind = Device::Code;
     std::unique_ptr<PseudoTerminal> device;
-    std::unique_ptr<KeyboardEmulatorApp> app;
-    size_t logRead = 0;
+    std::unique_ptr<TestProgram> app;
+    std::unique_ptr<TransceiverPlayer> player;
     std::string console;
 };
 
@@ -194,7 +156,7 @@ TEST_F(Quit, EveryQuitReleasesTheHeldKeysBeforeTheClosingExchange) {
             TwHeadlessKeyDown(key);
             Frames(40);
         }
-        ASSERT_FALSE(HeldAtDevice(Sent()).empty()) << c.name;
+        ASSERT_FALSE(KeysLeftHeld(Sent()).empty()) << c.name;
         c.doQuit();
         EXPECT_TRUE(RunUntil([&] { return app->QuitRequested(); }, 5000)) << c.name;
         EXPECT_EQ(app->Link().GetState(), LinkState::Closed) << c.name;
@@ -215,7 +177,7 @@ TEST_F(Quit, AQuitDuringTypingStopsItAndLeavesNothingHeld) {
         StartReady(kind);
         const std::string text = "ABCDEFGHIJKLMNOP";
         app->Typer().Start(std::vector<uint8_t>(text.begin(), text.end()), 0);
-        ASSERT_TRUE(RunUntil([&] { return HeldAtDevice(Sent()).count("C") != 0; }, 5000));
+        ASSERT_TRUE(RunUntil([&] { return KeysLeftHeld(Sent()).count("C") != 0; }, 5000));
         app->RequestQuit();
         EXPECT_FALSE(app->Typer().IsTyping());
         EXPECT_TRUE(RunUntil([&] { return app->QuitRequested(); }, 5000));
@@ -232,7 +194,7 @@ TEST_F(Quit, AHangUpDuringTypingStopsItAndTheFirstQuitEnds) {
         StartReady(kind);
         const std::string text = "abcdefghijklmnopqrstuvwxyz";
         app->Typer().Start(std::vector<uint8_t>(text.begin(), text.end()), 0);
-        ASSERT_TRUE(RunUntil([&] { return HeldAtDevice(Sent()).count("E") != 0; }, 5000));
+        ASSERT_TRUE(RunUntil([&] { return KeysLeftHeld(Sent()).count("E") != 0; }, 5000));
         device->CloseMaster();
         console.clear();
         Frames(200);
@@ -263,6 +225,8 @@ TEST_F(Quit, ALostDeviceThatComesBackIsConnectedAgain) {
     std::filesystem::remove(path);
     Frames(300);
     device = std::make_unique<PseudoTerminal>();
+    player = std::make_unique<TransceiverPlayer>(app->Link(), *device, false);
+    player->AnswerOnlyWhatFollows();
     std::filesystem::create_symlink(device->SlavePath(), path);
     EXPECT_TRUE(RunUntil([&] { return app->Link().GetState() == LinkState::Ready; }, 5000))
         << console;

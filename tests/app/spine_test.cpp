@@ -3,12 +3,12 @@
 
 #include <vector>
 
-#include "app/keyboard_emulator_app.h"
 #include "headless_session.h"
 #include "keyboard/fm77av_keys.h"
 #include "serial/serial_port.h"
 #include "support/pseudo_terminal.h"
 #include "support/ready_link.h"
+#include "test_program.h"
 #include "window/tw.h"
 #include "window/tw_headless.h"
 
@@ -19,7 +19,7 @@ class Spine : public testing::Test {
     void SetUp() override {
         StartHeadlessSession();
         SetPortCandidates({"/dev/fm77av-no-such-device"});
-        app = std::make_unique<KeyboardEmulatorApp>();
+        app = std::make_unique<TestProgram>();
     }
     void TearDown() override { EndHeadlessSession(); }
 
@@ -30,7 +30,7 @@ class Spine : public testing::Test {
         return testing::internal::GetCapturedStdout();
     }
 
-    std::unique_ptr<KeyboardEmulatorApp> app;
+    std::unique_ptr<TestProgram> app;
 };
 
 TEST_F(Spine, HeartbeatNeedsMoreThanASecond) {
@@ -45,14 +45,14 @@ TEST_F(Spine, WithoutADeviceEveryQuitRequestEndsAtOnce) {
     app->Start();
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(app->Link().GetState(), LinkState::DeviceIoError);
-    EXPECT_FALSE(KeyboardEmulatorApp::OnCloseWindow(app.get()));
+    EXPECT_FALSE(WindowFrontEnd::OnCloseWindow(&app->window));
     EXPECT_TRUE(app->QuitRequested());
 }
 
 TEST_F(Spine, CloseRequestFromTheWindowGoesThroughTheQuitRule) {
     testing::internal::CaptureStdout();
     app->Start();
-    TwSetCloseWindowHandler(KeyboardEmulatorApp::OnCloseWindow, app.get());
+    TwSetCloseWindowHandler(WindowFrontEnd::OnCloseWindow, &app->window);
     TwHeadlessRequestClose();
     TwPollEvents();
     app->RunFrame();

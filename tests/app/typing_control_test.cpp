@@ -10,12 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "app/keyboard_emulator_app.h"
+#include "app_test_helpers.h"
 #include "headless_session.h"
 #include "keyboard/fm77av_keys.h"
 #include "serial/serial_port.h"
 #include "support/pseudo_terminal.h"
 #include "support/ready_link.h"
+#include "test_program.h"
 #include "window/tw.h"
 #include "window/tw_headless.h"
 
@@ -42,7 +43,8 @@ class TypingControl : public testing::Test {
         TwHeadlessSetClipboardText("XY");
         ASSERT_TRUE(device.IsOpen());
         SetPortCandidates({device.SlavePath()});
-        app = std::make_unique<KeyboardEmulatorApp>((root / "started").string());
+        app = std::make_unique<TestProgram>((root / "started").string());
+        recorder = std::make_unique<AppEventRecorder>();
         app->Panel().Build({1}, 1);
         app->RefreshPanel();
     }
@@ -61,16 +63,20 @@ class TypingControl : public testing::Test {
     }
     // A click on the button's centre and the frame's input handling; the console is kept.
     void Click(const std::string& label) {
-        const CheapGUI::Widget* widget = app->Panel().Find(label);
-        ASSERT_NE(widget, nullptr) << label;
-        TwHeadlessMouse(TWMOUSE_LBUTTONUP, widget->x + widget->width / 2,
-                        widget->y + widget->height / 2);
+        QueueClickOn(app->Panel(), label);
         InputFrame();
     }
     void InputFrame() {
         testing::internal::CaptureStdout();
         TwPollEvents();
         app->ProcessUserInput();
+        app->RefreshPanel();
+        console += testing::internal::GetCapturedStdout();
+    }
+    // The application's supervision, which takes a typing start that waited for the link.
+    void SuperviseFrame() {
+        testing::internal::CaptureStdout();
+        app->Supervise();
         app->RefreshPanel();
         console += testing::internal::GetCapturedStdout();
     }
@@ -109,7 +115,8 @@ class TypingControl : public testing::Test {
     fs::path previousDirectory;
     fs::path root;
     PseudoTerminal device;
-    std::unique_ptr<KeyboardEmulatorApp> app;
+    std::unique_ptr<TestProgram> app;
+    std::unique_ptr<AppEventRecorder> recorder;
     std::string console;
 };
 
@@ -127,7 +134,7 @@ TEST_F(TypingControl, AClickOnAnyTypingButtonStopsTypingAtOnceWithoutAChooser) {
         // The chooser would answer with a file and the clipboard holds text: neither is asked.
         Click(button);
         EXPECT_FALSE(app->Typer().IsTyping()) << button;
-        EXPECT_NE(console.find("Automatic typing stopped.\n"), std::string::npos) << button;
+        EXPECT_EQ(recorder->All<AppEvents::TypingStopped>().size(), 1u) << button;
         // The stroke under way still ends, so nothing stays held; no further step types.
         EXPECT_TRUE(app->Scheduler().HeldKeys().empty()) << button;
         EXPECT_EQ(Events(), (std::vector<int>{Fm77av::RETURN, -Fm77av::RETURN})) << button;
@@ -136,7 +143,7 @@ TEST_F(TypingControl, AClickOnAnyTypingButtonStopsTypingAtOnceWithoutAChooser) {
         app->Typer().Step();
         EXPECT_TRUE(Events().empty()) << button;
         EXPECT_EQ(app->Panel().ConditionLine().label, "") << button;
-        console.clear();
+        recorder = std::make_unique<AppEventRecorder>();
     }
 }
 
@@ -158,8 +165,11 @@ TEST_F(TypingControl, AClickWhileTheLinkIsBusyWithAKeyIsTakenWhenItIsReadyAgain)
         MakeLinkBusy();
         Click(c.button);
         EXPECT_FALSE(app->Typer().IsTyping()) << c.button;
-        InputFrame();
-        EXPECT_FALSE(app->Typer().IsTyping()) << c.button << ": still busy";
+        if (c.kind == TestDevice::Code) {
+            // (A pulse device's train goes out in the turn's update, which makes it Ready.)
+            SuperviseFrame();
+            EXPECT_FALSE(app->Typer().IsTyping()) << c.button << ": still busy";
+        }
         if (c.kind == TestDevice::Code) {
             LetLinkFinishTheKey();
         } else {
@@ -168,10 +178,10 @@ TEST_F(TypingControl, AClickWhileTheLinkIsBusyWithAKeyIsTakenWhenItIsReadyAgain)
                 app->Link().Update();
             }
         }
-        InputFrame();
+        SuperviseFrame();
         EXPECT_TRUE(app->Typer().IsTyping()) << c.button;
         EXPECT_EQ(app->Typer().Length(), c.length) << c.button;
-        EXPECT_EQ(console.find("Not typing"), std::string::npos) << c.button;
+        EXPECT_TRUE(recorder->All<AppEvents::TypingRefusedNotReady>().empty()) << c.button;
     }
 }
 
@@ -180,10 +190,8 @@ TEST_F(TypingControl, BeforeTheLinkIsReadyAClickIsRefusedWithALine) {
         Click(button);
         EXPECT_FALSE(app->Typer().IsTyping()) << button;
     }
-    EXPECT_EQ(console,
-              "Not typing: the transceiver is not Ready.\n"
-              "Not typing: the transceiver is not Ready.\n"
-              "Not typing: the transceiver is not Ready.\n");
+    EXPECT_EQ(recorder->All<AppEvents::TypingRefusedNotReady>().size(), 3u);
+    EXPECT_EQ(recorder->events.size(), 3u);
     // Refused, not kept for later.
     BringToReady();
     InputFrame();
@@ -195,7 +203,8 @@ TEST_F(TypingControl, AnEmptyClipboardIsSaidAndTypesNothing) {
     TwHeadlessSetClipboardText("");
     Click("PASTE");
     EXPECT_FALSE(app->Typer().IsTyping());
-    EXPECT_EQ(console, "Nothing to paste: the clipboard holds no text.\n");
+    EXPECT_EQ(recorder->All<AppEvents::NothingToPaste>().size(), 1u);
+    EXPECT_TRUE(recorder->All<AppEvents::UntypableText>().empty());
 }
 
 TEST_F(TypingControl, TheChooserStartsInTheFolderTheProgramWasStartedFrom) {

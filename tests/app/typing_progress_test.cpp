@@ -43,19 +43,4 @@ TEST(TextProgress, SaysWhereItStandsAndTheTimeLeftAtThePaceSoFar) {
     EXPECT_EQ(FormatDuration(3723000), "1:02:03");
 }
 
-TEST(ConsoleLineFilter, HoldsBackThePerKeyLinesOnly) {
-    ConsoleLineFilter filter;
-    // Lines arrive in pieces, as the pipe gives them.
-    EXPECT_EQ(filter.Pass("Translateing: a\nSent 5 by"), "");
-    EXPECT_EQ(filter.Pass("tes\nStart Transmitting\nLost the transceiver on /dev/x: gone.\nSent"),
-              "Lost the transceiver on /dev/x: gone.\n");
-    EXPECT_EQ(filter.Pass(" 5 bytes and more\nTranslateing: \r\n"), "Sent 5 bytes and more\n");
-    EXPECT_EQ(filter.Pass("The transceiver did not"), "");
-    EXPECT_EQ(filter.Flush(), "The transceiver did not");
-    for (const char* kept :
-         {"Sent bytes", "Sent x bytes", "Start Transmitting now", ".", "Raw Sampling Mode"}) {
-        EXPECT_FALSE(IsPerKeyLine(kept)) << kept;
-    }
-}
-
 }  // namespace

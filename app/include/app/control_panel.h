@@ -2,44 +2,18 @@
 // texts and buttons from the link, the translation, the typing and the port scan.
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "app/app_commands.h"
 #include "app/port_scanner.h"
 #include "cheapgui/cheapgui.h"
 #include "irlink/ir_link.h"
 #include "keyboard/auto_typer.h"
 #include "keyboard/keyboard_translator.h"
-
-enum class PanelAction {
-    None,
-    Exit,
-    SecretMessage,
-    Caps,
-    Kana,
-    Pause,
-    AutoType,
-    AutoTypeBasic,
-    Paste,
-    AutoStop,
-    AutoFire,
-    Mode,
-    Port,
-    LmrSpace,
-    Arrows,
-    SaveLog,
-};
-
-// What a click asks for: the action, whether a clicked box is now checked, and the mode, port
-// number or arrow choice a control stands for.
-struct PanelCommand {
-    PanelAction action = PanelAction::None;
-    bool checked = false;
-    TranslationMode mode = TranslationMode::Translation;
-    int port = 0;
-    ArrowChoice arrows = ArrowChoice::CursorKeys;
-};
 
 // Everything the refresh reads, read-only.
 struct PanelSources {
@@ -55,8 +29,8 @@ class ControlPanel {
     void Build(const std::vector<int>& foundPorts, int currentPort);
     bool Built() const { return statusLabel != nullptr; }
 
-    // A mouse event from the input queue: the command of the control a click landed on.
-    PanelCommand OnMouse(int twMouseEvent, int x, int y);
+    // A mouse event from the input queue: the command of the control a click landed on, if any.
+    std::optional<AppCommand> OnMouse(int twMouseEvent, int x, int y);
     // The button release that ends a click may arrive after a modal dialog the click opened.
     void IgnoreNextRelease() { ignoreNextRelease = true; }
 
@@ -86,11 +60,12 @@ class ControlPanel {
     void ClearRedraw() { panel.needsRedraw = false; }
 
   private:
-    void AddAction(CheapGUI::Widget* widget, PanelCommand command);
+    // `command` makes the control's command from the state a check box is left in.
+    void AddAction(CheapGUI::Widget* widget, std::function<AppCommand(bool checked)> command);
 
     CheapGUI::Panel panel;
     // Each control and what a click on it stands for, in the order they are compared.
-    std::vector<std::pair<CheapGUI::Widget*, PanelCommand>> actions;
+    std::vector<std::pair<CheapGUI::Widget*, std::function<AppCommand(bool)>>> actions;
     bool ignoreNextRelease = false;
 
     CheapGUI::Text* titleLabel = nullptr;

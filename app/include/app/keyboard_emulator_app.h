@@ -1,18 +1,29 @@
-// The application: wires the link, the key scheduler, the keyboard translation, automatic
-// typing, the port scan and the control panel together, and runs one frame of the program at a
-// time.
+// The application: the emulation the front ends share. It wires the link, the key scheduler,
+// the keyboard translation, automatic typing and the port scan, performs the commands a user
+// asks for, takes live keyboard input and supervises the parts by the clock. It knows nothing of
+// where its input comes from or where its state is shown: it says what happens as AppEvents,
+// and front ends (the window with its panel, --type, ...) read its parts to show the rest.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
-#include "app/control_panel.h"
+#include "app/app_commands.h"
 #include "app/port_scanner.h"
 #include "irlink/ir_link.h"
 #include "keyboard/auto_typer.h"
 #include "keyboard/key_scheduler.h"
 #include "keyboard/keyboard_translator.h"
 #include "keyboard/text_to_type.h"
+
+// The desktop's sources of text for AUTO-TYPE and PASTE, given by a front end that has a
+// desktop; without them those commands type nothing.
+struct DesktopTextSources {
+    // A full path from the file chooser started in `startDirectory`, or empty when cancelled.
+    std::function<std::string(const std::string& startDirectory)> chooseFile;
+    std::function<TextToType()> readClipboard;
+};
 
 class KeyboardEmulatorApp {
   public:
@@ -23,60 +34,76 @@ class KeyboardEmulatorApp {
     KeyboardEmulatorApp(const KeyboardEmulatorApp&) = delete;
     KeyboardEmulatorApp& operator=(const KeyboardEmulatorApp&) = delete;
 
-    // Finds the transceiver and builds the panel.
+    // Finds the transceiver: lists the ports and connects to the highest.
     void Start();
-    // One turn of the main loop, after the events were pumped: input, supervision, refresh and
-    // the redraw when needed (the caller pumps and sleeps).
-    void RunFrame();
+    void SetDesktop(DesktopTextSources sources) { desktop = std::move(sources); }
+
+    // The one door for what a user asks. Once a quit has begun, only another quit or interrupt
+    // is taken: the keys are being let go and nothing may press them again.
+    void Perform(const AppCommand& command);
+
+    // Live keyboard input, in this order each turn: the key pressed (with its modifiers), the
+    // character typed, then the state of every key. Ignored once a quit has begun.
+    void OnKeyPress(int twKey, KeyModifiers modifiers);
+    void OnCharacter(char32_t character);
+    void OnKeyStates(const PcKeyStates& keys);
+
+    // One turn's supervision: the timed tasks (a typing step, the paced send, the link's
+    // update, the heartbeat), the port scan and the quit's progress.
+    void Supervise();
+    void RunTimedTasks();
+    // When Supervise next has something to do if no input comes first: the earliest of the key
+    // scheduler's pacing, the link's time-outs and steps, the typing step, the port scan and the
+    // heartbeat. Not after TwNow() when a turn is due at once.
+    int64_t NextWakeTime() const;
 
     // The one quit rule (keys, buttons, the close box, signals). Automatic typing stops. With the
-    // link Ready, sending a code or closing, every FM77AV key held is released first, then the
-    // transceiver is closed in order; the program ends once that is over. With the device gone,
-    // or the link in any other state, the program ends after this frame.
+    // link taking keys, every FM77AV key held is released first (for at most kReleaseBoundMs),
+    // then the transceiver is closed in order; the program ends once that is over. With the
+    // device gone, or the link in any other state, the program ends after this turn.
     void RequestQuit();
     // A quit was asked for and waits for the releases or the closing exchange.
     bool Quitting() const { return quitting; }
-    // Ends the program after this frame, whatever the link does.
+    // Ends the program after this turn, whatever the link does.
     void QuitNow() { quit = true; }
     bool QuitRequested() const { return quit; }
-    static bool OnCloseWindow(void* context);
+    // How many console interrupts came (the first asks to quit, a second ends at once).
+    int ConsoleInterrupts() const { return consoleInterrupts; }
 
-    // When the next frame is due if no input comes first: the earliest of the key scheduler's
-    // pacing, the link's time-outs and steps, the typing step, the port scan and the heartbeat.
-    // Not after TwNow() when a frame is due at once.
-    int64_t NextWakeTime() const;
-
-    // The parts, for the entry point and for tests.
+    // The parts, read by front ends and driven by tests.
     IrLink& Link() { return link; }
+    const IrLink& Link() const { return link; }
     KeyScheduler& Scheduler() { return keyScheduler; }
+    const KeyScheduler& Scheduler() const { return keyScheduler; }
     KeyboardTranslator& Translator() { return translator; }
+    const KeyboardTranslator& Translator() const { return translator; }
     AutoTyper& Typer() { return typer; }
+    const AutoTyper& Typer() const { return typer; }
     PortScanner& Scanner() { return scanner; }
-    ControlPanel& Panel() { return panel; }
-
-    // The steps of a frame, in their order; supervision starts with the timed tasks (a typing
-    // step, the paced send, the link's update, the heartbeat).
-    void ProcessUserInput();
-    void Supervise();
-    void RunTimedTasks();
-    void RefreshPanel();
+    const PortScanner& Scanner() const { return scanner; }
 
     // Starts typing the file at `path` (an empty path, as from a cancelled chooser, stops any
     // typing); refused files are said on the console and type nothing.
     void StartTypingFile(const std::string& path, int32_t lineDelayMs);
     void SaveTrafficLog();
 
+    // How long the releases of a quit may take before the closing exchange begins anyway (a
+    // few keys take tens of milliseconds; a code device that never confirms takes 50 ms a key).
+    static constexpr int64_t kReleaseBoundMs = 1000;
+    static constexpr int64_t kHeartbeatMs = 1000;
+
   private:
+    // What a command does; Perform decides whether it is taken.
+    void Do(const AppCommand& command);
     void ResetEmulation();
     // Says what cannot be typed, then types the rest.
     void StartTyping(TextToType prepared, int32_t lineDelayMs);
-    void Perform(const PanelCommand& command);
-    // AUTO-TYPE, AUTO-TYPE(BASIC) and PASTE: a stop while typing runs; a start when the link is
-    // Ready, or as soon as it is Ready again when it is busy with a key; refused otherwise.
-    void OnTypingButton(PanelAction action);
+    // A typing command: a stop while typing runs (for the buttons' commands); a start when the
+    // link is Ready, or as soon as it is Ready again when it is busy with a key; refused
+    // otherwise.
+    void AskToType(AppCommand command, bool stopsTyping);
     void StartDeferredTyping();
-    void StartTyping(PanelAction action);
-    static bool LinkBusyWithAKey(LinkState state);
+    void StartTypingNow(const AppCommand& command);
     // The steps of a quit after the request: the closing exchange once the releases are out;
     // the end once it is over or the device is gone.
     void SuperviseQuit();
@@ -84,17 +111,19 @@ class KeyboardEmulatorApp {
     void StopTypingOnLostDevice();
 
     std::string startupDirectory;
+    DesktopTextSources desktop;
     IrLink link;
     KeyScheduler keyScheduler;
     KeyboardTranslator translator{keyScheduler};
     AutoTyper typer{keyScheduler};
     PortScanner scanner;
-    ControlPanel panel;
     int64_t heartbeatTime = 0;
-    // A typing button clicked while the link was busy with a key.
-    PanelAction deferredTyping = PanelAction::None;
+    // A typing command asked for while the link was busy with a key.
+    bool typingDeferred = false;
+    AppCommand deferredTyping;
     bool quit = false;
     bool quitting = false;
     bool closeAsked = false;
     int64_t quitRequestTime = 0;
+    int consoleInterrupts = 0;
 };

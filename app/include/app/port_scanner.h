@@ -29,6 +29,9 @@ class PortScanner {
     void ScanNextPort();
     // Whether the next ScanNextPort has a step to take (the current port failed).
     bool WantsTurn() const;
+    // When ScanNextPort next has a step to take by the clock: at once after a failure while
+    // scanning, the next look for a lost device; 0 when only the link can give it one.
+    int64_t NextDueTime() const;
     // The user chose a port: the scan ends and that port is connected.
     void ChoosePort(int port);
 
@@ -41,8 +44,8 @@ class PortScanner {
     PortOpenFailure OpenFailure() const;
 
   private:
-    // The console's lines about the connection, printed whatever the quiet switch says: Ready
-    // on a port, a port that failed, the device lost.
+    // What the console is told about the connection (events, shown whatever the quiet switch
+    // says): Ready on a port, a port that failed, the device lost.
     void ReportConnection();
     void WatchForReturn();
 

@@ -3,14 +3,16 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 struct TypeCommandOptions {
-    std::string path;      // "-" for standard input
-    bool basic = false;    // the 500 ms line delay after each line end
-    bool verbose = false;  // show the per-key lines as the panel's program does
+    std::string path;                  // "-" for standard input
+    bool basic = false;                // the 500 ms line delay after each line end
+    bool verbose = false;              // show the per-key lines as the panel's program does
+    std::vector<std::string> devices;  // the port candidates, as on the command line
 };
 
-// The port candidates are set before. Returns the exit status: 0 when the whole text was typed,
+// Returns the exit status: 0 when the whole text was typed,
 // 1 when the device failed or no transceiver answered, 2 when the text cannot be typed, 130
 // after Ctrl+C, SIGTERM or SIGHUP. Opens no window.
 int RunTypeCommand(const TypeCommandOptions& options);

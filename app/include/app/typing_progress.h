@@ -1,5 +1,4 @@
-// The console side of typing a text without the panel: where the typing stands, in words, and
-// the lines of the program's parts worth showing while it types.
+// The console side of typing a text without the panel: where the typing stands, in words.
 #pragma once
 
 #include <cstdint>
@@ -28,20 +27,3 @@ class TextProgress {
 
 // "0:42", "12:05", "1:02:03".
 std::string FormatDuration(int64_t milliseconds);
-
-// The lines the link and the typing print for every key ("Translateing: a", "Sent 5 bytes",
-// "Start Transmitting"): routine while a whole text is typed.
-bool IsPerKeyLine(std::string_view line);
-
-// Passes on the complete lines of what the parts printed, without the per-key ones.
-class ConsoleLineFilter {
-  public:
-    // The lines of `output` worth showing, each with its line end; a line without its end yet
-    // waits for the rest.
-    std::string Pass(const std::string& output);
-    // What is left of a line that never got its end.
-    std::string Flush();
-
-  private:
-    std::string partLine;
-};

@@ -27,6 +27,14 @@ enum class LinkState : int32_t {
     DeviceIoError = 12,
 };
 
+// Whether the link takes key codes in `state`: Ready, or busy with one (a pulse train going
+// out, a code awaiting its confirmation) and Ready again within a stroke. Only then can a key,
+// a release or the closing exchange reach the device.
+constexpr bool LinkTakesKeys(LinkState state) {
+    return state == LinkState::Ready || state == LinkState::TransmittingPulses ||
+           state == LinkState::AwaitingConfirmation;
+}
+
 enum class LinkCondition : int32_t {
     Ok = 0,
     InitializationTimeOut = 1,

@@ -38,6 +38,9 @@ class AutoTyper {
     // Where the typing stands: characters of the text (with its closing zero) and those taken.
     int64_t Position() const { return position; }
     int64_t Length() const { return static_cast<int64_t>(text.size()); }
+    // The text's characters, without the zeros that close it (the typer's own and, for the
+    // clipboard's text, the clipboard's).
+    int64_t Characters() const;
     int64_t LineDelayMs() const { return lineDelayMs; }
     // Progress for the panel: the lines ended so far of the text's lines, or, for a text of
     // one line, the characters taken of its characters.

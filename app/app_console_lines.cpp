@@ -1,0 +1,93 @@
+#include "app/app_console_lines.h"
+
+#include <cstdio>
+#include <type_traits>
+
+#include "console/console.h"
+#include "console/console_escape.h"
+
+namespace {
+
+// "port 3 (/dev/ttyUSB0)"; the path escaped, as a device's name may hold any byte.
+std::string PortName(int port, const std::string& path) {
+    return "port " + std::to_string(port) + " (" + EscapeForConsole(path) + ")";
+}
+
+template <typename>
+constexpr bool kAlwaysFalse = false;
+
+}  // namespace
+
+std::string AppConsoleLine(const AppEvent& event) {
+    return std::visit(
+        [](const auto& e) -> std::string {
+            using namespace AppEvents;
+            using E = std::decay_t<decltype(e)>;
+            if constexpr (std::is_same_v<E, ReadyOnPort>) {
+                return "Ready on " + PortName(e.port, e.path) + ".\n";
+            } else if constexpr (std::is_same_v<E, TryingPort>) {
+                return "Trying " + PortName(e.port, e.path) + ".\n";
+            } else if constexpr (std::is_same_v<E, LostDevice>) {
+                return "Lost the device on " + PortName(e.port, e.path) + ".\n";
+            } else if constexpr (std::is_same_v<E, NoTransceiverAnswered>) {
+                return "No transceiver answered on " + PortName(e.port, e.path) + ".\n";
+            } else if constexpr (std::is_same_v<E, DeviceFailedStartingUp>) {
+                return "The device on " + PortName(e.port, e.path) + " failed while starting up.\n";
+            } else if constexpr (std::is_same_v<E, PortNotOpened>) {
+                return (!e.reason.empty() ? EscapeForConsole(e.reason)
+                                          : "Could not set up " + PortName(e.port, e.path) +
+                                                " as a serial port.") +
+                       "\n";
+            } else if constexpr (std::is_same_v<E, NoPortOpened>) {
+                return "No serial port could be opened: there is no transceiver to connect to.\n";
+            } else if constexpr (std::is_same_v<E, DeviceBack>) {
+                return "The transceiver is back on " + EscapeForConsole(e.path) +
+                       ": connecting again.\n";
+            } else if constexpr (std::is_same_v<E, TypingStopped>) {
+                return "Automatic typing stopped.\n";
+            } else if constexpr (std::is_same_v<E, TypingStoppedByLostDevice>) {
+                return "Automatic typing stopped: the transceiver was lost after " +
+                       std::to_string(e.typed) + " of " + std::to_string(e.total) +
+                       " characters.\n";
+            } else if constexpr (std::is_same_v<E, TypingRefusedNotReady>) {
+                return "Not typing: the transceiver is not Ready.\n";
+            } else if constexpr (std::is_same_v<E, NothingToPaste>) {
+                return "Nothing to paste: the clipboard holds no text.\n";
+            } else if constexpr (std::is_same_v<E, UntypableText>) {
+                return e.line;
+            } else if constexpr (std::is_same_v<E, DirectoryNotRestored>) {
+                return "Cannot return to the directory " + e.directory + ": " + e.reason + "\n";
+            } else if constexpr (std::is_same_v<E, TrafficLogNotCreated>) {
+                return "Cannot create " + EscapeForConsole(e.path) + "\n";
+            } else if constexpr (std::is_same_v<E, TrafficLogNotWritten>) {
+                return "Could not write the whole traffic log to " + EscapeForConsole(e.path) +
+                       "\n";
+            } else if constexpr (std::is_same_v<E, TrafficLogSaved>) {
+                return "Saved traffic log to " + EscapeForConsole(e.path) + "\n";
+            } else if constexpr (std::is_same_v<E, Heartbeat>) {
+                return ".\n";
+            } else if constexpr (std::is_same_v<E, TrafficLogStatus> ||
+                                 std::is_same_v<E, EmulationReset>) {
+                return "";
+            } else {
+                static_assert(kAlwaysFalse<E>, "every event has its line, or says it has none");
+            }
+        },
+        event);
+}
+
+bool IsAppTrafficLine(const AppEvent& event) {
+    return std::holds_alternative<AppEvents::Heartbeat>(event);
+}
+
+AppConsoleSink::AppConsoleSink()
+    : subscription(EventChannel<AppEvent>::Subscribe([](const AppEvent& event) {
+          if (IsAppTrafficLine(event) && ConsoleQuiet()) {
+              return;
+          }
+          const std::string line = AppConsoleLine(event);
+          if (!line.empty()) {
+              std::fputs(line.c_str(), stdout);
+              std::fflush(stdout);
+          }
+      })) {}

@@ -1,0 +1,96 @@
+// What the application says happened: the port scan, automatic typing, the traffic log's save
+// and the heartbeat. The application prints nothing itself; a console sink (AppConsoleLine) or
+// a front end shows these. Device paths are as the system names them, not escaped.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <variant>
+
+namespace AppEvents {
+
+// The port scan. `port` is the panel's number of the device at `path`.
+struct ReadyOnPort {
+    int port = 0;
+    std::string path;
+};
+struct TryingPort {
+    int port = 0;
+    std::string path;
+};
+// The device of a connection that was Ready went away (the link has not said why).
+struct LostDevice {
+    int port = 0;
+    std::string path;
+};
+struct NoTransceiverAnswered {
+    int port = 0;
+    std::string path;
+};
+struct DeviceFailedStartingUp {
+    int port = 0;
+    std::string path;
+};
+// A port found at start could not be opened when connecting: the serial port's own words
+// (`reason`, as DescribeOpenProblem says it) or, without them, a plain line.
+struct PortNotOpened {
+    int port = 0;
+    std::string path;
+    std::string reason;
+};
+struct NoPortOpened {};
+// A lost device is there again, at `path`: it is connected again.
+struct DeviceBack {
+    std::string path;
+};
+
+// Automatic typing.
+struct TypingStopped {};
+// The transceiver was lost: `typed` of `total` characters were typed.
+struct TypingStoppedByLostDevice {
+    int64_t typed = 0;
+    int64_t total = 0;
+};
+struct TypingRefusedNotReady {};
+struct NothingToPaste {};
+// The line that says what of a text cannot be typed (with its line end).
+struct UntypableText {
+    std::string line;
+};
+// The file chooser left the working directory elsewhere and it could not be put back.
+struct DirectoryNotRestored {
+    std::string directory;
+    std::string reason;
+};
+
+// The traffic log's save: each file that could not be created or written, the one written, and
+// the panel's status text for the whole save.
+struct TrafficLogNotCreated {
+    std::string path;
+};
+struct TrafficLogNotWritten {
+    std::string path;
+};
+struct TrafficLogSaved {
+    std::string path;
+};
+struct TrafficLogStatus {
+    std::string text;  // "Saved comlog.bin", "Cannot open log file.", "File write error."
+    bool error = false;
+};
+
+// About once a second, for as long as the program runs.
+struct Heartbeat {};
+// A new connection starts the emulation afresh: its options are back to their defaults.
+struct EmulationReset {};
+
+}  // namespace AppEvents
+
+using AppEvent = std::variant<
+    AppEvents::ReadyOnPort, AppEvents::TryingPort, AppEvents::LostDevice,
+    AppEvents::NoTransceiverAnswered, AppEvents::DeviceFailedStartingUp, AppEvents::PortNotOpened,
+    AppEvents::NoPortOpened, AppEvents::DeviceBack, AppEvents::TypingStopped,
+    AppEvents::TypingStoppedByLostDevice, AppEvents::TypingRefusedNotReady,
+    AppEvents::NothingToPaste, AppEvents::UntypableText, AppEvents::DirectoryNotRestored,
+    AppEvents::TrafficLogNotCreated, AppEvents::TrafficLogNotWritten, AppEvents::TrafficLogSaved,
+    AppEvents::TrafficLogStatus, AppEvents::Heartbeat, AppEvents::EmulationReset>;

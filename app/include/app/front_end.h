@@ -1,0 +1,25 @@
+// A front end: one way of using the application (the window with its panel, --type at the
+// console; later kernel keyboards, a web page). The loop (RunApp) gives every front end its part
+// of each turn; a front end turns what its user does into the application's commands and input,
+// and shows what it wants of the application's state. The application knows none of them.
+#pragma once
+
+#include <cstdint>
+
+#include "window/tw.h"
+
+class KeyboardEmulatorApp;
+
+class FrontEnd {
+  public:
+    virtual ~FrontEnd() = default;
+    // Before the application's supervision: take what the user asked for since the last turn.
+    virtual void TakeInput(KeyboardEmulatorApp& app) = 0;
+    // After it: show the application's state.
+    virtual void Show(KeyboardEmulatorApp& app) = 0;
+    // When this front end next has something to do by the clock, or 0 for nothing.
+    virtual int64_t NextDueTime() const { return 0; }
+    // Whether this front end has ended the loop without ending the program (a test's script
+    // does; one front end could hand over to another so).
+    virtual bool EndsTheLoop() const { return false; }
+};

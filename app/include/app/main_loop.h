@@ -1,0 +1,25 @@
+// The main loop, written once for every front end: each turn the front ends take their input,
+// the application supervises its parts, the front ends show the result, and the loop sleeps
+// until the earliest deadline any of them reports, the device or the window has something, or
+// a console interrupt comes. Under the driven clock (tests) the wait moves the clock on to that
+// deadline instead, so a turn happens exactly when something falls due.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+
+#include "app/front_end.h"
+#include "app/keyboard_emulator_app.h"
+
+// From now on Ctrl+C, SIGTERM and SIGHUP reach RunApp's loop as Commands::ConsoleInterrupt.
+void CatchConsoleInterruptsForTheLoop();
+
+struct LoopStatistics {
+    int64_t turns = 0;
+};
+
+// Runs until the application's quit is set (or a front end ends the loop); returns how it went.
+LoopStatistics RunApp(KeyboardEmulatorApp& app, std::initializer_list<FrontEnd*> frontEnds);
+// The deadline of the next wait: the earliest of the application's and the front ends'.
+int64_t NextLoopDeadline(const KeyboardEmulatorApp& app,
+                         std::initializer_list<FrontEnd*> frontEnds);

@@ -1,0 +1,40 @@
+// The window front end: the control panel in the program's window, the PC keyboard read while
+// the window has the focus, the desktop's file chooser and clipboard. Clicks and key chords
+// become the application's commands; keys and characters its live input.
+#pragma once
+
+#include "app/app_events.h"
+#include "app/control_panel.h"
+#include "app/front_end.h"
+#include "app/keyboard_emulator_app.h"
+#include "events/event_channel.h"
+
+class WindowFrontEnd : public FrontEnd {
+  public:
+    // Gives the application the desktop's chooser and clipboard.
+    explicit WindowFrontEnd(KeyboardEmulatorApp& app);
+
+    // Builds the panel for the ports the application found (after its Start) and takes over the
+    // window's close button.
+    void Start();
+
+    // Pumps the window's events and takes its input.
+    void TakeInput(KeyboardEmulatorApp& app) override;
+    // Refreshes the panel and draws it when needed.
+    void Show(KeyboardEmulatorApp& app) override;
+
+    // The two halves, for tests: one key, one mouse event and one character from the queues,
+    // then the key states; the panel's refresh from the application.
+    void ProcessUserInput();
+    void RefreshPanel();
+
+    // The window's close button goes through the one quit rule; the window stays open.
+    static bool OnCloseWindow(void* context);
+
+    ControlPanel& Panel() { return panel; }
+
+  private:
+    KeyboardEmulatorApp& app;
+    ControlPanel panel;
+    EventChannel<AppEvent>::Subscription events;
+};

@@ -1,0 +1,67 @@
+#include "app/main_loop.h"
+
+#include <csignal>
+
+namespace {
+
+// The one count of console interrupts the signal handler may touch; the loop hands each new
+// one to the application.
+volatile std::sig_atomic_t interruptCount = 0;
+
+void OnInterrupt() {
+    interruptCount = interruptCount + 1;
+}
+
+// Those taken by a loop; one that came before the loop began is taken in its first turn.
+std::sig_atomic_t interruptsTaken = 0;
+
+void TakeInterrupts(KeyboardEmulatorApp& app) {
+    while (interruptsTaken != interruptCount) {
+        interruptsTaken = interruptsTaken + 1;
+        app.Perform(Commands::ConsoleInterrupt{});
+    }
+}
+
+}  // namespace
+
+void CatchConsoleInterruptsForTheLoop() {
+    TwCatchConsoleInterrupts(OnInterrupt);
+}
+
+int64_t NextLoopDeadline(const KeyboardEmulatorApp& app,
+                         std::initializer_list<FrontEnd*> frontEnds) {
+    int64_t deadline = app.NextWakeTime();
+    for (const FrontEnd* frontEnd : frontEnds) {
+        const int64_t due = frontEnd->NextDueTime();
+        if (due != 0 && due < deadline) {
+            deadline = due;
+        }
+    }
+    return deadline;
+}
+
+LoopStatistics RunApp(KeyboardEmulatorApp& app, std::initializer_list<FrontEnd*> frontEnds) {
+    LoopStatistics statistics;
+    while (!app.QuitRequested()) {
+        ++statistics.turns;
+        for (FrontEnd* frontEnd : frontEnds) {
+            frontEnd->TakeInput(app);
+        }
+        TakeInterrupts(app);
+        app.Supervise();
+        bool ended = false;
+        for (FrontEnd* frontEnd : frontEnds) {
+            frontEnd->Show(app);
+            ended = ended || frontEnd->EndsTheLoop();
+        }
+        if (ended || app.QuitRequested()) {
+            break;
+        }
+        // Asleep until the window, the transceiver or a front end has something for us, or the
+        // next thing falls due; a signal ends the wait too.
+        const IrLink::WaitSource device = app.Link().GetWaitSource();
+        TwWaitForEvents(NextLoopDeadline(app, frontEnds),
+                        TwWaitSource{device.handle, device.readable, device.writable});
+    }
+    return statistics;
+}

@@ -1,0 +1,83 @@
+#include "app/window_front_end.h"
+
+#include <type_traits>
+#include <variant>
+
+#include "app/desktop_text.h"
+#include "window/tw.h"
+
+WindowFrontEnd::WindowFrontEnd(KeyboardEmulatorApp& application) : app(application) {
+    app.SetDesktop(DesktopTextSources{
+        [this](const std::string& startDirectory) {
+            std::string path = ChooseFileToType(startDirectory);
+            // The release that ends the click may reach us after the file dialog closes.
+            panel.IgnoreNextRelease();
+            return path;
+        },
+        [this] {
+            TextToType text = ReadClipboardToType();
+            panel.IgnoreNextRelease();
+            return text;
+        },
+    });
+    events = EventChannel<AppEvent>::Subscribe([this](const AppEvent& event) {
+        if (std::holds_alternative<AppEvents::EmulationReset>(event)) {
+            panel.ResetChoices();
+        } else if (const auto* status = std::get_if<AppEvents::TrafficLogStatus>(&event)) {
+            panel.ShowStatus(status->text.c_str(), status->error);
+        }
+    });
+}
+
+void WindowFrontEnd::Start() {
+    panel.ForgetShown();
+    panel.Build(app.Scanner().FoundPorts(), app.Scanner().CurrentPort());
+    TwSetCloseWindowHandler(OnCloseWindow, this);
+}
+
+bool WindowFrontEnd::OnCloseWindow(void* context) {
+    static_cast<WindowFrontEnd*>(context)->app.Perform(Commands::Quit{});
+    return false;
+}
+
+void WindowFrontEnd::TakeInput(KeyboardEmulatorApp&) {
+    TwPollEvents();
+    ProcessUserInput();
+}
+
+void WindowFrontEnd::Show(KeyboardEmulatorApp&) {
+    RefreshPanel();
+    // The exposure flag is consulted (and so reset) only when the panel itself has nothing new.
+    if (panel.NeedsRedraw() || TwCheckExposure()) {
+        panel.Draw();
+    }
+}
+
+void WindowFrontEnd::ProcessUserInput() {
+    const TwKeyPress key = TwReadKeyPress();
+    if (key.key == TWKEY_ESC && (key.shift || key.ctrl)) {
+        app.Perform(Commands::Quit{});
+    }
+
+    int left = 0, middle = 0, right = 0, x = 0, y = 0;
+    const int event = TwReadMouseEvent(left, middle, right, x, y);
+    if (const std::optional<AppCommand> command = panel.OnMouse(event, x, y)) {
+        app.Perform(*command);
+    }
+
+    // An input method or a non-Latin layout can deliver code points above one byte: kana are
+    // typed, what the FM77AV has no key for is left to the translation to pass over.
+    const int character = TwReadChar();
+    app.OnCharacter(character > 0 ? static_cast<char32_t>(character) : 0);
+
+    app.OnKeyPress(key.key, KeyModifiers{key.shift, key.ctrl, key.alt});
+    PcKeyStates keys{};
+    for (int k = 1; k < TWKEY_NUM_KEYS; ++k) {
+        keys[k] = TwIsKeyDown(k) != 0;
+    }
+    app.OnKeyStates(keys);
+}
+
+void WindowFrontEnd::RefreshPanel() {
+    panel.Refresh({app.Link(), app.Translator(), app.Typer(), app.Scanner()});
+}
