@@ -79,15 +79,17 @@ TEST_F(FileChooserTest, KdialogServesWhereZenityIsMissing) {
               (std::vector<std::string>{"--getopenfilename", "/home/u", "--title", kTitle}));
 }
 
+// What the chooser says on the console, letter for letter: a cancel is no news.
 TEST_F(FileChooserTest, CancelAndFailureGiveNothing) {
     InstallStandIn("zenity", "", 1);
     testing::internal::CaptureStdout();
     EXPECT_EQ(TwRunFileChooser("Select File", "/tmp", 0), "");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");  // a cancel is no news
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     InstallStandIn("zenity", "half an answer", 5);
     testing::internal::CaptureStdout();
     EXPECT_EQ(TwRunFileChooser("Select File", "/tmp", 0), "");
-    EXPECT_NE(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "The file chooser zenity failed (status 5).\n");
 }
 
 TEST_F(FileChooserTest, NoChooserInstalledIsSaidOnTheConsole) {
