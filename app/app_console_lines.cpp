@@ -1,9 +1,10 @@
-#include "app/app_console_lines.h"
-
-#include <cstdio>
+// The application's events as the console has always shown them, letter for letter. Each line
+// is flushed, as the port scan and typing are watched while they happen; the heartbeat is a
+// traffic line, which the quiet switch leaves out.
+#include <string>
 #include <type_traits>
 
-#include "console/console.h"
+#include "app/console_sink.h"
 #include "console/console_escape.h"
 
 namespace {
@@ -18,7 +19,9 @@ constexpr bool kAlwaysFalse = false;
 
 }  // namespace
 
-std::string AppConsoleLine(const AppEvent& event) {
+namespace {
+
+std::string Line(const AppEvent& event) {
     return std::visit(
         [](const auto& e) -> std::string {
             using namespace AppEvents;
@@ -76,18 +79,8 @@ std::string AppConsoleLine(const AppEvent& event) {
         event);
 }
 
-bool IsAppTrafficLine(const AppEvent& event) {
-    return std::holds_alternative<AppEvents::Heartbeat>(event);
-}
+}  // namespace
 
-AppConsoleSink::AppConsoleSink()
-    : subscription(EventChannel<AppEvent>::Subscribe([](const AppEvent& event) {
-          if (IsAppTrafficLine(event) && ConsoleQuiet()) {
-              return;
-          }
-          const std::string line = AppConsoleLine(event);
-          if (!line.empty()) {
-              std::fputs(line.c_str(), stdout);
-              std::fflush(stdout);
-          }
-      })) {}
+ConsoleText ConsoleTextOf(const AppEvent& event) {
+    return {Line(event), std::holds_alternative<AppEvents::Heartbeat>(event), true};
+}

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "app/app_console_lines.h"
 #include "app/console_sink.h"
 #include "app/decode_command.h"
 #include "app/keyboard_emulator_app.h"
@@ -161,12 +160,11 @@ int main(int argc, char** argv) {
         return RunTypeCommand(typing);
     }
 
-    const ConsoleSink partsConsole;
+    const ConsoleSink console;
     TwOpenWindow(0, 0, 640, 480, true);
     TwChangeToProgramDir();
     SetPortCandidates(devices);
 
-    AppConsoleSink console;
     KeyboardEmulatorApp app(startupDirectory);
     WindowFrontEnd window(app);
     RecordSendTimesIfAsked(app.Link());

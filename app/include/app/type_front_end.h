@@ -43,7 +43,6 @@ class TypeFrontEnd : public FrontEnd {
     int32_t lineDelayMs;
     TextProgress progress;
     std::unique_ptr<TypingConsole> console;
-    EventChannel<AppEvent>::Subscription events;
     Phase phase = Phase::BringingUp;
     int status = 0;
     int64_t bringUpStart;
