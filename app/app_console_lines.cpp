@@ -1,6 +1,7 @@
 // The application's events as the console has always shown them, letter for letter. Each line
 // is flushed, as the port scan and typing are watched while they happen; the heartbeat is a
 // traffic line, which the quiet switch leaves out.
+#include <cstdint>
 #include <string>
 #include <type_traits>
 
@@ -16,6 +17,32 @@ std::string PortName(int port, const std::string& path) {
 
 template <typename>
 constexpr bool kAlwaysFalse = false;
+
+// "U+6F22", "U+00E9", "U+1F600": at least four upper-case hex digits.
+std::string CodePointName(char32_t codePoint) {
+    static const char kDigits[] = "0123456789ABCDEF";
+    std::string digits;
+    for (uint32_t rest = codePoint; rest != 0 || digits.size() < 4; rest >>= 4) {
+        digits.insert(digits.begin(), kDigits[rest & 0xF]);
+    }
+    return "U+" + digits;
+}
+
+// Said as typing starts; empty when all can be typed. Files skip such characters, the clipboard
+// types each as a blank:
+// "3 characters cannot be typed, the first U+6F22 on line 1; they are skipped.\n"
+// "1 character cannot be typed: U+6F22 on line 2; it becomes a blank.\n"
+std::string UntypableLine(const UntypableCharacters& found, bool asBlanks) {
+    if (found.count == 0) {
+        return "";
+    }
+    const bool one = found.count == 1;
+    const char* outcome = asBlanks ? (one ? "it becomes a blank" : "they become blanks")
+                                   : (one ? "it is skipped" : "they are skipped");
+    return std::to_string(found.count) + " character" + (one ? "" : "s") + " cannot be typed" +
+           (one ? ": " : ", the first ") + CodePointName(found.first) + " on line " +
+           std::to_string(found.firstLine) + "; " + outcome + ".\n";
+}
 
 }  // namespace
 
@@ -57,7 +84,7 @@ std::string Line(const AppEvent& event) {
             } else if constexpr (std::is_same_v<E, NothingToPaste>) {
                 return "Nothing to paste: the clipboard holds no text.\n";
             } else if constexpr (std::is_same_v<E, UntypableText>) {
-                return e.line;
+                return UntypableLine(e.found, e.asBlanks);
             } else if constexpr (std::is_same_v<E, DirectoryNotRestored>) {
                 return "Cannot return to the directory " + e.directory + ": " + e.reason + "\n";
             } else if constexpr (std::is_same_v<E, TrafficLogNotCreated>) {
@@ -67,6 +94,8 @@ std::string Line(const AppEvent& event) {
                        "\n";
             } else if constexpr (std::is_same_v<E, TrafficLogSaved>) {
                 return "Saved traffic log to " + EscapeForConsole(e.path) + "\n";
+            } else if constexpr (std::is_same_v<E, SendTimesNotCreated>) {
+                return "Cannot create " + EscapeForConsole(e.path) + "\n";
             } else if constexpr (std::is_same_v<E, Heartbeat>) {
                 return ".\n";
             } else if constexpr (std::is_same_v<E, TrafficLogStatus> ||

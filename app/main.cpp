@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app_events.h"
 #include "app/console_sink.h"
 #include "app/decode_command.h"
 #include "app/keyboard_emulator_app.h"
@@ -17,7 +18,7 @@
 #include "app/window_front_end.h"
 #include "clock/realtime.h"
 #include "console/console.h"
-#include "console/console_escape.h"
+#include "events/event_channel.h"
 #include "serial/serial_port.h"
 #include "window/tw.h"
 
@@ -64,7 +65,7 @@ void RecordSendTimesIfAsked(IrLink& link) {
     }
     FILE* file = std::fopen(path, "w");
     if (file == nullptr) {
-        std::printf("Cannot create %s\n", EscapeForConsole(path).c_str());
+        EmitEvent<AppEvent>(AppEvents::SendTimesNotCreated{path});
         return;
     }
     link.SetSendObserver([file](const uint8_t* bytes, int64_t count) {

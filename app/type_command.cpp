@@ -209,23 +209,25 @@ int TypeFrontEnd::ExitStatus(const KeyboardEmulatorApp& app) const {
 
 int RunTypeCommand(const TypeCommandOptions& options) {
     std::vector<uint8_t> bytes;
+    TextToType prepared;
     {
-        // Why a file cannot be typed is said before any typing console exists.
+        // Why a file cannot be typed, and what of it cannot, is said before any typing console
+        // exists.
         const ConsoleSink reading;
         if (!ReadText(options.path, bytes)) {
             return kExitCannotType;
         }
-    }
-    // Caught only now: a Ctrl+C while standard input is still being typed in ends the program
-    // as usual, before anything is opened.
-    CatchConsoleInterruptsForTheLoop();
+        // Caught only now: a Ctrl+C while standard input is still being typed in ends the
+        // program as usual, before anything is opened.
+        CatchConsoleInterruptsForTheLoop();
 
-    // Decoded and made ready as AUTO-TYPE makes a file ready: kana text and all.
-    TextToType prepared = FileTextToType(bytes);
-    if (!prepared.untypableLine.empty()) {
-        std::fputs(prepared.untypableLine.c_str(), stdout);
-        std::fflush(stdout);
-        prepared.untypableLine.clear();
+        // Decoded and made ready as AUTO-TYPE makes a file ready: kana text and all.
+        prepared = FileTextToType(bytes);
+        if (prepared.untypable.count > 0) {
+            EmitEvent<AppEvent>(
+                AppEvents::UntypableText{prepared.untypable, prepared.untypableAsBlanks});
+            prepared.untypable = {};
+        }
     }
     TypeFrontEnd typing(std::move(prepared), options.basic ? kBasicLineDelayMs : 0,
                         options.verbose);

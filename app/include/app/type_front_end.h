@@ -18,7 +18,7 @@ class TypingConsole;
 
 class TypeFrontEnd : public FrontEnd {
   public:
-    // `text` as FileTextToType makes it, its untypable line said already. With `verbose` the
+    // `text` as FileTextToType makes it, what of it cannot be typed said already. With `verbose` the
     // parts' per-key lines are shown too (and no progress line is rewritten in place).
     TypeFrontEnd(TextToType text, int32_t lineDelayMs, bool verbose);
     ~TypeFrontEnd() override;
