@@ -264,6 +264,29 @@ ConsoleText Text(const FileCannotBeTyped& event) {
             false, true};
 }
 
+// The window's platform layer: each line flushed, as a chooser's failure comes amid a click.
+
+ConsoleText Text(const WindowEvents::GlFormatChosen& event) {
+    return {Format("Depth Bits:   %d\nStencil Bits: %d\n", event.depthBits, event.stencilBits)};
+}
+
+ConsoleText Text(const WindowEvents::FileChooserMissing&) {
+    return {"No file chooser found: install zenity (sudo apt-get install zenity).\n"};
+}
+
+ConsoleText Text(const WindowEvents::FileChooserNotStarted& event) {
+    return {"Could not start the file chooser: " + event.reason + "\n"};
+}
+
+ConsoleText Text(const WindowEvents::FileChooserFailed& event) {
+    return {
+        Format("The file chooser %s failed (status %d).\n", event.program.c_str(), event.status)};
+}
+
+ConsoleText Text(const WindowEvents::FileChooserDialogFailed& event) {
+    return {Format("The file chooser failed (error 0x%lx).\n", event.error)};
+}
+
 // Of --type's choices, the lines that follow every key and the window program's own.
 bool IsPerKey(const LinkEvent& event) {
     return std::holds_alternative<CommandSent>(event) ||
@@ -272,10 +295,8 @@ bool IsPerKey(const LinkEvent& event) {
 bool IsPerKey(const KeyboardEvent& event) {
     return std::holds_alternative<CharacterTranslated>(event);
 }
-bool IsPerKey(const SerialEvent&) {
-    return false;
-}
-bool IsPerKey(const AppEvent&) {
+template <typename Event>
+bool IsPerKey(const Event&) {
     return false;
 }
 bool IsWindowProgramLine(const AppEvent& event) {
@@ -310,6 +331,12 @@ ConsoleText ConsoleTextOf(const KeyboardEvent& event) {
     return std::visit([](const auto& e) { return Text(e); }, event);
 }
 
+ConsoleText ConsoleTextOf(const WindowEvent& event) {
+    ConsoleText shown = std::visit([](const auto& e) { return Text(e); }, event);
+    shown.flush = true;
+    return shown;
+}
+
 ConsoleSink::ConsoleSink() : ConsoleSink(ConsoleSinkOptions{}) {}
 
 ConsoleSink::ConsoleSink(ConsoleSinkOptions sinkOptions)
@@ -318,6 +345,7 @@ ConsoleSink::ConsoleSink(ConsoleSinkOptions sinkOptions)
       link(EventChannel<LinkEvent>::Subscribe([this](const LinkEvent& e) { Print(e); })),
       keyboard(
           EventChannel<KeyboardEvent>::Subscribe([this](const KeyboardEvent& e) { Print(e); })),
+      window(EventChannel<WindowEvent>::Subscribe([this](const WindowEvent& e) { Print(e); })),
       app(EventChannel<AppEvent>::Subscribe([this](const AppEvent& e) { Print(e); })) {
     if (!options.write) {
         options.write = WriteToStandardOutput;

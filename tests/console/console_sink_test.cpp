@@ -177,6 +177,20 @@ const SinkCase kCases[] = {
      "Cannot type big.txt: the file is too large to type\n",
      "Cannot type big.txt: the file is too large to type\n"},
 
+    // The window's platform layer.
+    {"GlFormat", Emits<WindowEvent>(WindowEvents::GlFormatChosen{24, 8}),
+     "Depth Bits:   24\nStencil Bits: 8\n", "Depth Bits:   24\nStencil Bits: 8\n"},
+    {"ChooserMissing", Emits<WindowEvent>(WindowEvents::FileChooserMissing{}),
+     "No file chooser found: install zenity (sudo apt-get install zenity).\n",
+     "No file chooser found: install zenity (sudo apt-get install zenity).\n"},
+    {"ChooserNotStarted", Emits<WindowEvent>(WindowEvents::FileChooserNotStarted{"Too many open files"}),
+     "Could not start the file chooser: Too many open files\n",
+     "Could not start the file chooser: Too many open files\n"},
+    {"ChooserFailed", Emits<WindowEvent>(WindowEvents::FileChooserFailed{"zenity", 5}),
+     "The file chooser zenity failed (status 5).\n", "The file chooser zenity failed (status 5).\n"},
+    {"ChooserDialogFailed", Emits<WindowEvent>(WindowEvents::FileChooserDialogFailed{0x3003}),
+     "The file chooser failed (error 0x3003).\n", "The file chooser failed (error 0x3003).\n"},
+
     // The application.
     {"ReadyOnPort", Emits<AppEvent>(AppEvents::ReadyOnPort{3, "/dev/ttyUSB0"}),
      "Ready on port 3 (/dev/ttyUSB0).\n", "Ready on port 3 (/dev/ttyUSB0).\n"},

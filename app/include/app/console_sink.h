@@ -1,9 +1,10 @@
-// The one console sink: every event of the serial port, the link, the keyboard emulation and
-// the application becomes the line the program has always printed for it, in the order the
-// events come. Traffic lines (each typed character, the bytes sent and received, pulse trains,
-// the heartbeat) are left out while the console is quiet (-q); the rest is printed always. Text
-// from outside (device paths, device bytes, typed characters, file names) is shown escaped.
-// The parts' lines are written in console_sink.cpp, the application's in app_console_lines.cpp.
+// The one console sink: every event of the serial port, the link, the keyboard emulation, the
+// window's platform layer and the application becomes the line the program has always printed for
+// it, in the order the events come. Traffic lines (each typed character, the bytes sent and
+// received, pulse trains, the heartbeat) are left out while the console is quiet (-q); the rest is
+// printed always. Text from outside (device paths, device bytes, typed characters, file names) is
+// shown escaped. The parts' lines are written in console_sink.cpp, the application's in
+// app_console_lines.cpp.
 #pragma once
 
 #include <functional>
@@ -14,6 +15,7 @@
 #include "irlink/link_events.h"
 #include "keyboard/keyboard_events.h"
 #include "serial/serial_events.h"
+#include "window/window_events.h"
 
 // What one event puts on the console: whole lines, each with its line end (a piece of a line
 // for some traffic). `traffic` gives way to the quiet switch; `flush` sends the text out at
@@ -27,6 +29,7 @@ struct ConsoleText {
 ConsoleText ConsoleTextOf(const SerialEvent& event);
 ConsoleText ConsoleTextOf(const LinkEvent& event);
 ConsoleText ConsoleTextOf(const KeyboardEvent& event);
+ConsoleText ConsoleTextOf(const WindowEvent& event);
 ConsoleText ConsoleTextOf(const AppEvent& event);
 
 struct ConsoleSinkOptions {
@@ -43,7 +46,7 @@ struct ConsoleSinkOptions {
 
 class ConsoleSink {
   public:
-    // Subscribes to the four channels for as long as the sink lives.
+    // Subscribes to the five channels for as long as the sink lives.
     ConsoleSink();
     explicit ConsoleSink(ConsoleSinkOptions options);
     ConsoleSink(const ConsoleSink&) = delete;
@@ -57,5 +60,6 @@ class ConsoleSink {
     EventChannel<SerialEvent>::Subscription serial;
     EventChannel<LinkEvent>::Subscription link;
     EventChannel<KeyboardEvent>::Subscription keyboard;
+    EventChannel<WindowEvent>::Subscription window;
     EventChannel<AppEvent>::Subscription app;
 };
