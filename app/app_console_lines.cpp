@@ -1,9 +1,11 @@
-#include "app/app_console_lines.h"
-
-#include <cstdio>
+// The application's events as the console has always shown them, letter for letter. Each line
+// is flushed, as the port scan and typing are watched while they happen; the heartbeat is a
+// traffic line, which the quiet switch leaves out.
+#include <cstdint>
+#include <string>
 #include <type_traits>
 
-#include "console/console.h"
+#include "app/console_sink.h"
 #include "console/console_escape.h"
 
 namespace {
@@ -16,9 +18,37 @@ std::string PortName(int port, const std::string& path) {
 template <typename>
 constexpr bool kAlwaysFalse = false;
 
+// "U+6F22", "U+00E9", "U+1F600": at least four upper-case hex digits.
+std::string CodePointName(char32_t codePoint) {
+    static const char kDigits[] = "0123456789ABCDEF";
+    std::string digits;
+    for (uint32_t rest = codePoint; rest != 0 || digits.size() < 4; rest >>= 4) {
+        digits.insert(digits.begin(), kDigits[rest & 0xF]);
+    }
+    return "U+" + digits;
+}
+
+// Said as typing starts; empty when all can be typed. Files skip such characters, the clipboard
+// types each as a blank:
+// "3 characters cannot be typed, the first U+6F22 on line 1; they are skipped.\n"
+// "1 character cannot be typed: U+6F22 on line 2; it becomes a blank.\n"
+std::string UntypableLine(const UntypableCharacters& found, bool asBlanks) {
+    if (found.count == 0) {
+        return "";
+    }
+    const bool one = found.count == 1;
+    const char* outcome = asBlanks ? (one ? "it becomes a blank" : "they become blanks")
+                                   : (one ? "it is skipped" : "they are skipped");
+    return std::to_string(found.count) + " character" + (one ? "" : "s") + " cannot be typed" +
+           (one ? ": " : ", the first ") + CodePointName(found.first) + " on line " +
+           std::to_string(found.firstLine) + "; " + outcome + ".\n";
+}
+
 }  // namespace
 
-std::string AppConsoleLine(const AppEvent& event) {
+namespace {
+
+std::string Line(const AppEvent& event) {
     return std::visit(
         [](const auto& e) -> std::string {
             using namespace AppEvents;
@@ -54,7 +84,7 @@ std::string AppConsoleLine(const AppEvent& event) {
             } else if constexpr (std::is_same_v<E, NothingToPaste>) {
                 return "Nothing to paste: the clipboard holds no text.\n";
             } else if constexpr (std::is_same_v<E, UntypableText>) {
-                return e.line;
+                return UntypableLine(e.found, e.asBlanks);
             } else if constexpr (std::is_same_v<E, DirectoryNotRestored>) {
                 return "Cannot return to the directory " + e.directory + ": " + e.reason + "\n";
             } else if constexpr (std::is_same_v<E, TrafficLogNotCreated>) {
@@ -64,6 +94,8 @@ std::string AppConsoleLine(const AppEvent& event) {
                        "\n";
             } else if constexpr (std::is_same_v<E, TrafficLogSaved>) {
                 return "Saved traffic log to " + EscapeForConsole(e.path) + "\n";
+            } else if constexpr (std::is_same_v<E, SendTimesNotCreated>) {
+                return "Cannot create " + EscapeForConsole(e.path) + "\n";
             } else if constexpr (std::is_same_v<E, Heartbeat>) {
                 return ".\n";
             } else if constexpr (std::is_same_v<E, TrafficLogStatus> ||
@@ -76,18 +108,8 @@ std::string AppConsoleLine(const AppEvent& event) {
         event);
 }
 
-bool IsAppTrafficLine(const AppEvent& event) {
-    return std::holds_alternative<AppEvents::Heartbeat>(event);
-}
+}  // namespace
 
-AppConsoleSink::AppConsoleSink()
-    : subscription(EventChannel<AppEvent>::Subscribe([](const AppEvent& event) {
-          if (IsAppTrafficLine(event) && ConsoleQuiet()) {
-              return;
-          }
-          const std::string line = AppConsoleLine(event);
-          if (!line.empty()) {
-              std::fputs(line.c_str(), stdout);
-              std::fflush(stdout);
-          }
-      })) {}
+ConsoleText ConsoleTextOf(const AppEvent& event) {
+    return {Line(event), std::holds_alternative<AppEvents::Heartbeat>(event), true};
+}

@@ -1,11 +1,14 @@
-// Each event's console line, exactly as the program has always printed it: users compare logs
-// across versions and scripts match these words, odd spellings included ("Translateing").
+// The parts' events' console lines, exactly as the program has always printed them: users
+// compare logs across versions and scripts match these words, odd spellings included
+// ("Translateing").
 #include "app/console_sink.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <variant>
 
 #include "console/console.h"
 #include "console/console_escape.h"
@@ -32,28 +35,6 @@ std::string Format(const char* format, ...) {
     va_end(arguments);
     text.pop_back();
     return text;
-}
-
-// What one event puts on the console. Traffic lines follow every key stroke and give way to
-// the quiet switch; `flush` sends the text out at once, for those who watch the console while
-// the program runs (the port search and the open take seconds; typing shows each character).
-struct ConsoleText {
-    std::string text;
-    bool traffic = false;
-    bool flush = false;
-};
-
-void Show(const ConsoleText& shown) {
-    if (!shown.text.empty()) {
-        if (shown.traffic) {
-            TrafficPrintf("%s", shown.text.c_str());
-        } else {
-            std::fputs(shown.text.c_str(), stdout);
-        }
-    }
-    if (shown.flush) {
-        std::fflush(stdout);
-    }
 }
 
 // The serial port: every line is flushed, as the search and the open always were.
@@ -283,23 +264,103 @@ ConsoleText Text(const FileCannotBeTyped& event) {
             false, true};
 }
 
+// The window's platform layer: each line flushed, as a chooser's failure comes amid a click.
+
+ConsoleText Text(const WindowEvents::GlFormatChosen& event) {
+    return {Format("Depth Bits:   %d\nStencil Bits: %d\n", event.depthBits, event.stencilBits)};
+}
+
+ConsoleText Text(const WindowEvents::FileChooserMissing&) {
+    return {"No file chooser found: install zenity (sudo apt-get install zenity).\n"};
+}
+
+ConsoleText Text(const WindowEvents::FileChooserNotStarted& event) {
+    return {"Could not start the file chooser: " + event.reason + "\n"};
+}
+
+ConsoleText Text(const WindowEvents::FileChooserFailed& event) {
+    return {
+        Format("The file chooser %s failed (status %d).\n", event.program.c_str(), event.status)};
+}
+
+ConsoleText Text(const WindowEvents::FileChooserDialogFailed& event) {
+    return {Format("The file chooser failed (error 0x%lx).\n", event.error)};
+}
+
+// Of --type's choices, the lines that follow every key and the window program's own.
+bool IsPerKey(const LinkEvent& event) {
+    return std::holds_alternative<CommandSent>(event) ||
+           std::holds_alternative<TransmissionStarted>(event);
+}
+bool IsPerKey(const KeyboardEvent& event) {
+    return std::holds_alternative<CharacterTranslated>(event);
+}
+template <typename Event>
+bool IsPerKey(const Event&) {
+    return false;
+}
+bool IsWindowProgramLine(const AppEvent& event) {
+    return std::holds_alternative<AppEvents::Heartbeat>(event) ||
+           std::holds_alternative<AppEvents::TypingStoppedByLostDevice>(event);
+}
+template <typename Event>
+bool IsWindowProgramLine(const Event&) {
+    return false;
+}
+
+void WriteToStandardOutput(const ConsoleText& shown) {
+    std::fputs(shown.text.c_str(), stdout);
+    if (shown.flush) {
+        std::fflush(stdout);
+    }
+}
+
 }  // namespace
 
-ConsoleSink::ConsoleSink()
-    : serial(EventChannel<SerialEvent>::Subscribe([](const SerialEvent& e) { Print(e); })),
-      link(EventChannel<LinkEvent>::Subscribe([](const LinkEvent& e) { Print(e); })),
-      keyboard(EventChannel<KeyboardEvent>::Subscribe([](const KeyboardEvent& e) { Print(e); })) {}
-
-void ConsoleSink::Print(const SerialEvent& event) {
+ConsoleText ConsoleTextOf(const SerialEvent& event) {
     ConsoleText shown = std::visit([](const auto& e) { return Text(e); }, event);
     shown.flush = true;
-    Show(shown);
+    return shown;
 }
 
-void ConsoleSink::Print(const LinkEvent& event) {
-    Show(std::visit([](const auto& e) { return Text(e); }, event));
+ConsoleText ConsoleTextOf(const LinkEvent& event) {
+    return std::visit([](const auto& e) { return Text(e); }, event);
 }
 
-void ConsoleSink::Print(const KeyboardEvent& event) {
-    Show(std::visit([](const auto& e) { return Text(e); }, event));
+ConsoleText ConsoleTextOf(const KeyboardEvent& event) {
+    return std::visit([](const auto& e) { return Text(e); }, event);
+}
+
+ConsoleText ConsoleTextOf(const WindowEvent& event) {
+    ConsoleText shown = std::visit([](const auto& e) { return Text(e); }, event);
+    shown.flush = true;
+    return shown;
+}
+
+ConsoleSink::ConsoleSink() : ConsoleSink(ConsoleSinkOptions{}) {}
+
+ConsoleSink::ConsoleSink(ConsoleSinkOptions sinkOptions)
+    : options(std::move(sinkOptions)),
+      serial(EventChannel<SerialEvent>::Subscribe([this](const SerialEvent& e) { Print(e); })),
+      link(EventChannel<LinkEvent>::Subscribe([this](const LinkEvent& e) { Print(e); })),
+      keyboard(
+          EventChannel<KeyboardEvent>::Subscribe([this](const KeyboardEvent& e) { Print(e); })),
+      window(EventChannel<WindowEvent>::Subscribe([this](const WindowEvent& e) { Print(e); })),
+      app(EventChannel<AppEvent>::Subscribe([this](const AppEvent& e) { Print(e); })) {
+    if (!options.write) {
+        options.write = WriteToStandardOutput;
+    }
+}
+
+template <typename Event>
+void ConsoleSink::Print(const Event& event) const {
+    if ((!options.perKeyLines && IsPerKey(event)) ||
+        (!options.windowProgramLines && IsWindowProgramLine(event))) {
+        return;
+    }
+    const ConsoleText shown = ConsoleTextOf(event);
+    if (shown.text.empty() || (shown.traffic && ConsoleQuiet())) {
+        return;
+    }
+    options.write(shown);
 }

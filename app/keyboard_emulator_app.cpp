@@ -254,8 +254,8 @@ void KeyboardEmulatorApp::StartTypingFile(const std::string& path, int32_t lineD
 }
 
 void KeyboardEmulatorApp::StartTyping(TextToType prepared, int32_t lineDelayMs) {
-    if (!prepared.untypableLine.empty()) {
-        Say(AppEvents::UntypableText{prepared.untypableLine});
+    if (prepared.untypable.count > 0) {
+        Say(AppEvents::UntypableText{prepared.untypable, prepared.untypableAsBlanks});
     }
     typer.StartText(std::move(prepared.text), lineDelayMs);
 }

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_console_lines.h"
+#include "app/app_events.h"
 #include "app/console_sink.h"
 #include "app/decode_command.h"
 #include "app/keyboard_emulator_app.h"
@@ -18,7 +18,7 @@
 #include "app/window_front_end.h"
 #include "clock/realtime.h"
 #include "console/console.h"
-#include "console/console_escape.h"
+#include "events/event_channel.h"
 #include "serial/serial_port.h"
 #include "window/tw.h"
 
@@ -65,7 +65,7 @@ void RecordSendTimesIfAsked(IrLink& link) {
     }
     FILE* file = std::fopen(path, "w");
     if (file == nullptr) {
-        std::printf("Cannot create %s\n", EscapeForConsole(path).c_str());
+        EmitEvent<AppEvent>(AppEvents::SendTimesNotCreated{path});
         return;
     }
     link.SetSendObserver([file](const uint8_t* bytes, int64_t count) {
@@ -161,12 +161,11 @@ int main(int argc, char** argv) {
         return RunTypeCommand(typing);
     }
 
-    const ConsoleSink partsConsole;
+    const ConsoleSink console;
     TwOpenWindow(0, 0, 640, 480, true);
     TwChangeToProgramDir();
     SetPortCandidates(devices);
 
-    AppConsoleSink console;
     KeyboardEmulatorApp app(startupDirectory);
     WindowFrontEnd window(app);
     RecordSendTimesIfAsked(app.Link());

@@ -8,7 +8,6 @@
 #include <variant>
 #include <vector>
 
-#include "app/app_console_lines.h"
 #include "app/console_sink.h"
 #include "app/main_loop.h"
 #include "app/type_front_end.h"
@@ -47,41 +46,21 @@ int64_t MsSince(int64_t start) {
     return (TwNow() - start) / kTwTicksPerMs;
 }
 
-// Of the application's events, --type shows those about the connection; the heartbeat and the
-// window program's typing lines would only clutter its own progress.
-bool ShownWhileTyping(const AppEvent& event) {
-    return !std::holds_alternative<AppEvents::Heartbeat>(event) &&
-           !std::holds_alternative<AppEvents::TypingStoppedByLostDevice>(event);
-}
-
 }  // namespace
 
-// The console while typing: a sink of the parts' and the application's events. The lines
-// that follow every key (each character translated, each command sent, each pulse train begun)
-// are left out unless -v asks for them; on a terminal one progress line stays below the rest,
-// rewritten in place.
+// The console while typing: the console sink, leaving out the heartbeat and the window
+// program's typing lines, and the lines that follow every key (each character translated, each
+// command sent, each transmission begun) unless -v asks for them; on a terminal one progress
+// line stays below the rest, rewritten in place.
 class TypingConsole {
   public:
     TypingConsole(bool verboseLines, const TextProgress& textProgress)
         : progress(textProgress),
-          verbose(verboseLines),
           // With the per-key lines shown, a line rewritten in place would be torn apart.
-          inPlace(!verboseLines && TwConsoleIsTerminal()) {
-        serial = EventChannel<SerialEvent>::Subscribe(
-            [this](const SerialEvent& event) { Around([&] { ConsoleSink::Print(event); }); });
-        link = EventChannel<LinkEvent>::Subscribe([this](const LinkEvent& event) {
-            const bool perKey = std::holds_alternative<CommandSent>(event) ||
-                                std::holds_alternative<TransmissionStarted>(event);
-            if (verbose || !perKey) {
-                Around([&] { ConsoleSink::Print(event); });
-            }
-        });
-        keyboard = EventChannel<KeyboardEvent>::Subscribe([this](const KeyboardEvent& event) {
-            if (verbose || !std::holds_alternative<CharacterTranslated>(event)) {
-                Around([&] { ConsoleSink::Print(event); });
-            }
-        });
-    }
+          inPlace(!verboseLines && TwConsoleIsTerminal()),
+          sink(ConsoleSinkOptions{verboseLines, false, [this](const ConsoleText& shown) {
+                                      Around([&] { Write(shown.text); });
+                                  }}) {}
 
     // Whole lines, each with its line end.
     void SayLines(const std::string& lines) {
@@ -122,7 +101,6 @@ class TypingConsole {
             Write("\r" + std::string(drawn.size(), ' ') + "\r");
         }
         print();
-        std::fflush(stdout);
         if (lift) {
             Write(drawn);
         }
@@ -141,14 +119,11 @@ class TypingConsole {
     }
 
     const TextProgress& progress;
-    bool verbose;
     bool inPlace;
     std::string drawn;  // the progress line on the terminal, or empty
     int64_t lastDrawTime = 0;
     int32_t tenthsSaid = 0;
-    EventChannel<SerialEvent>::Subscription serial;
-    EventChannel<LinkEvent>::Subscription link;
-    EventChannel<KeyboardEvent>::Subscription keyboard;
+    ConsoleSink sink;  // last: it may write as soon as it is subscribed
 };
 
 TypeFrontEnd::TypeFrontEnd(TextToType typed, int32_t lineDelay, bool verbose)
@@ -156,13 +131,7 @@ TypeFrontEnd::TypeFrontEnd(TextToType typed, int32_t lineDelay, bool verbose)
       lineDelayMs(lineDelay),
       progress(text.text),
       console(std::make_unique<TypingConsole>(verbose, progress)),
-      bringUpStart(TwNow()) {
-    events = EventChannel<AppEvent>::Subscribe([this](const AppEvent& event) {
-        if (ShownWhileTyping(event) && !(IsAppTrafficLine(event) && ConsoleQuiet())) {
-            console->SayLines(AppConsoleLine(event));
-        }
-    });
-}
+      bringUpStart(TwNow()) {}
 
 TypeFrontEnd::~TypeFrontEnd() = default;
 
@@ -240,23 +209,25 @@ int TypeFrontEnd::ExitStatus(const KeyboardEmulatorApp& app) const {
 
 int RunTypeCommand(const TypeCommandOptions& options) {
     std::vector<uint8_t> bytes;
+    TextToType prepared;
     {
-        // Why a file cannot be typed is said before any typing console exists.
+        // Why a file cannot be typed, and what of it cannot, is said before any typing console
+        // exists.
         const ConsoleSink reading;
         if (!ReadText(options.path, bytes)) {
             return kExitCannotType;
         }
-    }
-    // Caught only now: a Ctrl+C while standard input is still being typed in ends the program
-    // as usual, before anything is opened.
-    CatchConsoleInterruptsForTheLoop();
+        // Caught only now: a Ctrl+C while standard input is still being typed in ends the
+        // program as usual, before anything is opened.
+        CatchConsoleInterruptsForTheLoop();
 
-    // Decoded and made ready as AUTO-TYPE makes a file ready: kana text and all.
-    TextToType prepared = FileTextToType(bytes);
-    if (!prepared.untypableLine.empty()) {
-        std::fputs(prepared.untypableLine.c_str(), stdout);
-        std::fflush(stdout);
-        prepared.untypableLine.clear();
+        // Decoded and made ready as AUTO-TYPE makes a file ready: kana text and all.
+        prepared = FileTextToType(bytes);
+        if (prepared.untypable.count > 0) {
+            EmitEvent<AppEvent>(
+                AppEvents::UntypableText{prepared.untypable, prepared.untypableAsBlanks});
+            prepared.untypable = {};
+        }
     }
     TypeFrontEnd typing(std::move(prepared), options.basic ? kBasicLineDelayMs : 0,
                         options.verbose);

@@ -1,8 +1,5 @@
 #include "console/console.h"
 
-#include <cstdarg>
-#include <cstdio>
-
 namespace {
 bool quietConsole = false;
 }  // namespace
@@ -13,14 +10,4 @@ void SetConsoleQuiet(bool quiet) {
 
 bool ConsoleQuiet() {
     return quietConsole;
-}
-
-void TrafficPrintf(const char* format, ...) {
-    if (quietConsole) {
-        return;
-    }
-    va_list arguments;
-    va_start(arguments, format);
-    std::vprintf(format, arguments);
-    va_end(arguments);
 }

@@ -12,7 +12,8 @@ constexpr char32_t kBlank = U' ';
 TextToType Prepare(std::u32string_view decoded, bool asBlanks) {
     TextToType prepared;
     const std::u32string normalised = NormaliseForTyping(decoded);
-    prepared.untypableLine = UntypableCharactersLine(FindUntypableCharacters(normalised), asBlanks);
+    prepared.untypable = FindUntypableCharacters(normalised);
+    prepared.untypableAsBlanks = asBlanks;
     prepared.text.reserve(normalised.size() + 1);
     for (const char32_t c : normalised) {
         if (!IsUntypable(c)) {

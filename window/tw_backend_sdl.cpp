@@ -10,10 +10,12 @@
 #include <cstdlib>
 #include <string>
 
+#include "events/event_channel.h"
 #include "keycodes/tw_keys.h"
 #include "tw_file_chooser.h"
 #include "tw_internal.h"
 #include "tw_sdl_native_window.h"
+#include "window/window_events.h"
 
 // The core's key map is written over USB HID usages; SDL scancodes are those numbers.
 static_assert(SDL_SCANCODE_A == 0x04 && SDL_SCANCODE_LEFTBRACKET == 0x2F);
@@ -296,9 +298,7 @@ TwPlatformOpenResult TwPlatformOpenWindow(int x, int y, int width, int height, b
     int stencilBits = 0;
     SDL_GL_GetAttribute(SDL_GL_DEPTH_SIZE, &depthBits);
     SDL_GL_GetAttribute(SDL_GL_STENCIL_SIZE, &stencilBits);
-    printf("Depth Bits:   %d\n", depthBits);
-    printf("Stencil Bits: %d\n", stencilBits);
-    fflush(stdout);
+    EmitEvent<WindowEvent>(WindowEvents::GlFormatChosen{depthBits, stencilBits});
 
     // The loop paces itself and draws only on change: a swap must not wait for the display.
     SDL_GL_SetSwapInterval(0);

@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "events/event_channel.h"
+#include "window/window_events.h"
+
 namespace {
 
 constexpr int kCancelledStatus = 1;  // both zenity and kdialog end with 1 on Cancel
@@ -83,8 +86,7 @@ std::string TwRunFileChooser(const char* title, const char* startDirectory, uint
         ChooserCommand(title != nullptr ? title : "",
                        startDirectory != nullptr ? startDirectory : "", ownerWindow);
     if (command.empty()) {
-        printf("No file chooser found: install zenity (sudo apt-get install zenity).\n");
-        fflush(stdout);
+        EmitEvent<WindowEvent>(WindowEvents::FileChooserMissing{});
         return {};
     }
     std::vector<char*> argv;
@@ -95,8 +97,7 @@ std::string TwRunFileChooser(const char* title, const char* startDirectory, uint
 
     int answerPipe[2];
     if (pipe2(answerPipe, O_CLOEXEC) != 0) {
-        printf("Could not start the file chooser: %s\n", strerror(errno));
-        fflush(stdout);
+        EmitEvent<WindowEvent>(WindowEvents::FileChooserNotStarted{strerror(errno)});
         return {};
     }
     const long openMax = sysconf(_SC_OPEN_MAX);
@@ -117,9 +118,9 @@ std::string TwRunFileChooser(const char* title, const char* startDirectory, uint
     }
     close(answerPipe[1]);
     if (child < 0) {
+        const int error = errno;
         close(answerPipe[0]);
-        printf("Could not start the file chooser: %s\n", strerror(errno));
-        fflush(stdout);
+        EmitEvent<WindowEvent>(WindowEvents::FileChooserNotStarted{strerror(error)});
         return {};
     }
 
@@ -141,8 +142,7 @@ std::string TwRunFileChooser(const char* title, const char* startDirectory, uint
     const int exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     if (exitStatus != 0) {
         if (exitStatus != kCancelledStatus) {
-            printf("The file chooser %s failed (status %d).\n", argv[0], exitStatus);
-            fflush(stdout);
+            EmitEvent<WindowEvent>(WindowEvents::FileChooserFailed{argv[0], exitStatus});
         }
         return {};
     }

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "events/event_channel.h"
 #include "tw_file_chooser.h"
+#include "window/window_events.h"
 
 namespace {
 
@@ -57,8 +59,8 @@ std::string TwRunFileChooser(const char* title, const char* startDirectory, uint
     }
     // Cancel leaves no error; anything else is worth a line.
     if (const DWORD error = CommDlgExtendedError(); error != 0) {
-        std::printf("The file chooser failed (error 0x%lx).\n", static_cast<unsigned long>(error));
-        std::fflush(stdout);
+        EmitEvent<WindowEvent>(
+            WindowEvents::FileChooserDialogFailed{static_cast<unsigned long>(error)});
     }
     return {};
 }

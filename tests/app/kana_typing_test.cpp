@@ -167,23 +167,16 @@ TEST_F(KanaAtTheWire, TextsFromEverySourceWithTheLockOffAtTheStart) {
 TEST_F(KanaAtTheWire, TheFirstCharacterThatCannotBeTypedIsNamed) {
     AppEventRecorder recorder;
     const auto untypable = [&] {
-        std::vector<std::string> lines;
-        for (const AppEvents::UntypableText& event : recorder.All<AppEvents::UntypableText>()) {
-            lines.push_back(event.line);
-        }
+        const auto found = recorder.All<AppEvents::UntypableText>();
         recorder.events.clear();
-        return lines;
+        return found;
     };
     TypeFile("a漢ア");
     Strokes();
-    EXPECT_EQ(untypable(),
-              (std::vector<std::string>{"1 character cannot be typed: U+6F22 on line 1; it is "
-                                        "skipped.\n"}));
+    EXPECT_EQ(untypable(), (std::vector<AppEvents::UntypableText>{{{1, U'\u6F22', 1}, false}}));
     Paste("x\n字と漢");
     Strokes();
-    EXPECT_EQ(untypable(),
-              (std::vector<std::string>{"2 characters cannot be typed, the first U+5B57 on line 2; "
-                                        "they become blanks.\n"}));
+    EXPECT_EQ(untypable(), (std::vector<AppEvents::UntypableText>{{{2, U'\u5B57', 2}, true}}));
 }
 
 TEST_F(KanaAtTheWire, ALockOnWhenTypingBeginsIsPutBackAtTheEnd) {

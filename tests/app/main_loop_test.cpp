@@ -141,7 +141,7 @@ TEST_F(MainLoop, EachTypingStepIsWokenForOnTime) {
     PseudoTerminal device;
     ReadyOn(device, TestDevice::Pulse);
     RecordSendTimes();
-    program->app.Perform(Commands::TypeText{{U"abcdefghij", ""}, 0});
+    program->app.Perform(Commands::TypeText{{U"abcdefghij", {}, false}, 0});
     const int64_t start = TwNow();
     int64_t doneAt = 0;
     const int64_t turns = Run(
@@ -295,7 +295,7 @@ TEST_F(MainLoop, TypeFrontEndIdlesThroughTheLineDelays) {
     ASSERT_TRUE(BringLinkToReady(bare->Link(), device, TestDevice::Pulse));
     TransceiverPlayer player(bare->Link(), device, true);
     const std::u32string text = U"10 A\r20 B\r30 C\r";
-    TypeFrontEnd typing({text, ""}, kBasicLineDelayMs, false);
+    TypeFrontEnd typing({text, {}, false}, kBasicLineDelayMs, false);
     ScriptFrontEnd answering(
         [&](KeyboardEmulatorApp&) {
             player.Answer();
@@ -346,7 +346,7 @@ TEST_F(MainLoop, TypeFrontEndShowsThePerKeyLinesOnlyWhenVerbose) {
             20'000);
         testing::internal::CaptureStdout();
         {
-            TypeFrontEnd typing({U"ab", ""}, 0, verbose);
+            TypeFrontEnd typing({U"ab", {}, false}, 0, verbose);
             RunApp(*bare, {&typing, &answering});
             EXPECT_EQ(typing.ExitStatus(*bare), 0);
         }

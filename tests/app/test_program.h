@@ -6,7 +6,6 @@
 #include <utility>
 #include <vector>
 
-#include "app/app_console_lines.h"
 #include "app/app_events.h"
 #include "app/keyboard_emulator_app.h"
 #include "app/window_front_end.h"
@@ -48,7 +47,6 @@ class TestProgram {
     PortScanner& Scanner() { return app.Scanner(); }
     ControlPanel& Panel() { return window.Panel(); }
 
-    AppConsoleSink console;
     KeyboardEmulatorApp app;
     WindowFrontEnd window;
 };

@@ -1,5 +1,6 @@
-// The console's lines for each event, letter for letter: users and scripts compare them across
-// versions, so a reworded line is a fault. Traffic lines give way to -q; the rest never does.
+// The console's lines for each event of every layer, the application's too, letter for letter:
+// users and scripts compare them across versions, so a reworded line is a fault. Traffic lines
+// give way to -q; the rest never does.
 #include "app/console_sink.h"
 
 #include <gtest/gtest.h>
@@ -175,6 +176,92 @@ const SinkCase kCases[] = {
      Emits<KeyboardEvent>(FileCannotBeTyped{"big.txt", TypingFileProblem::TooLarge, 0}),
      "Cannot type big.txt: the file is too large to type\n",
      "Cannot type big.txt: the file is too large to type\n"},
+
+    // The window's platform layer.
+    {"GlFormat", Emits<WindowEvent>(WindowEvents::GlFormatChosen{24, 8}),
+     "Depth Bits:   24\nStencil Bits: 8\n", "Depth Bits:   24\nStencil Bits: 8\n"},
+    {"ChooserMissing", Emits<WindowEvent>(WindowEvents::FileChooserMissing{}),
+     "No file chooser found: install zenity (sudo apt-get install zenity).\n",
+     "No file chooser found: install zenity (sudo apt-get install zenity).\n"},
+    {"ChooserNotStarted", Emits<WindowEvent>(WindowEvents::FileChooserNotStarted{"Too many open files"}),
+     "Could not start the file chooser: Too many open files\n",
+     "Could not start the file chooser: Too many open files\n"},
+    {"ChooserFailed", Emits<WindowEvent>(WindowEvents::FileChooserFailed{"zenity", 5}),
+     "The file chooser zenity failed (status 5).\n", "The file chooser zenity failed (status 5).\n"},
+    {"ChooserDialogFailed", Emits<WindowEvent>(WindowEvents::FileChooserDialogFailed{0x3003}),
+     "The file chooser failed (error 0x3003).\n", "The file chooser failed (error 0x3003).\n"},
+
+    // The application.
+    {"ReadyOnPort", Emits<AppEvent>(AppEvents::ReadyOnPort{3, "/dev/ttyUSB0"}),
+     "Ready on port 3 (/dev/ttyUSB0).\n", "Ready on port 3 (/dev/ttyUSB0).\n"},
+    {"ReadyOnPortEscaped", Emits<AppEvent>(AppEvents::ReadyOnPort{1, "/dev/tty\x1b[2J"}),
+     "Ready on port 1 (/dev/tty\\x1b[2J).\n", "Ready on port 1 (/dev/tty\\x1b[2J).\n"},
+    {"TryingPort", Emits<AppEvent>(AppEvents::TryingPort{2, "/dev/ttyS1"}),
+     "Trying port 2 (/dev/ttyS1).\n", "Trying port 2 (/dev/ttyS1).\n"},
+    {"LostDevice", Emits<AppEvent>(AppEvents::LostDevice{3, "/dev/ttyUSB0"}),
+     "Lost the device on port 3 (/dev/ttyUSB0).\n", "Lost the device on port 3 (/dev/ttyUSB0).\n"},
+    {"NoTransceiverAnswered", Emits<AppEvent>(AppEvents::NoTransceiverAnswered{1, "/dev/ttyS0"}),
+     "No transceiver answered on port 1 (/dev/ttyS0).\n",
+     "No transceiver answered on port 1 (/dev/ttyS0).\n"},
+    {"DeviceFailedStartingUp", Emits<AppEvent>(AppEvents::DeviceFailedStartingUp{1, "/dev/ttyS0"}),
+     "The device on port 1 (/dev/ttyS0) failed while starting up.\n",
+     "The device on port 1 (/dev/ttyS0) failed while starting up.\n"},
+    {"PortNotOpened", Emits<AppEvent>(AppEvents::PortNotOpened{4, "/dev/ttyS3", ""}),
+     "Could not set up port 4 (/dev/ttyS3) as a serial port.\n",
+     "Could not set up port 4 (/dev/ttyS3) as a serial port.\n"},
+    {"PortNotOpenedWhy",
+     Emits<AppEvent>(AppEvents::PortNotOpened{4, "/dev/ttyS3", "Cannot open /dev/ttyS3: no permission."}),
+     "Cannot open /dev/ttyS3: no permission.\n", "Cannot open /dev/ttyS3: no permission.\n"},
+    {"NoPortOpened", Emits<AppEvent>(AppEvents::NoPortOpened{}),
+     "No serial port could be opened: there is no transceiver to connect to.\n",
+     "No serial port could be opened: there is no transceiver to connect to.\n"},
+    {"DeviceBack", Emits<AppEvent>(AppEvents::DeviceBack{"/dev/ttyUSB1"}),
+     "The transceiver is back on /dev/ttyUSB1: connecting again.\n",
+     "The transceiver is back on /dev/ttyUSB1: connecting again.\n"},
+    {"TypingStopped", Emits<AppEvent>(AppEvents::TypingStopped{}),
+     "Automatic typing stopped.\n", "Automatic typing stopped.\n"},
+    {"TypingStoppedByLostDevice", Emits<AppEvent>(AppEvents::TypingStoppedByLostDevice{3, 10}),
+     "Automatic typing stopped: the transceiver was lost after 3 of 10 characters.\n",
+     "Automatic typing stopped: the transceiver was lost after 3 of 10 characters.\n"},
+    {"TypingRefusedNotReady", Emits<AppEvent>(AppEvents::TypingRefusedNotReady{}),
+     "Not typing: the transceiver is not Ready.\n", "Not typing: the transceiver is not Ready.\n"},
+    {"NothingToPaste", Emits<AppEvent>(AppEvents::NothingToPaste{}),
+     "Nothing to paste: the clipboard holds no text.\n",
+     "Nothing to paste: the clipboard holds no text.\n"},
+    // What cannot be typed: the count, the first with its line, and what becomes of them.
+    {"UntypableNone", Emits<AppEvent>(AppEvents::UntypableText{{0, 0, 0}, false}), "", ""},
+    {"UntypableOne", Emits<AppEvent>(AppEvents::UntypableText{{1, U'\u6F22', 1}, false}),
+     "1 character cannot be typed: U+6F22 on line 1; it is skipped.\n",
+     "1 character cannot be typed: U+6F22 on line 1; it is skipped.\n"},
+    {"UntypableOneBlank", Emits<AppEvent>(AppEvents::UntypableText{{1, U'\u6F22', 2}, true}),
+     "1 character cannot be typed: U+6F22 on line 2; it becomes a blank.\n",
+     "1 character cannot be typed: U+6F22 on line 2; it becomes a blank.\n"},
+    {"UntypableBlanks", Emits<AppEvent>(AppEvents::UntypableText{{3, U'\u00E9', 12}, true}),
+     "3 characters cannot be typed, the first U+00E9 on line 12; they become blanks.\n",
+     "3 characters cannot be typed, the first U+00E9 on line 12; they become blanks.\n"},
+    {"UntypableBeyondTheBmp", Emits<AppEvent>(AppEvents::UntypableText{{2, U'\U0001F600', 2}, false}),
+     "2 characters cannot be typed, the first U+1F600 on line 2; they are skipped.\n",
+     "2 characters cannot be typed, the first U+1F600 on line 2; they are skipped.\n"},
+    {"DirectoryNotRestored",
+     Emits<AppEvent>(AppEvents::DirectoryNotRestored{"/home/a", "No such file or directory"}),
+     "Cannot return to the directory /home/a: No such file or directory\n",
+     "Cannot return to the directory /home/a: No such file or directory\n"},
+    {"TrafficLogNotCreated", Emits<AppEvent>(AppEvents::TrafficLogNotCreated{"/opt/fm77av/comlog.bin"}),
+     "Cannot create /opt/fm77av/comlog.bin\n", "Cannot create /opt/fm77av/comlog.bin\n"},
+    {"TrafficLogNotWritten", Emits<AppEvent>(AppEvents::TrafficLogNotWritten{"/tmp/comlog.bin"}),
+     "Could not write the whole traffic log to /tmp/comlog.bin\n",
+     "Could not write the whole traffic log to /tmp/comlog.bin\n"},
+    {"TrafficLogSaved", Emits<AppEvent>(AppEvents::TrafficLogSaved{"/tmp/comlog.bin"}),
+     "Saved traffic log to /tmp/comlog.bin\n", "Saved traffic log to /tmp/comlog.bin\n"},
+    {"TrafficLogSavedEscaped", Emits<AppEvent>(AppEvents::TrafficLogSaved{"/tmp/\n/comlog.bin"}),
+     "Saved traffic log to /tmp/\\x0a/comlog.bin\n", "Saved traffic log to /tmp/\\x0a/comlog.bin\n"},
+    {"SendTimesNotCreated", Emits<AppEvent>(AppEvents::SendTimesNotCreated{"/no/such\x1b/times"}),
+     "Cannot create /no/such\\x1b/times\n", "Cannot create /no/such\\x1b/times\n"},
+    // Of the application's lines only the heartbeat gives way to -q.
+    {"Heartbeat", Emits<AppEvent>(AppEvents::Heartbeat{}), ".\n", ""},
+    // The panel's status and a reset are not the console's.
+    {"TrafficLogStatus", Emits<AppEvent>(AppEvents::TrafficLogStatus{"Saved comlog.bin", false}), "", ""},
+    {"EmulationReset", Emits<AppEvent>(AppEvents::EmulationReset{}), "", ""},
 };
 // clang-format on
 
@@ -206,10 +293,40 @@ TEST_F(ConsoleSinkTest, LinesOfAllLayersKeepTheirOrder) {
                   EmitEvent<LinkEvent>(StaleBytesFlushed{0});
                   EmitEvent<KeyboardEvent>(CharacterTranslated{'a'});
                   EmitEvent<LinkEvent>(CommandSent{{0x81, 1, 2, 3, 4}, 5});
+                  EmitEvent<AppEvent>(AppEvents::TryingPort{1, "COM1"});
                   EmitEvent<SerialEvent>(PortTesting{"COM1"});
               }),
               "Speed set to 380000 bits-per-second.\nFlushed 0 bytes readings.\n"
-              "Translateing: a\nSent 5 bytes\nTesting COM1\n");
+              "Translateing: a\nSent 5 bytes\nTrying port 1 (COM1).\nTesting COM1\n");
+}
+
+// --type's console: the same lines through its own writer, less the per-key lines (unless -v)
+// and the window program's own.
+TEST(ConsoleSinkOptions, LeaveOutThePerKeyAndTheWindowProgramsLines) {
+    const auto emitAll = [] {
+        EmitEvent<KeyboardEvent>(CharacterTranslated{'a'});
+        EmitEvent<LinkEvent>(CommandSent{{0x81, 1, 2, 3, 4}, 5});
+        EmitEvent<LinkEvent>(TransmissionStarted{4});
+        EmitEvent<LinkEvent>(RawSamplingModeEntered{});
+        EmitEvent<AppEvent>(AppEvents::Heartbeat{});
+        EmitEvent<AppEvent>(AppEvents::TypingStoppedByLostDevice{1, 2});
+        EmitEvent<AppEvent>(AppEvents::TypingStopped{});
+        EmitEvent<SerialEvent>(PortTesting{"COM1"});
+    };
+    for (const bool perKey : {false, true}) {
+        std::string written;
+        {
+            const ConsoleSink sink(ConsoleSinkOptions{
+                perKey, false, [&](const ConsoleText& shown) { written += shown.text; }});
+            testing::internal::CaptureStdout();
+            emitAll();
+            EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        }
+        EXPECT_EQ(written,
+                  std::string(perKey ? "Translateing: a\nSent 5 bytes\nStart Transmitting\n" : "") +
+                      "Raw Sampling Mode\nAutomatic typing stopped.\nTesting COM1\n")
+            << perKey;
+    }
 }
 
 TEST(ConsoleSinkGone, PrintsNothing) {
@@ -218,6 +335,7 @@ TEST(ConsoleSinkGone, PrintsNothing) {
     EmitEvent<LinkEvent>(RawSamplingModeEntered{});
     EmitEvent<SerialEvent>(PortTesting{"COM1"});
     EmitEvent<KeyboardEvent>(CharacterTranslated{'a'});
+    EmitEvent<AppEvent>(AppEvents::TypingStopped{});
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 

@@ -35,14 +35,4 @@ TEST(FindUntypableCharacters, CountsAndFindsTheFirstWithItsLine) {
     }
 }
 
-TEST(UntypableCharactersLine, NamesTheCountTheFirstAndWhatHappens) {
-    EXPECT_EQ(UntypableCharactersLine({0, 0, 0}, false), "");
-    EXPECT_EQ(UntypableCharactersLine({1, U'漢', 1}, false),
-              "1 character cannot be typed: U+6F22 on line 1; it is skipped.\n");
-    EXPECT_EQ(UntypableCharactersLine({3, U'\u00E9', 12}, true),
-              "3 characters cannot be typed, the first U+00E9 on line 12; they become blanks.\n");
-    EXPECT_EQ(UntypableCharactersLine({2, U'\U0001F600', 2}, false),
-              "2 characters cannot be typed, the first U+1F600 on line 2; they are skipped.\n");
-}
-
 }  // namespace

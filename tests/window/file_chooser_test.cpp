@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "support/event_recorder.h"
 #include "support/test_environment.h"
 #include "tw_file_chooser.h"
+#include "window/window_events.h"
 
 namespace {
 
@@ -79,24 +81,24 @@ TEST_F(FileChooserTest, KdialogServesWhereZenityIsMissing) {
               (std::vector<std::string>{"--getopenfilename", "/home/u", "--title", kTitle}));
 }
 
-// What the chooser says on the console, letter for letter: a cancel is no news.
 TEST_F(FileChooserTest, CancelAndFailureGiveNothing) {
     InstallStandIn("zenity", "", 1);
-    testing::internal::CaptureStdout();
+    EventRecorder<WindowEvent> told;
     EXPECT_EQ(TwRunFileChooser("Select File", "/tmp", 0), "");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_TRUE(told.Take().empty());  // a cancel is no news
     InstallStandIn("zenity", "half an answer", 5);
-    testing::internal::CaptureStdout();
     EXPECT_EQ(TwRunFileChooser("Select File", "/tmp", 0), "");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "The file chooser zenity failed (status 5).\n");
+    const auto failed = told.All<WindowEvents::FileChooserFailed>();
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_EQ(failed[0].program, "zenity");
+    EXPECT_EQ(failed[0].status, 5);
 }
 
-TEST_F(FileChooserTest, NoChooserInstalledIsSaidOnTheConsole) {
-    testing::internal::CaptureStdout();
+TEST_F(FileChooserTest, NoChooserInstalledIsTold) {
+    EventRecorder<WindowEvent> told;
     EXPECT_EQ(TwRunFileChooser("Select File", "/tmp", 0), "");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "No file chooser found: install zenity (sudo apt-get install zenity).\n");
+    EXPECT_EQ(told.Count<WindowEvents::FileChooserMissing>(), 1u);
+    EXPECT_EQ(told.Events().size(), 1u);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "app/console_sink.h"
 #include "link_probe.h"
 #include "window/tw.h"
 
@@ -18,6 +19,7 @@ void PrintPixel(const char* name, int x, int y) {
 }  // namespace
 
 int main() {
+    const ConsoleSink console;  // what the window says as it opens, as the program prints it
     const int firstExposure = LinkProbeOpenAndCheckExposure();
     printf("exposure %d %d\n", firstExposure, TwCheckExposure());
     int width = 0;

@@ -1,11 +1,13 @@
 // What the application says happened: the port scan, automatic typing, the traffic log's save
-// and the heartbeat. The application prints nothing itself; a console sink (AppConsoleLine) or
+// and the heartbeat. The application prints nothing itself; the console sink (ConsoleSink) or
 // a front end shows these. Device paths are as the system names them, not escaped.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <variant>
+
+#include "keyboard/untypable_characters.h"
 
 namespace AppEvents {
 
@@ -69,9 +71,11 @@ struct TypingRefusedNotReady {
 struct NothingToPaste {
     bool operator==(const NothingToPaste&) const = default;
 };
-// The line that says what of a text cannot be typed (with its line end).
+// Typing starts on a text that holds characters the FM77AV cannot type (`found.count` > 0):
+// left out of a file's text, blanks in the clipboard's (`asBlanks`).
 struct UntypableText {
-    std::string line;
+    UntypableCharacters found;
+    bool asBlanks = false;
     bool operator==(const UntypableText&) const = default;
 };
 // The file chooser left the working directory elsewhere and it could not be put back.
@@ -101,6 +105,13 @@ struct TrafficLogStatus {
     bool operator==(const TrafficLogStatus&) const = default;
 };
 
+// The file named by FM77AV_SEND_TIMES, for the times each command was written, could not be
+// created: the program runs without it.
+struct SendTimesNotCreated {
+    std::string path;
+    bool operator==(const SendTimesNotCreated&) const = default;
+};
+
 // About once a second, for as long as the program runs.
 struct Heartbeat {
     bool operator==(const Heartbeat&) const = default;
@@ -112,11 +123,13 @@ struct EmulationReset {
 
 }  // namespace AppEvents
 
-using AppEvent = std::variant<
-    AppEvents::ReadyOnPort, AppEvents::TryingPort, AppEvents::LostDevice,
-    AppEvents::NoTransceiverAnswered, AppEvents::DeviceFailedStartingUp, AppEvents::PortNotOpened,
-    AppEvents::NoPortOpened, AppEvents::DeviceBack, AppEvents::TypingStopped,
-    AppEvents::TypingStoppedByLostDevice, AppEvents::TypingRefusedNotReady,
-    AppEvents::NothingToPaste, AppEvents::UntypableText, AppEvents::DirectoryNotRestored,
-    AppEvents::TrafficLogNotCreated, AppEvents::TrafficLogNotWritten, AppEvents::TrafficLogSaved,
-    AppEvents::TrafficLogStatus, AppEvents::Heartbeat, AppEvents::EmulationReset>;
+using AppEvent =
+    std::variant<AppEvents::ReadyOnPort, AppEvents::TryingPort, AppEvents::LostDevice,
+                 AppEvents::NoTransceiverAnswered, AppEvents::DeviceFailedStartingUp,
+                 AppEvents::PortNotOpened, AppEvents::NoPortOpened, AppEvents::DeviceBack,
+                 AppEvents::TypingStopped, AppEvents::TypingStoppedByLostDevice,
+                 AppEvents::TypingRefusedNotReady, AppEvents::NothingToPaste,
+                 AppEvents::UntypableText, AppEvents::DirectoryNotRestored,
+                 AppEvents::TrafficLogNotCreated, AppEvents::TrafficLogNotWritten,
+                 AppEvents::TrafficLogSaved, AppEvents::TrafficLogStatus,
+                 AppEvents::SendTimesNotCreated, AppEvents::Heartbeat, AppEvents::EmulationReset>;

@@ -1,28 +1,65 @@
-// The console's side of the parts' events: every event of the serial port, the link and the
-// keyboard emulation becomes the line the program has always printed for it, in the order the
-// events come. Traffic lines (each typed character, the bytes sent and received, pulse trains)
-// are left out while the console is quiet (-q); the rest is printed always. Text from outside
-// (device paths, device bytes, typed characters, file names) is shown escaped.
+// The one console sink: every event of the serial port, the link, the keyboard emulation, the
+// window's platform layer and the application becomes the line the program has always printed for
+// it, in the order the events come. Traffic lines (each typed character, the bytes sent and
+// received, pulse trains, the heartbeat) are left out while the console is quiet (-q); the rest is
+// printed always. Text from outside (device paths, device bytes, typed characters, file names) is
+// shown escaped. The parts' lines are written in console_sink.cpp, the application's in
+// app_console_lines.cpp.
 #pragma once
 
+#include <functional>
+#include <string>
+
+#include "app/app_events.h"
 #include "events/event_channel.h"
 #include "irlink/link_events.h"
 #include "keyboard/keyboard_events.h"
 #include "serial/serial_events.h"
+#include "window/window_events.h"
+
+// What one event puts on the console: whole lines, each with its line end (a piece of a line
+// for some traffic). `traffic` gives way to the quiet switch; `flush` sends the text out at
+// once, for those who watch the console while the program runs.
+struct ConsoleText {
+    std::string text;
+    bool traffic = false;
+    bool flush = false;
+};
+
+ConsoleText ConsoleTextOf(const SerialEvent& event);
+ConsoleText ConsoleTextOf(const LinkEvent& event);
+ConsoleText ConsoleTextOf(const KeyboardEvent& event);
+ConsoleText ConsoleTextOf(const WindowEvent& event);
+ConsoleText ConsoleTextOf(const AppEvent& event);
+
+struct ConsoleSinkOptions {
+    // The lines that follow every key: each character translated, each command sent, each
+    // transmission begun. --type leaves them out unless -v asks for them.
+    bool perKeyLines = true;
+    // The window program's own lines: the heartbeat, and typing stopped by a lost device, which
+    // --type says in its own words.
+    bool windowProgramLines = true;
+    // Takes the text of each event that is shown (never empty); when unset, standard output,
+    // flushed as the text asks.
+    std::function<void(const ConsoleText&)> write;
+};
 
 class ConsoleSink {
   public:
-    // Subscribes to the three channels for as long as the sink lives.
+    // Subscribes to the five channels for as long as the sink lives.
     ConsoleSink();
+    explicit ConsoleSink(ConsoleSinkOptions options);
     ConsoleSink(const ConsoleSink&) = delete;
     ConsoleSink& operator=(const ConsoleSink&) = delete;
 
-    static void Print(const SerialEvent& event);
-    static void Print(const LinkEvent& event);
-    static void Print(const KeyboardEvent& event);
-
   private:
+    template <typename Event>
+    void Print(const Event& event) const;
+
+    ConsoleSinkOptions options;
     EventChannel<SerialEvent>::Subscription serial;
     EventChannel<LinkEvent>::Subscription link;
     EventChannel<KeyboardEvent>::Subscription keyboard;
+    EventChannel<WindowEvent>::Subscription window;
+    EventChannel<AppEvent>::Subscription app;
 };

@@ -18,8 +18,8 @@ class TypingConsole;
 
 class TypeFrontEnd : public FrontEnd {
   public:
-    // `text` as FileTextToType makes it, its untypable line said already. With `verbose` the
-    // parts' per-key lines are shown too (and no progress line is rewritten in place).
+    // `text` as FileTextToType makes it, what of it cannot be typed said already. With `verbose`
+    // the parts' per-key lines are shown too (and no progress line is rewritten in place).
     TypeFrontEnd(TextToType text, int32_t lineDelayMs, bool verbose);
     ~TypeFrontEnd() override;
 
@@ -43,7 +43,6 @@ class TypeFrontEnd : public FrontEnd {
     int32_t lineDelayMs;
     TextProgress progress;
     std::unique_ptr<TypingConsole> console;
-    EventChannel<AppEvent>::Subscription events;
     Phase phase = Phase::BringingUp;
     int status = 0;
     int64_t bringUpStart;

@@ -6,10 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "keyboard/untypable_characters.h"
+
 struct TextToType {
     std::u32string text;
-    // The console line for typing's start that says what cannot be typed; empty when all can.
-    std::string untypableLine;
+    // What cannot be typed (none when `untypable.count` is 0), and whether each became a blank
+    // (the clipboard's text) or was left out (a file's).
+    UntypableCharacters untypable;
+    bool untypableAsBlanks = false;
 };
 
 // UTF-8 or Shift-JIS; what cannot be typed is left out, so it costs no typing step.

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 // Not ASCII and not a half-width katakana. ASCII control characters are not counted: typing
@@ -13,12 +12,7 @@ struct UntypableCharacters {
     int64_t count = 0;
     char32_t first = 0;     // meaningful when count > 0
     int64_t firstLine = 0;  // from 1; CR, LF and CR LF each end a line
+    bool operator==(const UntypableCharacters&) const = default;
 };
 
 UntypableCharacters FindUntypableCharacters(std::u32string_view normalised);
-
-// The console line for typing's start, with its line feed; empty when all can be typed. Files
-// skip such characters, the clipboard types each as a blank (`asBlanks`):
-// "3 characters cannot be typed, the first U+6F22 on line 1; they are skipped.\n"
-// "1 character cannot be typed: U+6F22 on line 2; it becomes a blank.\n"
-std::string UntypableCharactersLine(const UntypableCharacters& found, bool asBlanks);

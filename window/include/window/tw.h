@@ -19,16 +19,6 @@ void TwSetUpConsole();
 void TwCatchConsoleInterrupts(void (*onInterrupt)());
 // Whether standard output is a terminal, where a line can be rewritten in place.
 bool TwConsoleIsTerminal();
-// Catches standard output in a pipe from here on, so that the program reads back what its parts
-// print and passes on what it wants shown. False when it cannot (standard output stays as it
-// was).
-bool TwCatchConsoleOutput();
-// What was printed since the last call; never waits.
-std::string TwTakeCaughtConsoleOutput();
-// Writes to the console itself, past the catching.
-void TwWriteConsole(const std::string& text);
-// Gives standard output back to the console; returns what was still caught.
-std::string TwReleaseConsoleOutput();
 // Reads standard input to its end, bytes unchanged, but no more than `limit` bytes: false, with
 // the reason in `problem`, when it cannot be read or holds more.
 bool TwReadStandardInput(size_t limit, std::vector<uint8_t>& bytes, std::string& problem);

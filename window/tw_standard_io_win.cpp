@@ -1,6 +1,5 @@
-// Standard output on Windows is not caught: the program's parts print their lines as they go,
-// and the caller shows its progress as whole lines. Standard input is read in binary mode, so
-// CR LF and Ctrl+Z reach the typing as they were written.
+// Standard input and output on Windows: whether standard output is a terminal, and standard
+// input read whole in binary mode, so CR LF and Ctrl+Z reach the typing as they were written.
 #include <fcntl.h>
 #include <io.h>
 
@@ -12,23 +11,6 @@
 
 bool TwConsoleIsTerminal() {
     return _isatty(_fileno(stdout)) != 0;
-}
-
-bool TwCatchConsoleOutput() {
-    return false;
-}
-
-std::string TwTakeCaughtConsoleOutput() {
-    return "";
-}
-
-void TwWriteConsole(const std::string& text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
-}
-
-std::string TwReleaseConsoleOutput() {
-    return "";
 }
 
 bool TwReadStandardInput(size_t limit, std::vector<uint8_t>& bytes, std::string& problem) {
