@@ -4,9 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "keyboard/keyboard_events.h"
 #include "keyboard/text_to_type.h"
 #include "keyboard/typing_sources.h"
 #include "keyboard_app_fixture.h"
+#include "support/event_recorder.h"
 
 namespace {
 
@@ -43,7 +45,6 @@ class AutomaticTyping : public KeyboardAppTest {
 
     // Runs 1-ms frames until typing stops (or `limitMs` passes), as the main loop calls it.
     std::vector<Typed> TypeAll(int64_t limitMs = 20000) {
-        testing::internal::CaptureStdout();  // the "Translateing" lines
         std::vector<Typed> typed;
         const int64_t start = TwNow();
         stoppedAtMs = -1;
@@ -61,12 +62,10 @@ class AutomaticTyping : public KeyboardAppTest {
                 stoppedAtMs = (TwNow() - start) / kTwTicksPerMs;
             }
         }
-        console = testing::internal::GetCapturedStdout();
         return typed;
     }
 
     int64_t stoppedAtMs = -1;
-    std::string console;
 };
 
 TEST_F(AutomaticTyping, StepsByTheRules) {
@@ -150,9 +149,9 @@ TEST_F(AutomaticTyping, ClipboardTextEndsInTwoZeroBytes) {
     EXPECT_EQ(stoppedAtMs, 200);
 }
 
-TEST_F(AutomaticTyping, WaitsForAnEmptyQueueAndPrintsEachCharacter) {
+TEST_F(AutomaticTyping, WaitsForAnEmptyQueueAndTellsEachCharacter) {
     app->Typer().Start(Bytes("ab"), 0);
-    testing::internal::CaptureStdout();
+    EventRecorder<KeyboardEvent> told;
     TwAdvanceDrivenClockMs(50);
     app->Typer().Step();
     ASSERT_EQ(app->Scheduler().PendingEventCount(), 2u);
@@ -162,11 +161,11 @@ TEST_F(AutomaticTyping, WaitsForAnEmptyQueueAndPrintsEachCharacter) {
         app->Typer().Step();
     }
     EXPECT_EQ(app->Scheduler().PendingEventCount(), 2u);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Translateing: a\n");
+    EXPECT_EQ(told.Take(), (std::vector<KeyboardEvent>{CharacterTranslated{'a'}}));
     TwAdvanceDrivenClockMs(10);  // 210 ms: the queue drains; the last step was at 200 ms
     app->Scheduler().Reset();
     EXPECT_EQ(TypeAll(), (std::vector<Typed>{{"B", 40}}));
-    EXPECT_EQ(console, "Translateing: b\n");
+    EXPECT_EQ(told.Take(), (std::vector<KeyboardEvent>{CharacterTranslated{'b'}}));
 }
 
 TEST_F(AutomaticTyping, AStartWhileTypingBeginsAgain) {
@@ -182,9 +181,7 @@ TEST_F(AutomaticTyping, ACancelledDialogOrARefusedFileStopsTyping) {
         app->Typer().Start(Bytes("abc"), 500);
         ASSERT_TRUE(app->Typer().IsTyping());
         TwAdvanceDrivenClockMs(7);
-        testing::internal::CaptureStdout();
         app->StartTypingFile(path, 500);
-        testing::internal::GetCapturedStdout();
         EXPECT_FALSE(app->Typer().IsTyping()) << path;
         EXPECT_EQ(app->Typer().Length(), 0) << path;
         EXPECT_EQ(app->Typer().Position(), 0) << path;

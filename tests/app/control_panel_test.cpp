@@ -65,9 +65,7 @@ class ControlPanel : public testing::Test {
         }
         SetPortCandidates(
             {terminals[0]->SlavePath(), terminals[1]->SlavePath(), terminals[2]->SlavePath()});
-        testing::internal::CaptureStdout();
         app->Start();
-        testing::internal::GetCapturedStdout();
         ASSERT_EQ(app->Scanner().FoundPorts(), (std::vector<int>{1, 2, 3}));
         ASSERT_EQ(app->Scanner().CurrentPort(), 3);
     }
@@ -127,9 +125,7 @@ class ControlPanel : public testing::Test {
     // The save's status line; what it said on the way is in `saveEvents`.
     std::string SaveLog() {
         AppEventRecorder recorder;
-        testing::internal::CaptureStdout();
         app->SaveTrafficLog();
-        testing::internal::GetCapturedStdout();
         saveEvents = recorder.events;
         return app->Panel().StatusLine().label;
     }
@@ -540,9 +536,7 @@ TEST_F(ControlPanel, PortButtonConnectsAndResetsThePanelChoices) {
     ASSERT_TRUE(translator.Paused() && translator.AutoStop() && translator.AutoFire() &&
                 translator.Arrows() == ArrowChoice::NumPad12346789);
 
-    testing::internal::CaptureStdout();
     Click("1");
-    testing::internal::GetCapturedStdout();
     EXPECT_EQ(app->Scanner().CurrentPort(), 1);
     EXPECT_FALSE(app->Scanner().Scanning());
     EXPECT_EQ(Checks({"1", "3"}), (std::vector<bool>{true, false}));
@@ -568,10 +562,8 @@ TEST_F(ControlPanel, ScanMovesThePortCheck) {
     ASSERT_EQ(Checks({"1", "2", "3"}), (std::vector<bool>{false, false, true}));
     // Port 3 fails: the scan moves down to 2.
     MakeUnopenable(3);
-    testing::internal::CaptureStdout();
     app->Scanner().Connect(3);
     app->Scanner().ScanNextPort();
-    testing::internal::GetCapturedStdout();
     ASSERT_EQ(app->Scanner().CurrentPort(), 2);
     app->RefreshPanel();
     EXPECT_EQ(Checks({"1", "2", "3"}), (std::vector<bool>{false, true, false}));
@@ -609,10 +601,7 @@ class ControlPanelReady : public ControlPanel {
     void SetUp() override {
         ControlPanel::SetUp();
         ASSERT_TRUE(device.IsOpen());
-        testing::internal::CaptureStdout();
-        bool ready = BringLinkToReady(app->Link(), device, Kind());
-        testing::internal::GetCapturedStdout();
-        ASSERT_TRUE(ready);
+        ASSERT_TRUE(BringLinkToReady(app->Link(), device, Kind()));
         BuildAndRefresh();
     }
     PseudoTerminal device;
@@ -650,9 +639,7 @@ TEST_F(ControlPanelReady, TypingButtonsStartTypingAndIgnoreTheNextRelease) {
         // The text typed is the file's or the clipboard's: its first step types its first byte.
         ASSERT_GT(app->Typer().Length(), 0) << c.button;
         TwAdvanceDrivenClockMs(50);
-        testing::internal::CaptureStdout();
         app->Typer().Step();
-        testing::internal::GetCapturedStdout();
         EXPECT_EQ(Events(), (std::vector<int>{Fm77av::LEFT_SHIFT, c.firstKey, -c.firstKey,
                                               -Fm77av::LEFT_SHIFT}))
             << c.button;

@@ -32,13 +32,8 @@ class KanaAtTheWire : public testing::Test {
         directory = pattern;
         decoder = LinkCommandDecoder();
         events.clear();
-        console.clear();
-        bool ready = false;
-        Quietly([&] {
-            app = std::make_unique<TestProgram>();
-            ready = BringLinkToReady(app->Link(), device, TestDevice::Pulse);
-        });
-        ASSERT_TRUE(ready);
+        app = std::make_unique<TestProgram>();
+        ASSERT_TRUE(BringLinkToReady(app->Link(), device, TestDevice::Pulse));
         app->Panel().Build({1}, 1);
     }
     void TearDown() override {
@@ -48,17 +43,9 @@ class KanaAtTheWire : public testing::Test {
         EndHeadlessSession();
     }
 
-    // The program's console lines go to `console`, not to the test's output.
-    void Quietly(const std::function<void()>& action) {
-        testing::internal::CaptureStdout();
-        action();
-        console += testing::internal::GetCapturedStdout();
-    }
     void Frame() {
-        Quietly([this] {
-            TwPollEvents();
-            app->ProcessUserInput();
-        });
+        TwPollEvents();
+        app->ProcessUserInput();
     }
     void Click(const std::string& label) {
         const PanelPoint at = CentreOf(app->Panel(), label);
@@ -101,17 +88,15 @@ class KanaAtTheWire : public testing::Test {
     }
     // Up to `limitMs` of 1-ms turns of the timed tasks, ending early once all is sent.
     void Run(int limitMs) {
-        Quietly([&] {
-            for (int ms = 0; ms < limitMs; ++ms) {
-                TwAdvanceDrivenClockMs(1);
-                app->RunTimedTasks();
-                Receive();
-                if (!app->Typer().IsTyping() && app->Scheduler().PendingEventCount() == 0 &&
-                    app->Link().GetState() == LinkState::Ready) {
-                    break;
-                }
+        for (int ms = 0; ms < limitMs; ++ms) {
+            TwAdvanceDrivenClockMs(1);
+            app->RunTimedTasks();
+            Receive();
+            if (!app->Typer().IsTyping() && app->Scheduler().PendingEventCount() == 0 &&
+                app->Link().GetState() == LinkState::Ready) {
+                break;
             }
-        });
+        }
     }
     void Receive() {
         for (uint8_t byte : device.Read(0, 0)) {
@@ -127,7 +112,6 @@ class KanaAtTheWire : public testing::Test {
     std::unique_ptr<TestProgram> app;
     std::string directory;
     std::string filePath;
-    std::string console;
 };
 
 using StrokeList = std::vector<std::string>;
@@ -180,16 +164,19 @@ TEST_F(KanaAtTheWire, TextsFromEverySourceWithTheLockOffAtTheStart) {
     }
 }
 
-TEST_F(KanaAtTheWire, TheConsoleNamesTheFirstCharacterThatCannotBeTyped) {
+TEST_F(KanaAtTheWire, TheFirstCharacterThatCannotBeTypedIsNamed) {
+    AppEventRecorder recorder;
+    const auto untypable = [&] {
+        const auto found = recorder.All<AppEvents::UntypableText>();
+        recorder.events.clear();
+        return found;
+    };
     TypeFile("a漢ア");
     Strokes();
-    EXPECT_NE(console.find("1 character cannot be typed: U+6F22 on line 1; it is skipped.\n"),
-              std::string::npos);
+    EXPECT_EQ(untypable(), (std::vector<AppEvents::UntypableText>{{{1, U'\u6F22', 1}, false}}));
     Paste("x\n字と漢");
     Strokes();
-    EXPECT_NE(console.find("2 characters cannot be typed, the first U+5B57 on line 2; they "
-                           "become blanks.\n"),
-              std::string::npos);
+    EXPECT_EQ(untypable(), (std::vector<AppEvents::UntypableText>{{{2, U'\u5B57', 2}, true}}));
 }
 
 TEST_F(KanaAtTheWire, ALockOnWhenTypingBeginsIsPutBackAtTheEnd) {
@@ -204,12 +191,10 @@ TEST_F(KanaAtTheWire, ALockOnWhenTypingBeginsIsPutBackAtTheEnd) {
 
 TEST_F(KanaAtTheWire, StoppingTheTypingPutsTheLockBack) {
     TypeFile("アイウエオ");
-    Quietly([this] {
-        for (int ms = 0; ms < 120; ++ms) {  // KANA and ア
-            TwAdvanceDrivenClockMs(1);
-            app->RunTimedTasks();
-        }
-    });
+    for (int ms = 0; ms < 120; ++ms) {  // KANA and ア
+        TwAdvanceDrivenClockMs(1);
+        app->RunTimedTasks();
+    }
     TwHeadlessSetChosenFile("");  // a cancelled chooser stops the typing
     Click("AUTO-TYPE");
     EXPECT_FALSE(app->Typer().IsTyping());

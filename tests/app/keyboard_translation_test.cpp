@@ -161,11 +161,9 @@ TEST_F(Translation, PauseFreezesTheKeyboardAndThePanelKeys) {
 
 TEST_F(Translation, AutomaticTypingGoesOnWhilePaused) {
     app->Translator().SetPaused(true);
-    testing::internal::CaptureStdout();
     app->Typer().Start({'x'}, 0);
     TwAdvanceDrivenClockMs(50);
     app->Typer().Step();
-    testing::internal::GetCapturedStdout();
     EXPECT_EQ(Events(), (std::vector<int>{+X, -X}));
 }
 
@@ -185,7 +183,6 @@ TEST_F(Translation, PanelKeysAndTheSecretMessage) {
 // AUTO-FIRE needs the queue to drain, so this link is ready, on a pulse device.
 TEST_F(Translation, AutoFireInDirectModeHitsAHeldKeyAgainAndAgain) {
     PseudoTerminal device;
-    testing::internal::CaptureStdout();
     ASSERT_TRUE(BringLinkToReady(app->Link(), device, TestDevice::Pulse));
     app->Translator().SetMode(kDirectMode);
     app->Translator().SetAutoFire(true);
@@ -216,7 +213,6 @@ TEST_F(Translation, AutoFireInDirectModeHitsAHeldKeyAgainAndAgain) {
     EXPECT_EQ(queued.back(), -A);
     const size_t afterRelease = queued.size();
     frames(10);
-    testing::internal::GetCapturedStdout();
     EXPECT_EQ(queued.size(), afterRelease);
     EXPECT_EQ(app->Scheduler().PendingEventCount(), 0u);
     EXPECT_TRUE(Held().empty());

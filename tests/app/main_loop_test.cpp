@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <memory>
@@ -16,7 +17,9 @@
 #include "app/type_front_end.h"
 #include "app_test_helpers.h"
 #include "headless_session.h"
+#include "keyboard/keyboard_events.h"
 #include "serial/serial_port.h"
+#include "support/event_recorder.h"
 #include "support/pseudo_terminal.h"
 #include "support/ready_link.h"
 #include "support/test_environment.h"
@@ -36,9 +39,7 @@ class MainLoop : public testing::Test {
         StartHeadlessSession();
         SetPortCandidates({"/dev/fm77av-no-such-device"});
         program = std::make_unique<TestProgram>();
-        testing::internal::CaptureStdout();
         program->Start();
-        testing::internal::GetCapturedStdout();
     }
     void TearDown() override {
         bare.reset();
@@ -49,18 +50,13 @@ class MainLoop : public testing::Test {
     // The loop with the window front end and `script`, for at most `limitMs`; its turns.
     int64_t Run(const std::function<bool(KeyboardEmulatorApp&)>& script, int64_t limitMs) {
         ScriptFrontEnd scriptEnd(script, limitMs);
-        testing::internal::CaptureStdout();
         const LoopStatistics statistics = RunApp(program->app, {&program->window, &scriptEnd});
-        console += testing::internal::GetCapturedStdout();
         finished = scriptEnd.finished;
         return statistics.turns;
     }
     // The link brought to Ready on `device`, as the program would have it after the bring-up.
     void ReadyOn(PseudoTerminal& device, TestDevice kind) {
-        testing::internal::CaptureStdout();
-        const bool ready = BringLinkToReady(program->Link(), device, kind);
-        testing::internal::GetCapturedStdout();
-        ASSERT_TRUE(ready);
+        ASSERT_TRUE(BringLinkToReady(program->Link(), device, kind));
     }
     // --type's own program: the application alone, its console the front end's (not the
     // sinks of the window program's tests).
@@ -79,7 +75,6 @@ class MainLoop : public testing::Test {
     std::unique_ptr<KeyboardEmulatorApp> bare;
     AppEventRecorder recorder;
     std::vector<int64_t> sendTimes;
-    std::string console;
     bool finished = false;
 };
 
@@ -88,7 +83,7 @@ TEST_F(MainLoop, IdleItWakesOnlyForTheHeartbeat) {
     const int64_t turns = Run([](KeyboardEmulatorApp&) { return false; }, 10'020);
     EXPECT_EQ(recorder.All<AppEvents::Heartbeat>().size(), 10u);
     // The beats and the end of the script's time.
-    EXPECT_LE(turns, 12) << console;
+    EXPECT_LE(turns, 12);
 }
 
 // Connecting: the loop sleeps through the port's control-line pulse, waking only for its steps,
@@ -99,9 +94,7 @@ TEST_F(MainLoop, ThePortsPulseIsSleptThroughAndTheResetFollowsIt) {
     SetPortCandidates({device.SlavePath()});
     RecordSendTimes();
     const int64_t opened = TwNow();
-    testing::internal::CaptureStdout();
     program->Scanner().Connect(1);
-    testing::internal::GetCapturedStdout();
     ASSERT_EQ(program->Link().GetState(), LinkState::Initializing);
     const int64_t turns = Run([&](KeyboardEmulatorApp&) { return !sendTimes.empty(); }, 2000);
     ASSERT_EQ(sendTimes.size(), 1u);
@@ -157,7 +150,7 @@ TEST_F(MainLoop, EachTypingStepIsWokenForOnTime) {
             return !app.Typer().IsTyping() && app.Scheduler().PendingEventCount() == 0;
         },
         5000);
-    ASSERT_TRUE(finished) << console;
+    ASSERT_TRUE(finished);
     EXPECT_EQ(sendTimes.size(), 20u);
     // Ten steps 50 ms apart, and the eleventh that finds the end of the text.
     EXPECT_LE(Ms(doneAt - start), 11 * 50);
@@ -173,9 +166,7 @@ TEST_F(MainLoop, ALostDeviceIsLookedForEveryQuarterSecond) {
     std::filesystem::create_symlink(device->SlavePath(), path);
     SetPortCandidates({path});
     program = std::make_unique<TestProgram>();
-    testing::internal::CaptureStdout();
     program->Start();
-    testing::internal::GetCapturedStdout();
     auto player = std::make_unique<TransceiverPlayer>(program->Link(), *device, false);
 
     int64_t goneAt = 0;
@@ -199,10 +190,10 @@ TEST_F(MainLoop, ALostDeviceIsLookedForEveryQuarterSecond) {
         },
         10'000);
     std::filesystem::remove(path);
-    ASSERT_TRUE(finished) << console;
+    ASSERT_TRUE(finished);
     ASSERT_NE(backAt, 0);
     // The turn that found it came by the look's own deadline.
-    EXPECT_LE(Ms(TwNow() - backAt), 250) << console;
+    EXPECT_LE(Ms(TwNow() - backAt), 250);
 }
 
 // Ctrl+C at the console asks to quit in order; a second one ends the program at once, while the
@@ -262,7 +253,7 @@ TEST_F(MainLoop, AQuitGivesTheReleasesOneSecond) {
             return false;
         },
         10'000);
-    ASSERT_NE(closingAt, 0) << console;
+    ASSERT_NE(closingAt, 0);
     EXPECT_GT(stillQueued, 0u) << "the releases were all out before the bound";
     // The bound, and the codes the link lets through before its closing exchange: the one on
     // its way and the one staged behind it, each given up on after 50 ms.
@@ -288,15 +279,12 @@ TEST_F(MainLoop, APasteStoppedByALostDeviceCountsTheClipboardsCharacters) {
             return !recorder.All<AppEvents::TypingStoppedByLostDevice>().empty();
         },
         5000);
-    ASSERT_TRUE(finished) << console;
-    const auto stopped = recorder.All<AppEvents::TypingStoppedByLostDevice>().front();
-    EXPECT_EQ(stopped.total, 10);
-    EXPECT_GE(stopped.typed, typedAtLoss);
-    EXPECT_LT(stopped.typed, 10);
-    EXPECT_NE(console.find("Automatic typing stopped: the transceiver was lost after " +
-                           std::to_string(stopped.typed) + " of 10 characters.\n"),
-              std::string::npos)
-        << console;
+    ASSERT_TRUE(finished);
+    const auto stopped = recorder.All<AppEvents::TypingStoppedByLostDevice>();
+    ASSERT_EQ(stopped.size(), 1u);
+    EXPECT_EQ(stopped[0].total, 10);
+    EXPECT_GE(stopped[0].typed, typedAtLoss);
+    EXPECT_LT(stopped[0].typed, 10);
 }
 
 // --type is a front end of the same loop: between the lines of --basic it sleeps through the
@@ -304,9 +292,7 @@ TEST_F(MainLoop, APasteStoppedByALostDeviceCountsTheClipboardsCharacters) {
 TEST_F(MainLoop, TypeFrontEndIdlesThroughTheLineDelays) {
     StartBareApplication();
     PseudoTerminal device;
-    testing::internal::CaptureStdout();
     ASSERT_TRUE(BringLinkToReady(bare->Link(), device, TestDevice::Pulse));
-    testing::internal::GetCapturedStdout();
     TransceiverPlayer player(bare->Link(), device, true);
     const std::u32string text = U"10 A\r20 B\r30 C\r";
     TypeFrontEnd typing({text, {}, false}, kBasicLineDelayMs, false);
@@ -317,11 +303,19 @@ TEST_F(MainLoop, TypeFrontEndIdlesThroughTheLineDelays) {
         },
         20'000);
     const int64_t start = TwNow();
-    testing::internal::CaptureStdout();
+    EventRecorder<KeyboardEvent> keyboard;
     const LoopStatistics statistics = RunApp(*bare, {&typing, &answering});
-    console = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(typing.ExitStatus(*bare), 0) << console;
-    EXPECT_NE(console.find("Typed 15 characters, 3 lines, in 0:0"), std::string::npos) << console;
+    EXPECT_EQ(typing.ExitStatus(*bare), 0);
+    // Every character through the character table, and each line end as a RETURN.
+    std::vector<KeyboardEvent> translated;
+    for (const char32_t c : text) {
+        if (c != U'\r') {
+            translated.push_back(CharacterTranslated{static_cast<uint8_t>(c)});
+        }
+    }
+    EXPECT_EQ(keyboard.Events(), translated);
+    const std::vector<std::string> sent = SentToDevice(bare->Link().GetTrafficLog());
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "press RETURN"), 3);
     const int64_t elapsedMs = Ms(TwNow() - start);
     // Fifteen steps of 50 ms and three line delays of 500 ms, then the closing exchange.
     EXPECT_GE(elapsedMs, 15 * 50 + 3 * 500);
@@ -342,9 +336,7 @@ TEST_F(MainLoop, TypeFrontEndShowsThePerKeyLinesOnlyWhenVerbose) {
         SetUp();
         StartBareApplication();
         PseudoTerminal device;
-        testing::internal::CaptureStdout();
         ASSERT_TRUE(BringLinkToReady(bare->Link(), device, TestDevice::Pulse));
-        testing::internal::GetCapturedStdout();
         TransceiverPlayer player(bare->Link(), device, true);
         ScriptFrontEnd answering(
             [&](KeyboardEmulatorApp&) {
@@ -358,7 +350,7 @@ TEST_F(MainLoop, TypeFrontEndShowsThePerKeyLinesOnlyWhenVerbose) {
             RunApp(*bare, {&typing, &answering});
             EXPECT_EQ(typing.ExitStatus(*bare), 0);
         }
-        console = testing::internal::GetCapturedStdout();
+        const std::string console = testing::internal::GetCapturedStdout();
         for (const char* perKey : {"Translateing: a\n", "Sent ", "Start Transmitting\n"}) {
             EXPECT_EQ(console.find(perKey) != std::string::npos, verbose)
                 << perKey << (verbose ? " (-v)" : "") << "\n"

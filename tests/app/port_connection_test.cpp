@@ -17,7 +17,9 @@
 #include "app_test_helpers.h"
 #include "console/console.h"
 #include "headless_session.h"
+#include "irlink/link_events.h"
 #include "serial/serial_port.h"
+#include "support/event_recorder.h"
 #include "support/pseudo_terminal.h"
 #include "test_program.h"
 #include "window/tw.h"
@@ -48,7 +50,6 @@ class PortConnection : public testing::Test {
         opened.clear();
         statusLines.clear();
         conditionLines.clear();
-        console.clear();
         SetUp();
     }
 
@@ -69,11 +70,7 @@ class PortConnection : public testing::Test {
         answering = layout;
         SetPortCandidates(paths);
     }
-    void Start() {
-        testing::internal::CaptureStdout();
-        app->Start();
-        console += testing::internal::GetCapturedStdout();
-    }
+    void Start() { app->Start(); }
 
     // Port `port`, found at start and connected, can no longer be opened: it is connected again
     // as the scan would, and its opening at start is forgotten.
@@ -85,9 +82,7 @@ class PortConnection : public testing::Test {
                                 : terminals[i]->SlavePath());
         }
         SetPortCandidates(paths);
-        testing::internal::CaptureStdout();
         app->Scanner().Connect(port);
-        console += testing::internal::GetCapturedStdout();
         Answer();
         opened.clear();
     }
@@ -96,7 +91,6 @@ class PortConnection : public testing::Test {
     // the program ends.
     template <typename Done>
     bool RunUntil(Done done, int ms) {
-        testing::internal::CaptureStdout();
         bool reached = done();
         if (!reached && !app->QuitRequested()) {
             ScriptFrontEnd script(
@@ -109,7 +103,6 @@ class PortConnection : public testing::Test {
             RunApp(app->app, {&app->window, &script});
             reached = done();
         }
-        console += testing::internal::GetCapturedStdout();
         return reached;
     }
     void Frames(int count) {
@@ -176,7 +169,6 @@ class PortConnection : public testing::Test {
     std::vector<int> opened;  // every port the link opened, in order
     std::vector<std::string> statusLines;
     std::vector<std::string> conditionLines;
-    std::string console;  // everything printed
 };
 
 TEST_F(PortConnection, ScanMovesDownToThePortThatAnswersAndStaysThere) {
@@ -314,46 +306,55 @@ TEST_F(PortConnection, ADeviceLostWhileClosingEndsTheQuitAtOnce) {
     EXPECT_EQ(conditionLines.back(), "CONDITION:PACKET_SEND_FAILURE 255,0,0");
 }
 
-// Texts in order in the console: each one after the one before.
-::testing::AssertionResult InOrder(const std::string& console,
-                                   const std::vector<std::string>& lines) {
-    size_t at = 0;
-    for (const std::string& line : lines) {
-        const size_t found = console.find(line, at);
-        if (found == std::string::npos) {
-            return ::testing::AssertionFailure() << "\"" << line << "\" missing in order in:\n"
-                                                 << console;
+// The scan's moves as the application tells them: each port tried, why it was left, Ready.
+std::vector<AppEvent> ScanMoves(const std::vector<AppEvent>& events) {
+    std::vector<AppEvent> moves;
+    for (const AppEvent& event : events) {
+        if (std::holds_alternative<AppEvents::ReadyOnPort>(event) ||
+            std::holds_alternative<AppEvents::TryingPort>(event) ||
+            std::holds_alternative<AppEvents::LostDevice>(event) ||
+            std::holds_alternative<AppEvents::NoTransceiverAnswered>(event) ||
+            std::holds_alternative<AppEvents::DeviceFailedStartingUp>(event) ||
+            std::holds_alternative<AppEvents::PortNotOpened>(event) ||
+            std::holds_alternative<AppEvents::NoPortOpened>(event)) {
+            moves.push_back(event);
         }
-        at = found + line.size();
     }
-    return ::testing::AssertionSuccess();
+    return moves;
 }
 
-// Whatever the quiet switch says, the scan's moves, Ready and a lost device get a line each.
-TEST_F(PortConnection, TheConsoleNamesEachPortTriedReadyAndALostDevice) {
+// Whatever the quiet switch says, the scan's moves, Ready and a lost device are told, each once.
+TEST_F(PortConnection, TheScanTellsEachPortTriedReadyAndALostDevice) {
     for (const bool quiet : {false, true}) {
         Restart();
         SetConsoleQuiet(quiet);
         Candidates("dxx");
         Start();
+        AppEventRecorder application;
         Unplug(3);
         ASSERT_TRUE(UntilState(LinkState::Ready, 20000));
         const std::string one = terminals[0]->SlavePath();
         const std::string two = terminals[1]->SlavePath();
-        EXPECT_TRUE(InOrder(
-            console,
-            {"/dev/fm77av-no-such-device does not exist.\n", "Trying port 2 (" + two + ").\n",
-             "No transceiver answered on port 2 (" + two + ").\n", "Trying port 1 (" + one + ").\n",
-             "Ready on port 1 (" + one + ").\n"}))
+        const std::string gone = "/dev/fm77av-no-such-device";
+        EXPECT_EQ(ScanMoves(application.events),
+                  (std::vector<AppEvent>{
+                      AppEvents::PortNotOpened{3, gone, gone + " does not exist."},
+                      AppEvents::TryingPort{2, two}, AppEvents::NoTransceiverAnswered{2, two},
+                      AppEvents::TryingPort{1, one}, AppEvents::ReadyOnPort{1, one}}))
             << "quiet " << quiet;
+        application.events.clear();
+        EventRecorder<LinkEvent> link;
         terminals[0]->CloseMaster();
         app->Translator().TypeKeyFromPanel(Fm77av::A, false, false, false);
         ASSERT_TRUE(UntilState(LinkState::DeviceIoError, 2000));
         Frames(2);
-        // One line, the link's, with the device and the system's reason.
-        EXPECT_TRUE(InOrder(console, {"Ready on port 1", "Lost the transceiver on " + one + ": "}));
-        EXPECT_EQ(console.find("Lost the", console.find("Lost the") + 1), std::string::npos)
-            << console;
+        // Told once, by the link, with the device and the system's reason; the application
+        // adds nothing of its own.
+        const auto lost = link.All<DeviceLost>();
+        ASSERT_EQ(lost.size(), 1u) << "quiet " << quiet;
+        EXPECT_EQ(lost[0].path, one);
+        EXPECT_NE(lost[0].reason, "");
+        EXPECT_EQ(ScanMoves(application.events), std::vector<AppEvent>{}) << "quiet " << quiet;
     }
 }
 
@@ -367,10 +368,13 @@ TEST_F(PortConnection, QuietLeavesOutTheTrafficLinesAndTheHeartbeat) {
         Restart();
         SetConsoleQuiet(c.quiet);
         Candidates("d");
+        testing::internal::CaptureStdout();
         Start();
-        ASSERT_TRUE(UntilState(LinkState::Ready)) << console;
+        const bool ready = UntilState(LinkState::Ready);
         TwHeadlessTypeChar('a');
         Frames(1100);
+        const std::string console = testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(ready) << console;
         EXPECT_NE(console.find("Ready on port 1"), std::string::npos) << c.quiet;
         EXPECT_NE(console.find("Speed set to"), std::string::npos) << c.quiet;
         for (const char* line : {"Translateing: a\n", "Sent 5 bytes\n", "\n.\n"}) {
@@ -428,15 +432,15 @@ TEST_F(PortConnection, TheConditionLineGivesTheReasonAPortCouldNotBeUsed) {
     app->Link().Close();
     const int taken = HoldExclusively(terminals[0]->SlavePath());
     ASSERT_GE(taken, 0);
-    testing::internal::CaptureStdout();
+    AppEventRecorder application;
     app->Scanner().Connect(1);
-    console += testing::internal::GetCapturedStdout();
     Frames(1);
     EXPECT_EQ(statusLines.back(), "Disconnected 200,200,0");
     EXPECT_EQ(conditionLines.back(), "CONDITION:PORT IN USE 255,0,0");
-    EXPECT_NE(console.find(terminals[0]->SlavePath() + " is in use by another program.\n"),
-              std::string::npos)
-        << console;
+    const std::string path = terminals[0]->SlavePath();
+    EXPECT_EQ(application.All<AppEvents::PortNotOpened>(),
+              (std::vector<AppEvents::PortNotOpened>{
+                  {1, path, path + " is in use by another program."}}));
 
     close(taken);
     close(holder);

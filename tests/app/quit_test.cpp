@@ -16,7 +16,10 @@
 #include "app_test_helpers.h"
 #include "decoder/traffic_log_decoder.h"
 #include "headless_session.h"
+#include "irlink/link_events.h"
+#include "keyboard/keyboard_events.h"
 #include "serial/serial_port.h"
+#include "support/event_recorder.h"
 #include "support/pseudo_terminal.h"
 #include "support/test_environment.h"
 #include "test_program.h"
@@ -52,17 +55,13 @@ class Quit : public testing::Test {
         TwSetCloseWindowHandler(WindowFrontEnd::OnCloseWindow, &app->window);
         player = std::make_unique<TransceiverPlayer>(app->Link(), *device, kind == Device::Pulse);
         player->confirmCodes = kind != Device::CodeNeverConfirming;
-        console.clear();
-        testing::internal::CaptureStdout();
         app->Start();
-        console += testing::internal::GetCapturedStdout();
         ASSERT_TRUE(RunUntil([&] { return app->Link().GetState() == LinkState::Ready; }, 5000));
     }
 
     // The program's loop, the test playing the device, until `done` holds, `ms` have passed or
     // the program ends.
     bool RunUntil(const std::function<bool()>& done, int ms) {
-        testing::internal::CaptureStdout();
         bool reached = done();
         if (!reached && !app->QuitRequested()) {
             ScriptFrontEnd script(
@@ -74,7 +73,6 @@ class Quit : public testing::Test {
             RunApp(app->app, {&app->window, &script});
             reached = done();
         }
-        console += testing::internal::GetCapturedStdout();
         return reached;
     }
     void Frames(int ms) {
@@ -100,7 +98,6 @@ class Quit : public testing::Test {
     std::unique_ptr<PseudoTerminal> device;
     std::unique_ptr<TestProgram> app;
     std::unique_ptr<TransceiverPlayer> player;
-    std::string console;
 };
 
 struct HeldKeyCase {
@@ -196,16 +193,26 @@ TEST_F(Quit, AHangUpDuringTypingStopsItAndTheFirstQuitEnds) {
         app->Typer().Start(std::vector<uint8_t>(text.begin(), text.end()), 0);
         ASSERT_TRUE(RunUntil([&] { return KeysLeftHeld(Sent()).count("E") != 0; }, 5000));
         device->CloseMaster();
-        console.clear();
+        EventRecorder<KeyboardEvent> keyboard;
+        AppEventRecorder application;
+        size_t translatedAtLoss = 0;
+        size_t losses = 0;
+        const auto link = EventChannel<LinkEvent>::Subscribe([&](const LinkEvent& event) {
+            if (const auto* lost = std::get_if<DeviceLost>(&event)) {
+                EXPECT_EQ(lost->path, device->SlavePath());
+                translatedAtLoss = keyboard.Count<CharacterTranslated>();
+                ++losses;
+            }
+        });
         Frames(200);
         EXPECT_FALSE(app->Typer().IsTyping());
-        const size_t lost = console.find("Lost the transceiver on ");
-        ASSERT_NE(lost, std::string::npos) << console;
-        const size_t stopped = console.find(
-            "Automatic typing stopped: the transceiver was lost "
-            "after 5 of 26 characters.\n");
-        EXPECT_NE(stopped, std::string::npos) << console;
-        EXPECT_EQ(console.find("Translateing", lost), std::string::npos) << console;
+        ASSERT_EQ(losses, 1u);
+        const auto stopped = application.All<AppEvents::TypingStoppedByLostDevice>();
+        ASSERT_EQ(stopped.size(), 1u);
+        EXPECT_EQ(stopped[0].typed, 5);
+        EXPECT_EQ(stopped[0].total, 26);
+        EXPECT_EQ(keyboard.Count<CharacterTranslated>(), translatedAtLoss)
+            << "characters told after the loss";
         EXPECT_FALSE(app->QuitRequested());
         app->RequestQuit();
         EXPECT_TRUE(app->QuitRequested());
@@ -213,26 +220,26 @@ TEST_F(Quit, AHangUpDuringTypingStopsItAndTheFirstQuitEnds) {
 }
 
 // A device that hangs up and goes away, then comes back under the same path, is connected
-// again by itself, and the console says so.
+// again by itself, and says so.
 TEST_F(Quit, ALostDeviceThatComesBackIsConnectedAgain) {
     const std::string path = TestScratchDir() + "/fm77av-reconnect-" + std::to_string(getpid());
     std::filesystem::remove(path);
     StartReady(Device::Code, path);
     device->CloseMaster();
     ASSERT_TRUE(RunUntil([&] { return app->Link().IsDeviceGone(); }, 2000));
+    AppEventRecorder application;
     Frames(300);
-    EXPECT_EQ(console.find("The transceiver is back"), std::string::npos) << "not while it hangs";
+    EXPECT_TRUE(application.All<AppEvents::DeviceBack>().empty()) << "not while it hangs";
     std::filesystem::remove(path);
     Frames(300);
     device = std::make_unique<PseudoTerminal>();
     player = std::make_unique<TransceiverPlayer>(app->Link(), *device, false);
     player->AnswerOnlyWhatFollows();
     std::filesystem::create_symlink(device->SlavePath(), path);
-    EXPECT_TRUE(RunUntil([&] { return app->Link().GetState() == LinkState::Ready; }, 5000))
-        << console;
-    EXPECT_NE(console.find("The transceiver is back on " + path + ": connecting again.\n"),
-              std::string::npos)
-        << console;
+    EXPECT_TRUE(RunUntil([&] { return app->Link().GetState() == LinkState::Ready; }, 5000));
+    const auto back = application.All<AppEvents::DeviceBack>();
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0].path, path);
     std::filesystem::remove(path);
 }
 

@@ -3,9 +3,11 @@
 
 #include <vector>
 
+#include "app/app_events.h"
 #include "headless_session.h"
 #include "keyboard/fm77av_keys.h"
 #include "serial/serial_port.h"
+#include "support/event_recorder.h"
 #include "support/pseudo_terminal.h"
 #include "support/ready_link.h"
 #include "test_program.h"
@@ -23,45 +25,40 @@ class Spine : public testing::Test {
     }
     void TearDown() override { EndHeadlessSession(); }
 
-    std::string HeartbeatsWithin(int64_t ms) {
-        testing::internal::CaptureStdout();
-        TwAdvanceDrivenClockMs(ms);
-        app->RunTimedTasks();
-        return testing::internal::GetCapturedStdout();
+    size_t HeartbeatsWithin(int64_t ms) {
+        return CountOf<AppEvents::Heartbeat>(EventsOf<AppEvent>([&] {
+            TwAdvanceDrivenClockMs(ms);
+            app->RunTimedTasks();
+        }));
     }
 
     std::unique_ptr<TestProgram> app;
 };
 
 TEST_F(Spine, HeartbeatNeedsMoreThanASecond) {
-    EXPECT_EQ(HeartbeatsWithin(1000), "");
-    EXPECT_EQ(HeartbeatsWithin(1), ".\n");
-    EXPECT_EQ(HeartbeatsWithin(1000), "");
-    EXPECT_EQ(HeartbeatsWithin(5), ".\n");
+    EXPECT_EQ(HeartbeatsWithin(1000), 0u);
+    EXPECT_EQ(HeartbeatsWithin(1), 1u);
+    EXPECT_EQ(HeartbeatsWithin(1000), 0u);
+    EXPECT_EQ(HeartbeatsWithin(5), 1u);
 }
 
 TEST_F(Spine, WithoutADeviceEveryQuitRequestEndsAtOnce) {
-    testing::internal::CaptureStdout();
     app->Start();
-    testing::internal::GetCapturedStdout();
     EXPECT_EQ(app->Link().GetState(), LinkState::DeviceIoError);
     EXPECT_FALSE(WindowFrontEnd::OnCloseWindow(&app->window));
     EXPECT_TRUE(app->QuitRequested());
 }
 
 TEST_F(Spine, CloseRequestFromTheWindowGoesThroughTheQuitRule) {
-    testing::internal::CaptureStdout();
     app->Start();
     TwSetCloseWindowHandler(WindowFrontEnd::OnCloseWindow, &app->window);
     TwHeadlessRequestClose();
     TwPollEvents();
     app->RunFrame();
-    testing::internal::GetCapturedStdout();
     EXPECT_TRUE(app->QuitRequested());
 }
 
 TEST_F(Spine, QuietFramesDrawNothingAndAnExposureDrawsOnce) {
-    testing::internal::CaptureStdout();
     app->Start();
     app->RunFrame();  // the first frame draws the new panel
     EXPECT_FALSE(app->Panel().NeedsRedraw());
@@ -74,13 +71,11 @@ TEST_F(Spine, QuietFramesDrawNothingAndAnExposureDrawsOnce) {
     TwPollEvents();
     app->RunFrame();  // consumes the exposure
     EXPECT_EQ(TwCheckExposure(), 0);
-    testing::internal::GetCapturedStdout();
 }
 
 // Queued events go out 10 ms or more apart; a held key alone is repeated every 18 ms or more.
 TEST_F(Spine, PacingOfTheKeyScheduler) {
     PseudoTerminal device;
-    testing::internal::CaptureStdout();
     ASSERT_TRUE(BringLinkToReady(app->Link(), device, TestDevice::Pulse));
     app->Scheduler().Reset();
     app->Scheduler().Press(Fm77av::A);
@@ -94,7 +89,6 @@ TEST_F(Spine, PacingOfTheKeyScheduler) {
             sendTimes.push_back(ms);
         }
     }
-    testing::internal::GetCapturedStdout();
     EXPECT_EQ(sendTimes, (std::vector<int>{10, 20, 30, 48, 66}));
     EXPECT_EQ(app->Scheduler().PendingEventCount(), 0u);
 }

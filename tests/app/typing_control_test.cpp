@@ -1,6 +1,6 @@
 // Starting, stopping and following automatic typing from the panel: a click while typing stops
 // it, a click while the link is busy with a key waits for Ready, a click before Ready is
-// refused with a console line; the condition line counts lines or characters.
+// refused (and told); the condition line counts lines or characters.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -56,36 +56,27 @@ class TypingControl : public testing::Test {
     }
 
     void BringToReady(TestDevice kind = TestDevice::Code) {
-        testing::internal::CaptureStdout();
-        const bool ready = BringLinkToReady(app->Link(), device, kind);
-        testing::internal::GetCapturedStdout();
-        ASSERT_TRUE(ready);
+        ASSERT_TRUE(BringLinkToReady(app->Link(), device, kind));
     }
-    // A click on the button's centre and the frame's input handling; the console is kept.
+    // A click on the button's centre and the frame's input handling.
     void Click(const std::string& label) {
         QueueClickOn(app->Panel(), label);
         InputFrame();
     }
     void InputFrame() {
-        testing::internal::CaptureStdout();
         TwPollEvents();
         app->ProcessUserInput();
         app->RefreshPanel();
-        console += testing::internal::GetCapturedStdout();
     }
     // The application's supervision, which takes a typing start that waited for the link.
     void SuperviseFrame() {
-        testing::internal::CaptureStdout();
         app->Supervise();
         app->RefreshPanel();
-        console += testing::internal::GetCapturedStdout();
     }
     // The link sends one key stroke and waits for its confirmation (or sends its pulses).
     void MakeLinkBusy() {
         app->Translator().TypeKeyFromPanel(Fm77av::A, false, false, false);
-        testing::internal::CaptureStdout();
         app->Scheduler().SendNext(app->Link());
-        testing::internal::GetCapturedStdout();
         app->Scheduler().Reset();
         ASSERT_NE(app->Link().GetState(), LinkState::Ready);
     }
@@ -107,9 +98,7 @@ class TypingControl : public testing::Test {
     }
     void TypeOneStep() {
         TwAdvanceDrivenClockMs(50);
-        testing::internal::CaptureStdout();
         app->Typer().Step();
-        testing::internal::GetCapturedStdout();
     }
 
     fs::path previousDirectory;
@@ -117,7 +106,6 @@ class TypingControl : public testing::Test {
     PseudoTerminal device;
     std::unique_ptr<TestProgram> app;
     std::unique_ptr<AppEventRecorder> recorder;
-    std::string console;
 };
 
 TEST_F(TypingControl, AClickOnAnyTypingButtonStopsTypingAtOnceWithoutAChooser) {

@@ -15,23 +15,28 @@ namespace AppEvents {
 struct ReadyOnPort {
     int port = 0;
     std::string path;
+    bool operator==(const ReadyOnPort&) const = default;
 };
 struct TryingPort {
     int port = 0;
     std::string path;
+    bool operator==(const TryingPort&) const = default;
 };
 // The device of a connection that was Ready went away (the link has not said why).
 struct LostDevice {
     int port = 0;
     std::string path;
+    bool operator==(const LostDevice&) const = default;
 };
 struct NoTransceiverAnswered {
     int port = 0;
     std::string path;
+    bool operator==(const NoTransceiverAnswered&) const = default;
 };
 struct DeviceFailedStartingUp {
     int port = 0;
     std::string path;
+    bool operator==(const DeviceFailedStartingUp&) const = default;
 };
 // A port found at start could not be opened when connecting: the serial port's own words
 // (`reason`, as DescribeOpenProblem says it) or, without them, a plain line.
@@ -39,60 +44,82 @@ struct PortNotOpened {
     int port = 0;
     std::string path;
     std::string reason;
+    bool operator==(const PortNotOpened&) const = default;
 };
-struct NoPortOpened {};
+struct NoPortOpened {
+    bool operator==(const NoPortOpened&) const = default;
+};
 // A lost device is there again, at `path`: it is connected again.
 struct DeviceBack {
     std::string path;
+    bool operator==(const DeviceBack&) const = default;
 };
 
 // Automatic typing.
-struct TypingStopped {};
+struct TypingStopped {
+    bool operator==(const TypingStopped&) const = default;
+};
 // The transceiver was lost: `typed` of `total` characters were typed.
 struct TypingStoppedByLostDevice {
     int64_t typed = 0;
     int64_t total = 0;
+    bool operator==(const TypingStoppedByLostDevice&) const = default;
 };
-struct TypingRefusedNotReady {};
-struct NothingToPaste {};
+struct TypingRefusedNotReady {
+    bool operator==(const TypingRefusedNotReady&) const = default;
+};
+struct NothingToPaste {
+    bool operator==(const NothingToPaste&) const = default;
+};
 // Typing starts on a text that holds characters the FM77AV cannot type (`found.count` > 0):
 // left out of a file's text, blanks in the clipboard's (`asBlanks`).
 struct UntypableText {
     UntypableCharacters found;
     bool asBlanks = false;
+    bool operator==(const UntypableText&) const = default;
 };
 // The file chooser left the working directory elsewhere and it could not be put back.
 struct DirectoryNotRestored {
     std::string directory;
     std::string reason;
+    bool operator==(const DirectoryNotRestored&) const = default;
 };
 
 // The traffic log's save: each file that could not be created or written, the one written, and
 // the panel's status text for the whole save.
 struct TrafficLogNotCreated {
     std::string path;
+    bool operator==(const TrafficLogNotCreated&) const = default;
 };
 struct TrafficLogNotWritten {
     std::string path;
+    bool operator==(const TrafficLogNotWritten&) const = default;
 };
 struct TrafficLogSaved {
     std::string path;
+    bool operator==(const TrafficLogSaved&) const = default;
 };
 struct TrafficLogStatus {
     std::string text;  // "Saved comlog.bin", "Cannot open log file.", "File write error."
     bool error = false;
+    bool operator==(const TrafficLogStatus&) const = default;
 };
 
 // The file named by FM77AV_SEND_TIMES, for the times each command was written, could not be
 // created: the program runs without it.
 struct SendTimesNotCreated {
     std::string path;
+    bool operator==(const SendTimesNotCreated&) const = default;
 };
 
 // About once a second, for as long as the program runs.
-struct Heartbeat {};
+struct Heartbeat {
+    bool operator==(const Heartbeat&) const = default;
+};
 // A new connection starts the emulation afresh: its options are back to their defaults.
-struct EmulationReset {};
+struct EmulationReset {
+    bool operator==(const EmulationReset&) const = default;
+};
 
 }  // namespace AppEvents
 

@@ -12,6 +12,7 @@ struct UntypableCharacters {
     int64_t count = 0;
     char32_t first = 0;     // meaningful when count > 0
     int64_t firstLine = 0;  // from 1; CR, LF and CR LF each end a line
+    bool operator==(const UntypableCharacters&) const = default;
 };
 
 UntypableCharacters FindUntypableCharacters(std::u32string_view normalised);
