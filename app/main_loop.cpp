@@ -2,6 +2,8 @@
 
 #include <csignal>
 
+#include "window/tw.h"
+
 namespace {
 
 // The one count of console interrupts the signal handler may touch; the loop hands each new

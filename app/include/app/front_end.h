@@ -6,8 +6,6 @@
 
 #include <cstdint>
 
-#include "window/tw.h"
-
 class KeyboardEmulatorApp;
 
 class FrontEnd {
