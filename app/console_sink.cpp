@@ -346,7 +346,9 @@ ConsoleSink::ConsoleSink(ConsoleSinkOptions sinkOptions)
       keyboard(
           EventChannel<KeyboardEvent>::Subscribe([this](const KeyboardEvent& e) { Print(e); })),
       window(EventChannel<WindowEvent>::Subscribe([this](const WindowEvent& e) { Print(e); })),
-      app(EventChannel<AppEvent>::Subscribe([this](const AppEvent& e) { Print(e); })) {
+      app(EventChannel<AppEvent>::Subscribe([this](const AppEvent& e) { Print(e); })),
+      headless(
+          EventChannel<HeadlessEvent>::Subscribe([this](const HeadlessEvent& e) { Print(e); })) {
     if (!options.write) {
         options.write = WriteToStandardOutput;
     }
