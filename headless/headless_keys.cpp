@@ -26,10 +26,13 @@ int CommonModifierOf(int twKey) {
     }
 }
 
-// The key's name for a line about it: its letter, or its kernel code.
-std::string KeyName(int letter, int code) {
+// The key's name for a line about it: its letter, the character it types, or its kernel code.
+std::string KeyName(int letter, char32_t character, int code) {
     if (letter != 0) {
         return std::string(1, static_cast<char>(letter - 'a' + 'A'));
+    }
+    if (character > 0x20 && character < 0x7F) {
+        return std::string(1, static_cast<char>(character));
     }
     return "key " + std::to_string(code);
 }
@@ -108,7 +111,7 @@ void HeadlessKeys::KeyDown(Keyboard& keyboard, int code) {
     }
     if (Held(TWKEY_SCROLLLOCK) && twKey != TWKEY_SCROLLLOCK) {
         keyboard.swallowed.insert(code);
-        PerformChord(letter, code);
+        PerformChord(letter, character, code);
         return;
     }
     Count(twKey, +1);
@@ -176,12 +179,12 @@ void HeadlessKeys::Deliver(char32_t character, int twKey) {
     app.OnKeyStates(States());
 }
 
-void HeadlessKeys::PerformChord(int letter, int code) {
+void HeadlessKeys::PerformChord(int letter, char32_t character, int code) {
     using HeadlessEvents::Chord;
     using HeadlessEvents::ChordTaken;
     const std::optional<Chord> chord = ChordOfLetter(letter);
     if (!chord) {
-        EmitEvent<HeadlessEvent>(HeadlessEvents::NoSuchChord{KeyName(letter, code)});
+        EmitEvent<HeadlessEvent>(HeadlessEvents::NoSuchChord{KeyName(letter, character, code)});
         return;
     }
     KeyboardTranslator& translator = app.Translator();

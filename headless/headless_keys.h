@@ -50,7 +50,7 @@ class HeadlessKeys {
     bool Held(int twKey) const { return heldCount[twKey] > 0; }
     void Deliver(char32_t character, int twKey);
     PcKeyStates States() const;
-    void PerformChord(int letter, int twKey);
+    void PerformChord(int letter, char32_t character, int code);
 
     KeyboardEmulatorApp& app;
     const XkbLayout& layout;
