@@ -262,6 +262,36 @@ const SinkCase kCases[] = {
     // The panel's status and a reset are not the console's.
     {"TrafficLogStatus", Emits<AppEvent>(AppEvents::TrafficLogStatus{"Saved comlog.bin", false}), "", ""},
     {"EmulationReset", Emits<AppEvent>(AppEvents::EmulationReset{}), "", ""},
+
+    // The kernel keyboards' front end.
+    {"KeyboardOpened", Emits<HeadlessEvent>(HeadlessEvents::KeyboardOpened{"/dev/input/event3", "AT Translated Set 2 keyboard"}),
+     "Keyboard: /dev/input/event3 (AT Translated Set 2 keyboard)\n", "Keyboard: /dev/input/event3 (AT Translated Set 2 keyboard)\n"},
+    {"KeyboardOpenedNoName", Emits<HeadlessEvent>(HeadlessEvents::KeyboardOpened{"/tmp/k\x1b", ""}),
+     "Keyboard: /tmp/k\\x1b\n", "Keyboard: /tmp/k\\x1b\n"},
+    {"KeyboardNotOpened", Emits<HeadlessEvent>(HeadlessEvents::KeyboardNotOpened{"/dev/input/by-id/kbd", "No such file or directory"}),
+     "Keyboard /dev/input/by-id/kbd not opened: No such file or directory\n", "Keyboard /dev/input/by-id/kbd not opened: No such file or directory\n"},
+    {"KeyboardLost", Emits<HeadlessEvent>(HeadlessEvents::KeyboardLost{"/dev/input/event3"}),
+     "Keyboard /dev/input/event3 lost: its keys are released\n", "Keyboard /dev/input/event3 lost: its keys are released\n"},
+    {"KeyboardNotGrabbed", Emits<HeadlessEvent>(HeadlessEvents::KeyboardNotGrabbed{"/dev/input/event3", "Device or resource busy"}),
+     "Keyboard /dev/input/event3 not grabbed (the console takes its keys too): Device or resource busy\n",
+     "Keyboard /dev/input/event3 not grabbed (the console takes its keys too): Device or resource busy\n"},
+    {"NoKeyboardYet", Emits<HeadlessEvent>(HeadlessEvents::NoKeyboardYet{}),
+     "No keyboard found: waiting for one to be plugged in\n", "No keyboard found: waiting for one to be plugged in\n"},
+    {"LayoutChosen", Emits<HeadlessEvent>(HeadlessEvents::LayoutChosen{"de", "nodeadkeys", "--layout"}),
+     "Keyboard layout: de:nodeadkeys (from --layout)\n", "Keyboard layout: de:nodeadkeys (from --layout)\n"},
+    {"LayoutNotFound", Emits<HeadlessEvent>(HeadlessEvents::LayoutNotFound{"xx", ""}),
+     "Keyboard layout xx not found in the system's keymaps: using us\n", "Keyboard layout xx not found in the system's keymaps: using us\n"},
+    {"ChordMode", Emits<HeadlessEvent>(HeadlessEvents::ChordTaken{HeadlessEvents::Chord::Rkana}), "Mode: RKANA\n", "Mode: RKANA\n"},
+    {"ChordPause", Emits<HeadlessEvent>(HeadlessEvents::ChordTaken{HeadlessEvents::Chord::Pause, true}), "PAUSE: on\n", "PAUSE: on\n"},
+    {"ChordAutoFire", Emits<HeadlessEvent>(HeadlessEvents::ChordTaken{HeadlessEvents::Chord::AutoFire, false}), "AUTO-FIRE: off\n", "AUTO-FIRE: off\n"},
+    {"ChordArrows", Emits<HeadlessEvent>(HeadlessEvents::ChordTaken{HeadlessEvents::Chord::Arrows, false, 2}), "ARROW: 12346789\n", "ARROW: 12346789\n"},
+    {"ChordZxc", Emits<HeadlessEvent>(HeadlessEvents::ChordTaken{HeadlessEvents::Chord::ZxcSpaces, true}), "L-M-R SPACE: on\n", "L-M-R SPACE: on\n"},
+    {"ChordCaps", Emits<HeadlessEvent>(HeadlessEvents::ChordTaken{HeadlessEvents::Chord::Caps, true}), "CAPS pressed: CAPS lock on\n", "CAPS pressed: CAPS lock on\n"},
+    {"ChordKana", Emits<HeadlessEvent>(HeadlessEvents::ChordTaken{HeadlessEvents::Chord::Kana, false}), "KANA pressed: LOCK OFF\n", "KANA pressed: LOCK OFF\n"},
+    {"ChordStopNothing", Emits<HeadlessEvent>(HeadlessEvents::ChordTaken{HeadlessEvents::Chord::StopTyping, false}), "Nothing is being typed\n", "Nothing is being typed\n"},
+    {"ChordGrab", Emits<HeadlessEvent>(HeadlessEvents::ChordTaken{HeadlessEvents::Chord::Grab, false}),
+     "Keyboards let go: the console takes their keys too\n", "Keyboards let go: the console takes their keys too\n"},
+    {"NoSuchChord", Emits<HeadlessEvent>(HeadlessEvents::NoSuchChord{"Q"}), "Scroll Lock+Q: no command (see --help)\n", "Scroll Lock+Q: no command (see --help)\n"},
 };
 // clang-format on
 
