@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <thread>
+#include <utility>
 
 double MonotonicMs() {
     timespec now{};
@@ -81,7 +82,8 @@ bool BenchDisplay::Start() {
     return true;
 }
 
-BenchRun::BenchRun(BenchDisplay& bench, bool pulseDevice) : display(bench), pulse(pulseDevice) {
+BenchRun::BenchRun(BenchDisplay& bench, bool pulseDevice, std::string headlessKeyboard)
+    : display(bench), pulse(pulseDevice), keyboard(std::move(headlessKeyboard)) {
     static int runs = 0;
     sendTimesPath =
         "/tmp/fm77av-bench-sends-" + std::to_string(getpid()) + "-" + std::to_string(++runs);
@@ -113,8 +115,14 @@ bool BenchRun::Start() {
     const std::string path = simulator.Output().substr(0, end - 1);
 
     launchedMs = MonotonicMs();
-    if (!emulator.Start({display.emulatorPath, path},
-                        {display.server.EnvEntry(), "FM77AV_SEND_TIMES=" + sendTimesPath})) {
+    const std::string sendTimes = "FM77AV_SEND_TIMES=" + sendTimesPath;
+    const bool started =
+        keyboard.empty()
+            ? emulator.Start({display.emulatorPath, path}, {display.server.EnvEntry(), sendTimes})
+            : emulator.Start({"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "--",
+                              display.emulatorPath, "--headless", "--keyboard", keyboard, path},
+                             {sendTimes});
+    if (!started) {
         failure = "the program did not start";
         return false;
     }
@@ -127,6 +135,10 @@ bool BenchRun::WaitReady(int timeoutMs) {
         return false;
     }
     readyMs = MonotonicMs();
+    if (!keyboard.empty()) {
+        ParseNewLines();
+        return true;
+    }
     window = display.server.FindWindow("Main Window", 10000);
     if (window == 0) {
         failure = "no window \"Main Window\"";

@@ -46,7 +46,9 @@ struct BenchDisplay {
 
 class BenchRun {
   public:
-    BenchRun(BenchDisplay& display, bool pulseDevice);
+    // With `headlessKeyboard`, the program runs --headless with no display, reading that FIFO
+    // as its keyboard.
+    BenchRun(BenchDisplay& display, bool pulseDevice, std::string headlessKeyboard = "");
     ~BenchRun();
     // Starts the simulator; then the program, noting when it was launched.
     bool Start();
@@ -76,6 +78,7 @@ class BenchRun {
 
     BenchDisplay& display;
     bool pulse;
+    std::string keyboard;
     ChildProcess simulator;
     ChildProcess emulator;
     unsigned long window = 0;
