@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 #include <linux/input-event-codes.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
+#include "app/command_line.h"
+#include "command_chords.h"
 #include "evdev_key_table.h"
 #include "headless/headless_events.h"
 #include "keyboard_app_fixture.h"
@@ -271,6 +274,38 @@ TEST_F(KernelKeysTest, StopTypingStopsWhatIsTypedAndTheApplicationSaysSo) {
     Key(KEY_X, 1);
     EXPECT_FALSE(app->Typer().IsTyping());
     EXPECT_TRUE(said.Events().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// --help lists exactly the chords there are, each letter once.
+TEST(CommandChords, TheHelpListsEveryChordLetterOnce) {
+    const std::string help = UsageText();
+    const size_t from = help.find("Scroll Lock held with a letter is a command:\n");
+    ASSERT_NE(from, std::string::npos);
+    ASSERT_NE(help.find("The lights:", from), std::string::npos);
+    const size_t to = help.rfind('\n', help.find("The lights:", from)) + 1;
+    std::multiset<char> listed;
+    size_t line = help.find('\n', from) + 1;
+    while (line < to) {
+        const size_t end = help.find('\n', line);
+        // "                   T D R  TRANSLATION, ..." : the letters before the two blanks.
+        const std::string letters =
+            help.substr(line, help.find("  ", help.find_first_not_of(' ', line)) - line);
+        for (const char c : letters) {
+            if (c != ' ') {
+                listed.insert(static_cast<char>(c - 'A' + 'a'));
+            }
+        }
+        line = end + 1;
+    }
+    std::multiset<char> chords;
+    for (const CommandChordRow& row : kCommandChords) {
+        chords.insert(row.letter);
+    }
+    EXPECT_EQ(listed, chords);
 }
 
 }  // namespace
