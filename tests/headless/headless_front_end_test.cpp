@@ -15,6 +15,7 @@
 #include "headless/headless_events.h"
 #include "keyboard_app_fixture.h"
 #include "support/event_recorder.h"
+#include "support/pseudo_terminal.h"
 
 namespace {
 
@@ -234,6 +235,11 @@ TEST_F(HeadlessFrontEndTest, TheLightsAreWrittenWhenTheyChangeAndToEachNewKeyboa
     Turn();
     EXPECT_EQ(platform.lights["k2"], std::vector<KeyboardLeds>{(KeyboardLeds{true, true, false})});
     EXPECT_EQ(platform.lights["k"].size(), 3u);
+    // A new connection cannot know the FM77AV's locks: both are taken as off.
+    PseudoTerminal line;
+    SetPortCandidates({line.SlavePath()});
+    app->Start();
+    EXPECT_EQ(frontEnd->Leds(), KeyboardLeds{});
 }
 
 TEST_F(HeadlessFrontEndTest, TheLostDeviceBlinksNumLockOnTheClock) {
