@@ -173,6 +173,25 @@ TEST(Headless, TheSameCharactersFromOtherKeysOnJpTypeTheSameStrokes) {
     EXPECT_EQ(KeyStrokes(heard[0]).size(), 7u) << testing::PrintToString(heard[0]);
 }
 
+TEST(Headless, AnUnknownLayoutAndAMissingKeyboardAreSaidAndTheRestWorks) {
+    KernelKeyboard keyboard("unknown-layout");
+    Running run;
+    ASSERT_TRUE(Start(run, keyboard,
+                      {"--layout", "no-such-layout", "--keyboard", "/dev/input/no-such-event"}))
+        << run.program.Output();
+    const std::string& console = run.program.Output();
+    EXPECT_NE(console.find("Keyboard layout no-such-layout not found in the system's keymaps: "
+                           "using us\n"),
+              std::string::npos)
+        << console;
+    EXPECT_NE(console.find("Keyboard /dev/input/no-such-event not opened: No such file or "
+                           "directory\n"),
+              std::string::npos)
+        << console;
+    keyboard.Tap(KEY_Q, true);
+    EXPECT_EQ(run.device->WaitForKeyEvents(4, 10000), StrokeEvents("Q", true));
+}
+
 TEST(Headless, DirectModeByPositionWithTheProgramsOwnRepeats) {
     KernelKeyboard keyboard("direct");
     Running run;
