@@ -44,6 +44,10 @@ std::string Text(const NoKeyboardYet&) {
     return "No keyboard found: waiting for one to be plugged in\n";
 }
 
+std::string Text(const HotplugNotFollowed&) {
+    return "Keyboards plugged in from now on are not seen: udev's monitor did not start\n";
+}
+
 std::string Text(const LayoutChosen& event) {
     return "Keyboard layout: " + LayoutText(event.layout, event.variant) + " (from " +
            EscapeForConsole(event.source) + ")\n";

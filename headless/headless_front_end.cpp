@@ -49,7 +49,9 @@ void HeadlessFrontEnd::Start() {
         RetryNamed();
         return;
     }
-    platform.StartMonitor();
+    if (!platform.StartMonitor()) {
+        EmitEvent<HeadlessEvent>(HeadlessEvents::HotplugNotFollowed{});
+    }
     for (const KeyboardDevice& device : platform.ListKeyboards()) {
         OpenKeyboardAt(device.path, true);
     }

@@ -27,7 +27,7 @@ class FakePlatform : public KeyboardPlatform {
         }
     }
     std::vector<KeyboardDevice> ListKeyboards() override { return listed; }
-    bool StartMonitor() override { return monitoring = true; }
+    bool StartMonitor() override { return monitoring = monitorWorks; }
     int MonitorHandle() const override { return -1; }
     std::vector<KeyboardChange> ReadChanges() override { return std::exchange(changes, {}); }
     OpenedKeyboard Open(const std::string& path) override {
@@ -73,6 +73,7 @@ class FakePlatform : public KeyboardPlatform {
     std::vector<KeyboardChange> changes;
     std::set<std::string> present;
     bool monitoring = false;
+    bool monitorWorks = true;
     bool keysDown = false;
     bool refuseGrab = false;
     std::vector<std::pair<std::string, bool>> grabs;
@@ -175,7 +176,14 @@ TEST_F(HeadlessFrontEndTest, EveryKeyboardTheSystemHasAndEachOnePluggedInLater) 
 TEST_F(HeadlessFrontEndTest, NoKeyboardAtAllIsSaidAndWaitedFor) {
     Start({});
     EXPECT_EQ(Said<NoKeyboardYet>().size(), 1u);
+    EXPECT_EQ(Said<HotplugNotFollowed>().size(), 0u);
     EXPECT_EQ(frontEnd->NextDueTime(), 0);
+}
+
+TEST_F(HeadlessFrontEndTest, AMonitorThatDoesNotStartIsSaid) {
+    platform.monitorWorks = false;
+    Start({});
+    EXPECT_EQ(Said<HotplugNotFollowed>().size(), 1u);
 }
 
 TEST_F(HeadlessFrontEndTest, GrabbedWhenNoKeyIsDownLetGoAndGrabbedAgainByTheChord) {

@@ -34,6 +34,10 @@ struct KeyboardNotGrabbed {
 struct NoKeyboardYet {
     bool operator==(const NoKeyboardYet&) const = default;
 };
+// udev's monitor could not be started: keyboards plugged in later are not seen.
+struct HotplugNotFollowed {
+    bool operator==(const HotplugNotFollowed&) const = default;
+};
 // The layout characters are made on, and where it came from.
 struct LayoutChosen {
     std::string layout;
@@ -80,7 +84,9 @@ struct NoSuchChord {
 
 }  // namespace HeadlessEvents
 
-using HeadlessEvent = std::variant<
-    HeadlessEvents::KeyboardOpened, HeadlessEvents::KeyboardNotOpened, HeadlessEvents::KeyboardLost,
-    HeadlessEvents::KeyboardNotGrabbed, HeadlessEvents::NoKeyboardYet, HeadlessEvents::LayoutChosen,
-    HeadlessEvents::LayoutNotFound, HeadlessEvents::ChordTaken, HeadlessEvents::NoSuchChord>;
+using HeadlessEvent =
+    std::variant<HeadlessEvents::KeyboardOpened, HeadlessEvents::KeyboardNotOpened,
+                 HeadlessEvents::KeyboardLost, HeadlessEvents::KeyboardNotGrabbed,
+                 HeadlessEvents::NoKeyboardYet, HeadlessEvents::HotplugNotFollowed,
+                 HeadlessEvents::LayoutChosen, HeadlessEvents::LayoutNotFound,
+                 HeadlessEvents::ChordTaken, HeadlessEvents::NoSuchChord>;
