@@ -70,8 +70,15 @@ XkbLayout::~XkbLayout() {
 }
 
 XkbKeyboardState::XkbKeyboardState(const XkbLayout& layout) {
-    if (layout.Valid()) {
-        state = xkb_state_new(layout.Keymap());
+    if (!layout.Valid()) {
+        return;
+    }
+    state = xkb_state_new(layout.Keymap());
+    // The keypad types digits, as on a desktop: Num Lock starts locked (its light shows the
+    // link instead), and its key unlocks it.
+    const xkb_mod_index_t numLock = xkb_keymap_mod_get_index(layout.Keymap(), XKB_MOD_NAME_NUM);
+    if (state != nullptr && numLock != XKB_MOD_INVALID) {
+        xkb_state_update_mask(state, 0, 0, xkb_mod_mask_t{1} << numLock, 0, 0, 0);
     }
 }
 

@@ -54,6 +54,16 @@ TEST(XkbCharacters, LayoutsGiveTheirOwnCharactersForTheSamePositions) {
     ExpectCharacters({"us", "dvorak"}, {{{}, KEY_S, U'o'}});
 }
 
+TEST(XkbCharacters, TheKeypadTypesDigitsUntilNumLockIsPressed) {
+    ExpectCharacters({"us", ""}, {{{}, KEY_KP1, U'1'},
+                                  {{}, KEY_KPDOT, U'.'},
+                                  {{}, KEY_NUMLOCK, 0},
+                                  {{}, KEY_KP1, 0},
+                                  {{}, KEY_KPPLUS, U'+'},
+                                  {{}, KEY_NUMLOCK, 0},
+                                  {{}, KEY_KP9, U'9'}});
+}
+
 TEST(XkbCharacters, CapsLockLocksUntilPressedAgain) {
     ExpectCharacters({"us", ""}, {{{}, KEY_CAPSLOCK, 0},
                                   {{}, KEY_B, U'B'},
