@@ -115,16 +115,14 @@ void HeadlessKeys::KeyDown(Keyboard& keyboard, int code) {
         return;
     }
     Count(twKey, +1);
-    if (twKey == TWKEY_NULL) {
-        return;
-    }
     // The characters a window takes from the same key: the control codes Windows makes, and
     // the printable text, neither while the left Alt is held without AltGr, and no printable
-    // one while Ctrl is held without it.
+    // one while Ctrl is held without it. A key the table does not name (the JIS Ro key, the
+    // ISO key left of Z) is no key to the window, but its text still comes.
     const bool altMenu = Held(TWKEY_LEFT_ALT) && !Held(TWKEY_RIGHT_ALT);
     const bool ctrl = Held(TWKEY_CTRL) && !Held(TWKEY_RIGHT_ALT);
     char32_t typed = 0;
-    if (!altMenu) {
+    if (!altMenu && twKey != TWKEY_NULL) {
         const int common = CommonModifierOf(twKey);
         switch (common != TWKEY_NULL ? common : twKey) {
             case TWKEY_BS:
@@ -148,6 +146,9 @@ void HeadlessKeys::KeyDown(Keyboard& keyboard, int code) {
     }
     if (typed == 0 && character >= 0x20 && character != 0x7F && !ctrl && !altMenu) {
         typed = character;
+    }
+    if (twKey == TWKEY_NULL && typed == 0) {
+        return;
     }
     const int common = CommonModifierOf(twKey);
     Deliver(typed, common != TWKEY_NULL ? common : twKey);

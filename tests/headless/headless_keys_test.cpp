@@ -34,15 +34,21 @@ class HeadlessKeysTest : public KeyboardAppTest {
     std::vector<int> ThroughTheWindow(TranslationMode mode, const std::vector<Typed>& strokes) {
         Restart(mode);
         for (const Typed& t : strokes) {
+            // A key the window has no code for is no key to it; its text still comes.
             const int key = TwKeyOfEvdevCode(t.code);
             if (t.shift) {
                 Run({Down(TWKEY_SHIFT), FRAME});
             }
-            TwHeadlessKeyDown(key);
+            if (key != TWKEY_NULL) {
+                TwHeadlessKeyDown(key);
+            }
             if (t.windowCharacter != 0) {
                 TwHeadlessTypeChar(static_cast<int>(t.windowCharacter));
             }
-            Run({FRAME, Up(key), FRAME});
+            Run({FRAME});
+            if (key != TWKEY_NULL) {
+                Run({Up(key), FRAME});
+            }
             if (t.shift) {
                 Run({Up(TWKEY_SHIFT), FRAME});
             }
@@ -93,6 +99,7 @@ const std::vector<Typed> kUsSentence = {
     {false, KEY_EQUAL, U'='}, {true, KEY_SEMICOLON, U':'}, {true, KEY_9, U'('},
     {true, KEY_MINUS, U'_'},  {false, KEY_SLASH, U'/'},    {false, KEY_BACKSPACE, 0},
     {false, KEY_ENTER, 0},    {false, KEY_F1, 0},          {false, KEY_UP, 0},
+    {true, KEY_102ND, U'>'},  {false, KEY_102ND, U'<'},
 };
 // The same keys give other characters on a JIS keyboard.
 const std::vector<Typed> kJpSentence = {
@@ -100,7 +107,7 @@ const std::vector<Typed> kJpSentence = {
     {true, KEY_2, U'"'},         {false, KEY_LEFTBRACE, U'@'}, {false, KEY_APOSTROPHE, U':'},
     {true, KEY_SEMICOLON, U'+'}, {false, KEY_EQUAL, U'^'},     {true, KEY_7, U'\''},
     {true, KEY_8, U'('},         {false, KEY_YEN, U'\\'},      {true, KEY_RIGHTBRACE, U'{'},
-    {false, KEY_ENTER, 0},
+    {true, KEY_RO, U'_'},        {false, KEY_RO, U'\\'},       {false, KEY_ENTER, 0},
 };
 // Romaji.
 const std::vector<Typed> kRomaji = {
