@@ -73,6 +73,7 @@ class TypeServiceTest : public testing::Test {
     void SetUp() override {
         StartHeadlessSession();
         app = std::make_unique<KeyboardEmulatorApp>();
+        device = std::make_unique<PseudoTerminal>();
         service = std::make_unique<TypeService>();
     }
     void TearDown() override {
@@ -80,11 +81,12 @@ class TypeServiceTest : public testing::Test {
         service.reset();
         player.reset();
         app.reset();
+        device.reset();
         EndHeadlessSession();
     }
     void BringToReady() {
-        ASSERT_TRUE(BringLinkToReady(app->Link(), device, TestDevice::Pulse));
-        player = std::make_unique<TransceiverPlayer>(app->Link(), device, true);
+        ASSERT_TRUE(BringLinkToReady(app->Link(), *device, TestDevice::Pulse));
+        player = std::make_unique<TransceiverPlayer>(app->Link(), *device, true);
     }
     TestClient& Connect() {
         int pair[2];
@@ -133,7 +135,7 @@ class TypeServiceTest : public testing::Test {
 
     std::unique_ptr<KeyboardEmulatorApp> app;
     std::unique_ptr<TypeService> service;
-    PseudoTerminal device;
+    std::unique_ptr<PseudoTerminal> device;
     std::unique_ptr<TransceiverPlayer> player;
     std::vector<std::unique_ptr<TestClient>> clients;
 };
@@ -294,6 +296,41 @@ TEST_F(TypeServiceTest, ClientsAreNotKeptWaitingForever) {
     EXPECT_GT(waitedMs, TypeService::kStalledClientMs);
     EXPECT_LT(waitedMs, TypeService::kStalledClientMs + 1000);
     EXPECT_EQ(service->ClientCount(), 0u);
+}
+
+// The typing ended at the instance: the client is told why, at once.
+TEST_F(TypeServiceTest, TheInstanceEndingTheTypingTellsTheClientWhy) {
+    struct Case {
+        const char* name;
+        std::function<void(KeyboardEmulatorApp&, PseudoTerminal&)> end;
+        TypeOutcome outcome;
+    };
+    const Case cases[] = {
+        {"a stop at the instance",
+         [](KeyboardEmulatorApp& a, PseudoTerminal&) { a.Perform(Commands::StopTyping{}); },
+         TypeOutcome::StoppedByInstance},
+        {"the instance quits", [](KeyboardEmulatorApp& a, PseudoTerminal&) { a.RequestQuit(); },
+         TypeOutcome::StoppedByInstance},
+        {"the transceiver unplugged",
+         [](KeyboardEmulatorApp&, PseudoTerminal& d) { d.CloseMaster(); },
+         TypeOutcome::DeviceFailed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        BringToReady();
+        TestClient& client = Connect();
+        client.Send(Request("ABCDEFGHIJKLMNOPQRST"));
+        Run([&] { return Presses() >= 3; });
+        c.end(*app, *device);
+        Run([&] { return client.Answered() || app->QuitRequested(); }, 5'000);
+        const auto* ended = client.Last<TypeMessages::Ended>();
+        ASSERT_NE(ended, nullptr);
+        EXPECT_EQ(ended->outcome, c.outcome);
+        EXPECT_GT(ended->position, 0);
+        EXPECT_LT(ended->position, 20);
+    }
 }
 
 }  // namespace
