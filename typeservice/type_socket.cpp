@@ -62,7 +62,9 @@ int ListenOnTypeSocket(const std::string& path, std::string& problem) {
         problem = "another instance listens there";
         return -1;
     }
-    if (error == ECONNREFUSED) {
+    struct stat existing;
+    if (error == ECONNREFUSED && lstat(path.c_str(), &existing) == 0 &&
+        S_ISSOCK(existing.st_mode)) {
         unlink(path.c_str());  // left by an instance that is gone
     }
     const std::string parent = ParentOf(path);

@@ -13,7 +13,7 @@ std::string TypeSocketPathIn(const std::string& directory);
 
 // A listening socket at `path` (mode 0660, non-blocking), or -1 with `problem` set. A stale
 // socket left by an instance that is gone is replaced; one that answers is left to its
-// instance. The folder is made when it is missing.
+// instance, and anything else there is left alone. The folder is made when it is missing.
 int ListenOnTypeSocket(const std::string& path, std::string& problem);
 // A connection to the instance at `path` (blocking), or -1 with `error` the errno.
 int ConnectToTypeSocket(const std::string& path, int& error);
