@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "keyboard/typing_sources.h"
+#include "typeservice/type_outcome.h"
 
 constexpr uint8_t kTypeProtocolVersion = 1;
 constexpr size_t kTypeFrameHeaderBytes = 8;
@@ -21,14 +22,6 @@ constexpr size_t kTypeFrameHeaderBytes = 8;
 constexpr uint64_t kMaxTypeRequestTextBytes = kMaxTypingFileBytes;
 // A refusal's reason is one console line.
 constexpr uint64_t kMaxRefusalBytes = 1024;
-
-// How a typing ended, as the instance saw it.
-enum class TypeOutcome : uint8_t {
-    Typed = 0,              // the whole text, every key released
-    DeviceFailed = 1,       // the transceiver failed or went away
-    StoppedByClient = 2,    // the client asked to stop (its Ctrl+C)
-    StoppedByInstance = 3,  // stopped at the instance (a command there, or it is quitting)
-};
 
 namespace TypeMessages {
 

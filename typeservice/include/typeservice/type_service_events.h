@@ -1,11 +1,13 @@
-// What the instance's side of typing over the socket says happened, for its console.
+// What the instance's side of typing over the socket says happened, for the console sink. A
+// header of its own (library typeservice_events), which the console sink includes on every
+// system.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <variant>
 
-#include "typeservice/type_protocol.h"
+#include "typeservice/type_outcome.h"
 
 namespace TypeServiceEvents {
 
