@@ -82,15 +82,16 @@ TEST(DecodeLog, AFileThatCannotBeReadIsRefusedWithTheReason) {
     rmdir(directory);
 }
 
-// A path the console shows escaped is still the path opened: a name in Japanese decodes.
-TEST(DecodeLog, AFileNamedOutsideAsciiIsReadByItsOwnName) {
+// A name in Japanese is opened by its own name, and shown as it is: the terminal takes UTF-8.
+TEST(DecodeLog, AFileNamedOutsideAsciiIsReadAndShownByItsOwnName) {
     char directory[] = "/tmp/fm77av-decode-XXXXXX";
     ASSERT_NE(mkdtemp(directory), nullptr);
     const std::string path = std::string(directory) + "/\xe3\x83\xad\xe3\x82\xb0.bin";
     std::ofstream(path, std::ios::binary) << std::string("S\x00", 2);
     std::string output;
     EXPECT_EQ(RunProgram({"--decode", path}, output), 0) << output;
-    EXPECT_NE(output.find(": 1 records\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("/\xe3\x83\xad\xe3\x82\xb0.bin: 1 records\n"), std::string::npos)
+        << output;
     std::remove(path.c_str());
     rmdir(directory);
 }
