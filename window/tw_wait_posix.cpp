@@ -1,5 +1,5 @@
-// The system's wait on POSIX systems: ppoll on the window system's connection and one more
-// descriptor, with a time-out as precise as the timer allows.
+// The system's wait on POSIX systems: ppoll on the window system's connection, one more
+// descriptor and an open file chooser, with a time-out as precise as the timer allows.
 #include <poll.h>
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -21,7 +21,7 @@ void TightenTimerSlackOnce() {
 
 bool TwSystemWait(intptr_t windowHandle, TwWaitSource extra, int64_t timeoutTicks) {
     TightenTimerSlackOnce();
-    pollfd fds[3];
+    pollfd fds[4];
     nfds_t count = 0;
     const int interrupts = TwConsoleInterruptFd();
     if (interrupts >= 0) {
@@ -35,6 +35,10 @@ bool TwSystemWait(intptr_t windowHandle, TwWaitSource extra, int64_t timeoutTick
         const short events =
             static_cast<short>((extra.readable ? POLLIN : 0) | (extra.writable ? POLLOUT : 0));
         fds[count++] = pollfd{static_cast<int>(extra.handle), events, 0};
+    }
+    // An open file chooser: what it prints, then its end.
+    if (const intptr_t chooser = TwPlatformFileChooserWaitHandle(); chooser >= 0) {
+        fds[count++] = pollfd{static_cast<int>(chooser), POLLIN, 0};
     }
     timespec timeout{};
     timespec* limit = nullptr;

@@ -6,8 +6,12 @@
 #include "tw_internal.h"
 
 bool TwSystemWait(intptr_t, TwWaitSource extra, int64_t timeoutTicks) {
-    HANDLE handles[1];
+    HANDLE handles[2];
     DWORD count = 0;
+    // An open file chooser's thread, which ends with the dialog.
+    if (const intptr_t chooser = TwPlatformFileChooserWaitHandle(); chooser != -1) {
+        handles[count++] = reinterpret_cast<HANDLE>(chooser);
+    }
     if (extra.handle != -1 && extra.readable && !extra.writable) {
         handles[count++] = reinterpret_cast<HANDLE>(extra.handle);
     } else if (extra.readable || extra.writable) {
