@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "app/app_events.h"
+#include "app/command_line.h"
 #include "app/console_sink.h"
 #include "app/decode_command.h"
 #include "app/keyboard_emulator_app.h"
@@ -23,38 +23,6 @@
 #include "window/tw.h"
 
 namespace {
-
-void PrintUsage() {
-    std::printf(
-        "Usage: fm77av-keyboard [-q] [DEVICE...]\n"
-        "       fm77av-keyboard --list [DEVICE...]\n"
-        "       fm77av-keyboard --type FILE [--basic] [-v] [DEVICE...]\n"
-        "       fm77av-keyboard --decode FILE\n"
-        "Stands in for the FM77AV's infrared keyboard: while the window has the focus, the PC\n"
-        "keyboard is sent to the FM77AV through an infrared transceiver on a serial port.\n"
-        "\n"
-        "  DEVICE         serial device of the transceiver, e.g. /dev/ttyUSB0; with several, the\n"
-        "                 last one is tried first. Without any, the system's serial ports are\n"
-        "                 tried.\n"
-        "  --list         print the serial devices that would be tried, numbered as on the\n"
-        "                 panel, and whether they can be opened, then exit (no window):\n"
-        "                   fm77av-keyboard --list\n"
-        "  --type FILE    type FILE into the FM77AV as AUTO-TYPE does (- for standard input),\n"
-        "                 then release every key, close the transceiver and exit; no window,\n"
-        "                 no display needed. Ctrl+C stops the typing in order. Exit status 0\n"
-        "                 when all was typed, 1 when the transceiver failed or none answered,\n"
-        "                 2 when the text cannot be typed, 130 when interrupted:\n"
-        "                   fm77av-keyboard --type listing.bas --basic /dev/ttyUSB0\n"
-        "  --basic        with --type: wait 500 ms after each line, as AUTO-TYPE(BASIC) does\n"
-        "  -v, --verbose  with --type: print every character and code as it is typed\n"
-        "  --decode FILE  print a saved traffic log (comlog.bin) as the commands, replies and\n"
-        "                 FM77AV key events it holds, then exit (no window):\n"
-        "                   fm77av-keyboard --decode comlog.bin\n"
-        "  -q, --quiet    leave out the console's traffic lines (each typed character, the\n"
-        "                 bytes sent, byte dumps) and the heartbeat; connection events stay\n"
-        "  -h, --help     show this text\n"
-        "  --version      show the version\n");
-}
 
 // FM77AV_SEND_TIMES=FILE records each command written to the transceiver as "<ms> <bytes>
 // <first byte in hex>", by the clock that paces the keys, for fm77av-bench's pacing figures.
@@ -81,59 +49,26 @@ void RecordSendTimesIfAsked(IrLink& link) {
 int main(int argc, char** argv) {
     TwSetUpConsole();
 
-    std::vector<std::string> devices;
-    bool listDevices = false;
-    bool typeMode = false;
-    TypeCommandOptions typing;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--decode") == 0) {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "fm77av-keyboard: --decode needs a FILE (see --help)\n");
-                return 2;
-            }
-            return RunDecodeCommand(argv[i + 1]);
-        }
-        if (std::strcmp(argv[i], "--type") == 0) {
-            if (i + 1 >= argc || argv[i + 1][0] == 0) {
-                std::fprintf(stderr, "fm77av-keyboard: --type needs a FILE (see --help)\n");
-                return 2;
-            }
-            typeMode = true;
-            typing.path = argv[++i];
-            continue;
-        }
-        if (std::strcmp(argv[i], "--basic") == 0) {
-            typing.basic = true;
-            continue;
-        }
-        if (std::strcmp(argv[i], "-v") == 0 || std::strcmp(argv[i], "--verbose") == 0) {
-            typing.verbose = true;
-            continue;
-        }
-        if (std::strcmp(argv[i], "--list") == 0) {
-            listDevices = true;
-            continue;
-        }
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            PrintUsage();
+    const ParsedCommandLine parsed = ParseCommandLine(argc, argv);
+    if (!parsed.ok) {
+        std::fputs(parsed.error.c_str(), stderr);
+        return 2;
+    }
+    const CommandLine& line = parsed.line;
+    switch (line.action) {
+        case ProgramAction::ShowHelp:
+            std::fputs(UsageText(), stdout);
             return 0;
-        }
-        if (std::strcmp(argv[i], "--quiet") == 0 || std::strcmp(argv[i], "-q") == 0) {
-            SetConsoleQuiet(true);
-            continue;
-        }
-        if (std::strcmp(argv[i], "--version") == 0) {
+        case ProgramAction::ShowVersion:
             std::printf("fm77av-keyboard %s\n", FM77AV_KEYBOARD_VERSION);
             return 0;
-        }
-        if (argv[i][0] == '-') {
-            std::fprintf(stderr, "fm77av-keyboard: unknown option %s (see --help)\n", argv[i]);
-            return 2;
-        }
-        if (argv[i][0] != 0) {
-            devices.emplace_back(argv[i]);
-        }
+        case ProgramAction::Decode:
+            return RunDecodeCommand(line.decodePath);
+        default:
+            break;
     }
+    SetConsoleQuiet(line.quiet);
+    std::vector<std::string> devices = line.devices;
 
     std::string startupDirectory;
     if (char* cwd = getcwd(nullptr, 0)) {
@@ -146,19 +81,29 @@ int main(int argc, char** argv) {
     for (std::string& device : devices) {
         device = DevicePathFromArgument(device, startupDirectory);
     }
-    if (listDevices) {
+    if (line.action == ProgramAction::List) {
         const ConsoleSink console;
         return RunListCommand(devices);
     }
-    if ((typing.basic || typing.verbose) && !typeMode) {
-        std::fprintf(stderr, "fm77av-keyboard: --basic and -v go with --type (see --help)\n");
-        return 2;
-    }
-    if (typeMode) {
+    if (line.action == ProgramAction::Type) {
         // No window: the file is found from where the program was started.
         // --type shows the parts' events on a console of its own.
+        TypeCommandOptions typing = line.typing;
         typing.devices = devices;
         return RunTypeCommand(typing);
+    }
+
+    if (line.action == ProgramAction::Headless) {
+        // No window and no display: the front ends that need neither join the loop here.
+        const ConsoleSink console;
+        SetPortCandidates(devices);
+        KeyboardEmulatorApp app(startupDirectory);
+        RecordSendTimesIfAsked(app.Link());
+        app.Start();
+        CatchConsoleInterruptsForTheLoop();
+        std::printf("%s\n", TwUseRealTimeScheduling().c_str());
+        RunApp(app, {});
+        return 0;
     }
 
     const ConsoleSink console;

@@ -53,6 +53,12 @@ void WindowFrontEnd::Show(KeyboardEmulatorApp&) {
     }
 }
 
+void WindowFrontEnd::AddWaitSources(std::vector<FrontEndWaitSource>& sources) const {
+    if (const TwWaitSource chooser = TwFileChooserWaitSource(); chooser.handle != -1) {
+        sources.push_back(FrontEndWaitSource{chooser.handle, chooser.readable, chooser.writable});
+    }
+}
+
 void WindowFrontEnd::ProcessUserInput() {
     const TwKeyPress key = TwReadKeyPress();
     int left = 0, middle = 0, right = 0, x = 0, y = 0;

@@ -22,3 +22,8 @@ bool TwTakeFileChooserAnswer(std::string& path) {
 void TwCloseFileChooser() {
     TwPlatformCloseFileChooser();
 }
+
+TwWaitSource TwFileChooserWaitSource() {
+    const intptr_t handle = TwPlatformFileChooserWaitHandle();
+    return TwWaitSource{handle, handle != -1, false};
+}

@@ -40,7 +40,8 @@ bool TwInputPending();
 // Waits up to `timeoutTicks` (-1: without end) until `windowHandle` (the window system's
 // connection, -1 for none) has input or `extra` is ready; returns whether one of them is. A
 // signal ends the wait early.
-bool TwSystemWait(intptr_t windowHandle, TwWaitSource extra, int64_t timeoutTicks);
+bool TwSystemWait(intptr_t windowHandle, std::span<const TwWaitSource> extras,
+                  int64_t timeoutTicks);
 // Whether TwOpenWindow has opened the window.
 bool TwWindowIsOpen();
 // The descriptor a caught console interrupt makes readable (POSIX), or -1 before any is caught.
@@ -83,12 +84,12 @@ void TwPlatformSetRasterPosition(int x, int y);
 void TwPlatformDrawGlyph(const unsigned char* glyph);
 // Waits up to `timeoutTicks` (-1: without end, 0: only looks) for input of the window system
 // or for `extra`; returns whether something is ready.
-bool TwPlatformWaitForEvents(int64_t timeoutTicks, TwWaitSource extra);
+bool TwPlatformWaitForEvents(int64_t timeoutTicks, std::span<const TwWaitSource> extras);
 std::string TwPlatformGetClipboardText();
 // The desktop's file chooser (tw.h), opened without waiting for it.
 bool TwPlatformOpenFileChooser(const char* title, const char* startDirectory);
 bool TwPlatformFileChooserOpen();
 bool TwPlatformFileChooserAnswer(std::string& path);
 void TwPlatformCloseFileChooser();
-// What the system's wait watches while the chooser is open, -1 for nothing.
+// What wakes a wait when the open chooser has something to take, -1 for nothing.
 intptr_t TwPlatformFileChooserWaitHandle();

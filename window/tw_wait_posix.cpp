@@ -1,10 +1,11 @@
-// The system's wait on POSIX systems: ppoll on the window system's connection, one more
-// descriptor and an open file chooser, with a time-out as precise as the timer allows.
+// The system's wait on POSIX systems: ppoll on the window system's connection and one more
+// descriptor, with a time-out as precise as the timer allows.
 #include <poll.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
 #include <ctime>
+#include <vector>
 
 #include "tw_internal.h"
 
@@ -19,27 +20,28 @@ void TightenTimerSlackOnce() {
 
 }  // namespace
 
-bool TwSystemWait(intptr_t windowHandle, TwWaitSource extra, int64_t timeoutTicks) {
+bool TwSystemWait(intptr_t windowHandle, std::span<const TwWaitSource> extras,
+                  int64_t timeoutTicks) {
     TightenTimerSlackOnce();
-    pollfd fds[4];
-    nfds_t count = 0;
+    // Kept between waits: the loop waits often, and on the same few descriptors.
+    static std::vector<pollfd> fds;
+    fds.clear();
     const int interrupts = TwConsoleInterruptFd();
     if (interrupts >= 0) {
-        fds[count++] = pollfd{interrupts, POLLIN, 0};
+        fds.push_back(pollfd{interrupts, POLLIN, 0});
     }
     if (windowHandle >= 0) {
-        fds[count++] = pollfd{static_cast<int>(windowHandle), POLLIN, 0};
+        fds.push_back(pollfd{static_cast<int>(windowHandle), POLLIN, 0});
     }
-    if (extra.handle >= 0) {
-        // With no events asked for, a hang-up or an error still ends the wait.
-        const short events =
-            static_cast<short>((extra.readable ? POLLIN : 0) | (extra.writable ? POLLOUT : 0));
-        fds[count++] = pollfd{static_cast<int>(extra.handle), events, 0};
+    for (const TwWaitSource& extra : extras) {
+        if (extra.handle >= 0) {
+            // With no events asked for, a hang-up or an error still ends the wait.
+            const short events =
+                static_cast<short>((extra.readable ? POLLIN : 0) | (extra.writable ? POLLOUT : 0));
+            fds.push_back(pollfd{static_cast<int>(extra.handle), events, 0});
+        }
     }
-    // An open file chooser: what it prints, then its end.
-    if (const intptr_t chooser = TwPlatformFileChooserWaitHandle(); chooser >= 0) {
-        fds[count++] = pollfd{static_cast<int>(chooser), POLLIN, 0};
-    }
+    const nfds_t count = fds.size();
     timespec timeout{};
     timespec* limit = nullptr;
     if (timeoutTicks >= 0) {
@@ -49,7 +51,7 @@ bool TwSystemWait(intptr_t windowHandle, TwWaitSource extra, int64_t timeoutTick
     }
     // A signal (Ctrl+C) ends the wait with EINTR, or through the interrupt descriptor when it
     // came just before the wait: either way the loop sees it at once.
-    const int ready = ppoll(count > 0 ? fds : nullptr, count, limit, nullptr);
+    const int ready = ppoll(count > 0 ? fds.data() : nullptr, count, limit, nullptr);
     if (ready > 0 && interrupts >= 0 && (fds[0].revents & POLLIN)) {
         char drained[64];
         while (read(interrupts, drained, sizeof drained) > 0) {

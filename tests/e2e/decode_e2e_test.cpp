@@ -68,7 +68,9 @@ TEST(DecodeLog, AFileThatCannotBeReadIsRefusedWithTheReason) {
         {{"--decode", missing}, "Cannot decode " + missing + ": No such file or directory.\n"},
         {{"--decode", directory},
          "Cannot decode " + std::string(directory) + ": it is a directory.\n"},
-        {{"--decode"}, "fm77av-keyboard: --decode needs a FILE (see --help)\n"},
+        {{"--decode"},
+         "fm77av-keyboard: option '--decode' requires an argument\nTry 'fm77av-keyboard --help' "
+         "for more information.\n"},
         // A path from outside reaches the terminal escaped, not as an escape sequence.
         {{"--decode", std::string(directory) + "/\x1b[2J"},
          "Cannot decode " + std::string(directory) + "/\\x1b[2J: No such file or directory.\n"},

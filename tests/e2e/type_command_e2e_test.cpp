@@ -157,7 +157,10 @@ TEST(TypeCommand, TextsThatCannotBeTypedAreRefusedWithTheReasonBeforeAnyDeviceIs
         {{"--type", missing}, "Cannot type " + missing + ": No such file or directory\n", ""},
         {{"--type", directory}, "Cannot type " + directory + ": not a regular file\n", ""},
         {{"--type", fifo}, "Cannot type " + fifo + ": not a regular file\n", ""},
-        {{"--basic", "--type"}, "", "fm77av-keyboard: --type needs a FILE (see --help)\n"},
+        {{"--basic", "--type"},
+         "",
+         "fm77av-keyboard: option '--type' requires an argument\nTry 'fm77av-keyboard --help' for "
+         "more information.\n"},
         {{"--basic"}, "", "fm77av-keyboard: --basic and -v go with --type (see --help)\n"},
     };
     for (const Refusal& refusal : refusals) {

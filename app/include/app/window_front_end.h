@@ -24,6 +24,8 @@ class WindowFrontEnd : public FrontEnd {
     void TakeInput(KeyboardEmulatorApp& app) override;
     // Refreshes the panel and draws it when needed.
     void Show(KeyboardEmulatorApp& app) override;
+    // An open file chooser: the wait wakes when it answers.
+    void AddWaitSources(std::vector<FrontEndWaitSource>& sources) const override;
 
     // The two halves, for tests: one key, one mouse event and one character from the queues,
     // then the key states (while the file chooser is open, only its answer); the panel's refresh

@@ -1,0 +1,196 @@
+#include "app/command_line.h"
+
+#include <getopt.h>
+
+#include "console/console_escape.h"
+
+namespace {
+
+constexpr const char* kProgram = "fm77av-keyboard";
+
+// Values of the options that have no short form.
+enum LongOnly : int {
+    kList = 0x100,
+    kType,
+    kBasic,
+    kDecode,
+    kVersion,
+    kHeadless,
+};
+
+const option kLongOptions[] = {
+    {"list", no_argument, nullptr, kList},         {"type", required_argument, nullptr, kType},
+    {"basic", no_argument, nullptr, kBasic},       {"decode", required_argument, nullptr, kDecode},
+    {"verbose", no_argument, nullptr, 'v'},        {"quiet", no_argument, nullptr, 'q'},
+    {"help", no_argument, nullptr, 'h'},           {"version", no_argument, nullptr, kVersion},
+    {"headless", no_argument, nullptr, kHeadless}, {nullptr, 0, nullptr, 0},
+};
+
+// The leading ':' makes getopt tell a missing argument (':') from an unknown option ('?');
+// opterr = 0 keeps it from printing, because its messages would show outside text raw.
+constexpr const char* kShortOptions = ":qvh";
+
+const option* OptionOf(int value) {
+    for (const option& o : kLongOptions) {
+        if (o.name != nullptr && o.val == value && value != 0) {
+            return &o;
+        }
+    }
+    return nullptr;
+}
+
+std::string Failure(const std::string& what) {
+    return std::string(kProgram) + ": " + what + "\nTry '" + kProgram +
+           " --help' for more information.\n";
+}
+
+std::string ShortName(int c) {
+    return EscapeForConsole(std::string(1, static_cast<char>(c)));
+}
+
+}  // namespace
+
+ParsedCommandLine ParseCommandLine(int argc, char** argv) {
+    ParsedCommandLine parsed;
+    CommandLine& line = parsed.line;
+    bool help = false, version = false, list = false, type = false, decode = false;
+    bool headless = false;
+
+    opterr = 0;
+    optind = 0;  // a full restart, also when called more than once
+    for (;;) {
+        const int c = getopt_long(argc, argv, kShortOptions, kLongOptions, nullptr);
+        if (c == -1) {
+            break;
+        }
+        switch (c) {
+            case 'q':
+                line.quiet = true;
+                break;
+            case 'v':
+                line.typing.verbose = true;
+                break;
+            case 'h':
+                help = true;
+                break;
+            case kVersion:
+                version = true;
+                break;
+            case kList:
+                list = true;
+                break;
+            case kHeadless:
+                headless = true;
+                break;
+            case kBasic:
+                line.typing.basic = true;
+                break;
+            case kType:
+            case kDecode:
+                if (*optarg == 0) {
+                    parsed.error =
+                        Failure(std::string("option '--") + OptionOf(c)->name + "' needs a FILE");
+                    return parsed;
+                }
+                if (c == kType) {
+                    type = true;
+                    line.typing.path = optarg;
+                } else {
+                    decode = true;
+                    line.decodePath = optarg;
+                }
+                break;
+            case ':':
+            default: {
+                // getopt's own texts, with the outside text escaped. A '?' that names one of
+                // our options is its long form given a value (--list=x); some getopts report
+                // that one as ':'.
+                const option* known = OptionOf(optopt);
+                if (known != nullptr && known->has_arg == no_argument) {
+                    parsed.error = Failure(std::string("option '--") + known->name +
+                                           "' doesn't allow an argument");
+                } else if (c == ':' && known != nullptr) {
+                    parsed.error =
+                        Failure(std::string("option '--") + known->name + "' requires an argument");
+                } else if (c == ':') {
+                    parsed.error =
+                        Failure("option requires an argument -- '" + ShortName(optopt) + "'");
+                } else if (optopt != 0) {
+                    parsed.error = Failure("invalid option -- '" + ShortName(optopt) + "'");
+                } else {
+                    parsed.error =
+                        Failure("unrecognized option '" + EscapeForConsole(argv[optind - 1]) + "'");
+                }
+                return parsed;
+            }
+        }
+    }
+    for (int i = optind; i < argc; ++i) {
+        if (argv[i][0] != 0) {
+            line.devices.emplace_back(argv[i]);
+        }
+    }
+
+    if (help) {
+        line.action = ProgramAction::ShowHelp;
+    } else if (version) {
+        line.action = ProgramAction::ShowVersion;
+    } else if (decode) {
+        line.action = ProgramAction::Decode;
+    } else if (list) {
+        line.action = ProgramAction::List;
+    } else if (type) {
+        line.action = ProgramAction::Type;
+    } else if (headless) {
+        line.action = ProgramAction::Headless;
+    }
+    if ((line.typing.basic || line.typing.verbose) && line.action != ProgramAction::Type &&
+        line.action != ProgramAction::ShowHelp && line.action != ProgramAction::ShowVersion) {
+        parsed.error = std::string(kProgram) + ": --basic and -v go with --type (see --help)\n";
+        return parsed;
+    }
+    parsed.ok = true;
+    return parsed;
+}
+
+const char* UsageText() {
+    return "Usage: fm77av-keyboard [-q] [DEVICE...]\n"
+           "       fm77av-keyboard --list [DEVICE...]\n"
+           "       fm77av-keyboard --type FILE [--basic] [-v] [DEVICE...]\n"
+           "       fm77av-keyboard --headless [-q] [DEVICE...]\n"
+           "       fm77av-keyboard --decode FILE\n"
+           "Stands in for the FM77AV's infrared keyboard: while the window has the focus,\n"
+           "the PC keyboard is sent to the FM77AV through an infrared transceiver on a\n"
+           "serial port.\n"
+           "\n"
+           "  DEVICE         serial device of the transceiver, e.g. /dev/ttyUSB0; with\n"
+           "                 several, the last one is tried first. Without any, the\n"
+           "                 system's serial ports are tried.\n"
+           "  --headless     no window and no display: run until SIGTERM or Ctrl+C\n"
+           "  --list         print the serial devices that would be tried, numbered as on\n"
+           "                 the panel, and whether they can be opened, then exit (no\n"
+           "                 window):\n"
+           "                   fm77av-keyboard --list\n"
+           "  --type FILE    type FILE into the FM77AV as AUTO-TYPE does (- for standard\n"
+           "                 input), then release every key, close the transceiver and\n"
+           "                 exit; no window, no display needed. Ctrl+C stops the typing\n"
+           "                 in order. Exit status 0 when all was typed, 1 when the\n"
+           "                 transceiver failed or none answered, 2 when the text cannot\n"
+           "                 be typed, 130 when interrupted:\n"
+           "                   fm77av-keyboard --type listing.bas --basic /dev/ttyUSB0\n"
+           "  --basic        with --type: wait 500 ms after each line, as\n"
+           "                 AUTO-TYPE(BASIC) does\n"
+           "  -v, --verbose  with --type: print every character and code as it is typed\n"
+           "  --decode FILE  print a saved traffic log (comlog.bin) as the commands,\n"
+           "                 replies and FM77AV key events it holds, then exit (no\n"
+           "                 window):\n"
+           "                   fm77av-keyboard --decode comlog.bin\n"
+           "  -q, --quiet    leave out the console's traffic lines (each typed character,\n"
+           "                 the bytes sent, byte dumps) and the heartbeat; connection\n"
+           "                 events stay\n"
+           "  -h, --help     show this text\n"
+           "      --version  show the version\n"
+           "\n"
+           "Options may come in any order, short ones bundled (-qv), values as --type=FILE;\n"
+           "after --, every argument is a DEVICE.\n";
+}

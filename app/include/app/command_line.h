@@ -1,0 +1,31 @@
+// The program's command line: what to do and with which options. Parsing is kept apart from
+// main() so that the rules (bundled short options, --opt=VALUE, --, the error messages) are
+// tested without starting the program.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/type_command.h"
+
+enum class ProgramAction { Window, Headless, List, Type, Decode, ShowHelp, ShowVersion };
+
+struct CommandLine {
+    ProgramAction action = ProgramAction::Window;
+    bool quiet = false;
+    std::vector<std::string> devices;  // as given; empty arguments are dropped
+    TypeCommandOptions typing;         // path, --basic and -v; devices are filled in by main()
+    std::string decodePath;
+};
+
+struct ParsedCommandLine {
+    bool ok = false;
+    CommandLine line;
+    // When not ok: the lines for stderr, ending in a newline; the exit status is 2.
+    std::string error;
+};
+
+ParsedCommandLine ParseCommandLine(int argc, char** argv);
+
+// The --help text; no line is wider than 80 columns.
+const char* UsageText();

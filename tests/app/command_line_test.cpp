@@ -1,0 +1,101 @@
+// The command line's rules: what is accepted in which spelling, and the texts of the refusals.
+#include "app/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+ParsedCommandLine Parse(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), "fm77av-keyboard");
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    return ParseCommandLine(static_cast<int>(arguments.size()), argv.data());
+}
+
+TEST(CommandLine, SpellingsOfTheSameRequestAgree) {
+    struct Case {
+        std::vector<std::string> arguments;
+        ProgramAction action;
+        std::string typed;
+        bool basic, verbose, quiet;
+        std::vector<std::string> devices;
+    };
+    const Case cases[] = {
+        {{}, ProgramAction::Window, "", false, false, false, {}},
+        {{"-q", "/dev/ttyUSB0"}, ProgramAction::Window, "", false, false, true, {"/dev/ttyUSB0"}},
+        {{"--type", "a.bas", "--basic", "-v", "d"},
+         ProgramAction::Type,
+         "a.bas",
+         true,
+         true,
+         false,
+         {"d"}},
+        {{"--type=a.bas", "-qv", "d"}, ProgramAction::Type, "a.bas", false, true, true, {"d"}},
+        {{"d1", "--type", "-", "d2"}, ProgramAction::Type, "-", false, false, false, {"d1", "d2"}},
+        // After --, a name that looks like an option is a device.
+        {{"--list", "--", "-weird", ""}, ProgramAction::List, "", false, false, false, {"-weird"}},
+        {{"--decode=comlog.bin"}, ProgramAction::Decode, "", false, false, false, {}},
+        {{"--list", "--help"}, ProgramAction::ShowHelp, "", false, false, false, {}},
+        {{"-h"}, ProgramAction::ShowHelp, "", false, false, false, {}},
+        {{"--version"}, ProgramAction::ShowVersion, "", false, false, false, {}},
+        {{"--headless", "-q", "d"}, ProgramAction::Headless, "", false, false, true, {"d"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        const ParsedCommandLine parsed = Parse(c.arguments);
+        ASSERT_TRUE(parsed.ok) << parsed.error;
+        EXPECT_EQ(parsed.line.action, c.action);
+        EXPECT_EQ(parsed.line.typing.path, c.typed);
+        EXPECT_EQ(parsed.line.typing.basic, c.basic);
+        EXPECT_EQ(parsed.line.typing.verbose, c.verbose);
+        EXPECT_EQ(parsed.line.quiet, c.quiet);
+        EXPECT_EQ(parsed.line.devices, c.devices);
+    }
+    EXPECT_EQ(Parse({"--decode", "x.bin"}).line.decodePath, "x.bin");
+}
+
+TEST(CommandLine, RefusalsUseTheStandardTextsWithOutsideTextEscaped) {
+    const std::string tryHelp = "Try 'fm77av-keyboard --help' for more information.\n";
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string error;
+    };
+    const Case cases[] = {
+        {{"--bogus"}, "fm77av-keyboard: unrecognized option '--bogus'\n" + tryHelp},
+        {{"--\x1b[2J"}, "fm77av-keyboard: unrecognized option '--\\x1b[2J'\n" + tryHelp},
+        {{"-qx"}, "fm77av-keyboard: invalid option -- 'x'\n" + tryHelp},
+        {{"-\x07"}, "fm77av-keyboard: invalid option -- '\\x07'\n" + tryHelp},
+        {{"--basic", "--type"},
+         "fm77av-keyboard: option '--type' requires an argument\n" + tryHelp},
+        {{"--decode"}, "fm77av-keyboard: option '--decode' requires an argument\n" + tryHelp},
+        {{"--type", ""}, "fm77av-keyboard: option '--type' needs a FILE\n" + tryHelp},
+        {{"--list=x"}, "fm77av-keyboard: option '--list' doesn't allow an argument\n" + tryHelp},
+        {{"--basic"}, "fm77av-keyboard: --basic and -v go with --type (see --help)\n"},
+        {{"-v", "--list"}, "fm77av-keyboard: --basic and -v go with --type (see --help)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        const ParsedCommandLine parsed = Parse(c.arguments);
+        EXPECT_FALSE(parsed.ok);
+        EXPECT_EQ(parsed.error, c.error);
+    }
+}
+
+TEST(CommandLine, TheHelpFitsEightyColumns) {
+    const std::string help = UsageText();
+    size_t start = 0;
+    while (start < help.size()) {
+        const size_t end = help.find('\n', start);
+        ASSERT_NE(end, std::string::npos);
+        EXPECT_LE(end - start, 80u) << help.substr(start, end - start);
+        start = end + 1;
+    }
+}
+
+}  // namespace
