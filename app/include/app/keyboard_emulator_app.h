@@ -67,10 +67,11 @@ class KeyboardEmulatorApp {
     // heartbeat. Not after TwNow() when a turn is due at once.
     int64_t NextWakeTime() const;
 
-    // The one quit rule (keys, buttons, the close box, signals). Automatic typing stops. With the
-    // link taking keys, every FM77AV key held is released first (for at most kReleaseBoundMs),
-    // then the transceiver is closed in order; the program ends once that is over. With the
-    // device gone, or the link in any other state, the program ends after this turn.
+    // The one quit rule (keys, buttons, the close box, signals). Automatic typing stops and an
+    // open file chooser is closed. With the link taking keys, every FM77AV key held is released
+    // first (for at most kReleaseBoundMs), then the transceiver is closed in order; the program
+    // ends once that is over. With the device gone, or the link in any other state, the program
+    // ends after this turn.
     void RequestQuit();
     // A quit was asked for and waits for the releases or the closing exchange.
     bool Quitting() const { return quitting; }
