@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,10 @@
 #include "events/event_channel.h"
 #include "serial/serial_port.h"
 #include "window/tw.h"
+#if !defined(_WIN32)
+#include "typeservice/box_service.h"
+#include "typeservice/type_client.h"
+#endif
 
 namespace {
 
@@ -90,6 +95,12 @@ int main(int argc, char** argv) {
         // --type shows the parts' events on a console of its own.
         TypeCommandOptions typing = line.typing;
         typing.devices = devices;
+#if !defined(_WIN32)
+        // A running headless instance holds the port: it types the text.
+        if (const std::optional<int> status = TypeThroughRunningInstanceIfAny(typing)) {
+            return *status;
+        }
+#endif
         return RunTypeCommand(typing);
     }
 
@@ -99,10 +110,17 @@ int main(int argc, char** argv) {
         SetPortCandidates(devices);
         KeyboardEmulatorApp app(startupDirectory);
         RecordSendTimesIfAsked(app.Link());
+#if !defined(_WIN32)
+        BoxService box;
+#endif
         app.Start();
         CatchConsoleInterruptsForTheLoop();
         std::printf("%s\n", TwUseRealTimeScheduling().c_str());
+#if !defined(_WIN32)
+        RunApp(app, {&box.TypingFrontEnd()});
+#else
         RunApp(app, {});
+#endif
         return 0;
     }
 
