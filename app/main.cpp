@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,9 @@
 #endif
 #include "serial/serial_port.h"
 #include "window/tw.h"
+#if !defined(_WIN32)
+#include "typeservice/type_client.h"
+#endif
 
 int main(int argc, char** argv) {
     TwSetUpConsole();
@@ -70,6 +74,12 @@ int main(int argc, char** argv) {
         // --type shows the parts' events on a console of its own.
         TypeCommandOptions typing = line.typing;
         typing.devices = devices;
+#if !defined(_WIN32)
+        // A running headless instance holds the port: it types the text.
+        if (const std::optional<int> status = TypeThroughRunningInstanceIfAny(typing)) {
+            return *status;
+        }
+#endif
         return RunTypeCommand(typing);
     }
 
@@ -77,11 +87,16 @@ int main(int argc, char** argv) {
 #ifdef FM77AV_HEADLESS
         return RunHeadless(line, devices, startupDirectory);
 #else
-        std::fputs(
-            "fm77av-keyboard: --headless reads the kernel's keyboards of Linux; this build "
-            "has no such front end\n",
-            stderr);
-        return 2;
+        // No window and no display; this build has no front end of the kernel's keyboards.
+        const ConsoleSink console;
+        SetPortCandidates(devices);
+        KeyboardEmulatorApp app(startupDirectory);
+        RecordSendTimesIfAsked(app.Link());
+        app.Start();
+        CatchConsoleInterruptsForTheLoop();
+        std::printf("%s\n", TwUseRealTimeScheduling().c_str());
+        RunApp(app, {});
+        return 0;
 #endif
     }
 

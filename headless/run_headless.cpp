@@ -13,6 +13,7 @@
 #include "headless_front_end.h"
 #include "keyboard_platform.h"
 #include "serial/serial_port.h"
+#include "typeservice/box_service.h"
 
 namespace {
 
@@ -54,13 +55,16 @@ int RunHeadless(const CommandLine& line, const std::vector<std::string>& devices
     const std::unique_ptr<KeyboardPlatform> platform = MakeLinuxKeyboardPlatform();
     HeadlessFrontEnd keyboards(app, *platform, *layout, line.headless);
     RecordSendTimesIfAsked(app.Link());
+    // Texts to type taken on the socket, and systemd told how the link stands: made before
+    // the application starts, so that the first status follows the first port tried.
+    BoxService box;
     app.Start();
     keyboards.Start();
     CatchConsoleInterruptsForTheLoop();
     std::printf("%s\n", TwUseRealTimeScheduling().c_str());
     std::fflush(stdout);
-    // Other front ends that need no window (a socket's, a web page's) join this list.
-    std::vector<FrontEnd*> frontEnds = {&keyboards};
+    // Other front ends that need no window (a web page's) join this list.
+    std::vector<FrontEnd*> frontEnds = {&keyboards, &box.TypingFrontEnd()};
     RunApp(app, frontEnds);
     return 0;
 }

@@ -251,9 +251,9 @@ const SinkCase kCases[] = {
      "2 characters cannot be typed, the first U+1F600 on line 2; they are skipped.\n",
      "2 characters cannot be typed, the first U+1F600 on line 2; they are skipped.\n"},
     {"DirectoryNotRestored",
-     Emits<AppEvent>(AppEvents::DirectoryNotRestored{"/home/a", "No such file or directory"}),
-     "Cannot return to the directory /home/a: No such file or directory\n",
-     "Cannot return to the directory /home/a: No such file or directory\n"},
+     Emits<AppEvent>(AppEvents::DirectoryNotRestored{"/home/a\x1b[2J", "No such file or directory"}),
+     "Cannot return to the directory /home/a\\x1b[2J: No such file or directory\n",
+     "Cannot return to the directory /home/a\\x1b[2J: No such file or directory\n"},
     {"TrafficLogNotCreated", Emits<AppEvent>(AppEvents::TrafficLogNotCreated{"/opt/fm77av/comlog.bin"}),
      "Cannot create /opt/fm77av/comlog.bin\n", "Cannot create /opt/fm77av/comlog.bin\n"},
     {"TrafficLogNotWritten", Emits<AppEvent>(AppEvents::TrafficLogNotWritten{"/tmp/comlog.bin"}),
@@ -303,6 +303,22 @@ const SinkCase kCases[] = {
     {"ChordGrab", Emits<HeadlessEvent>(HeadlessEvents::ChordTaken{HeadlessEvents::Chord::Grab, false}),
      "Keyboards let go: the console takes their keys too\n", "Keyboards let go: the console takes their keys too\n"},
     {"NoSuchChord", Emits<HeadlessEvent>(HeadlessEvents::NoSuchChord{"Q"}), "Scroll Lock+Q: no command (see --help)\n", "Scroll Lock+Q: no command (see --help)\n"},
+
+    // Typing handed to a running headless instance, at the instance.
+    {"TypeSocketListening", Emits<TypeServiceEvent>(TypeServiceEvents::Listening{"/run/fm77av-keyboard/fm77av-keyboard.sock"}),
+     "Texts to type are taken on /run/fm77av-keyboard/fm77av-keyboard.sock\n", "Texts to type are taken on /run/fm77av-keyboard/fm77av-keyboard.sock\n"},
+    {"TypeSocketNotListening", Emits<TypeServiceEvent>(TypeServiceEvents::NotListening{"/run/u\x1b/s", "Permission denied"}),
+     "Cannot take texts to type on /run/u\\x1b/s: Permission denied\n", "Cannot take texts to type on /run/u\\x1b/s: Permission denied\n"},
+    {"ClientTyping", Emits<TypeServiceEvent>(TypeServiceEvents::ClientTyping{120}),
+     "Typing 120 characters for a client\n", "Typing 120 characters for a client\n"},
+    {"ClientTyped", Emits<TypeServiceEvent>(TypeServiceEvents::ClientEnded{TypeOutcome::Typed, 120, 120}),
+     "Typed 120 characters for a client\n", "Typed 120 characters for a client\n"},
+    {"ClientFailed", Emits<TypeServiceEvent>(TypeServiceEvents::ClientEnded{TypeOutcome::DeviceFailed, 7, 120}),
+     "Typing for a client failed at character 7 of 120\n", "Typing for a client failed at character 7 of 120\n"},
+    {"ClientStopped", Emits<TypeServiceEvent>(TypeServiceEvents::ClientEnded{TypeOutcome::StoppedByClient, 9, 120}),
+     "Typing for a client stopped at character 9 of 120\n", "Typing for a client stopped at character 9 of 120\n"},
+    {"ClientRefused", Emits<TypeServiceEvent>(TypeServiceEvents::ClientRefused{"Another client\x07 is typing."}),
+     "Refused a client: Another client\\x07 is typing.\n", "Refused a client: Another client\\x07 is typing.\n"},
 };
 // clang-format on
 

@@ -1,11 +1,12 @@
 // The one console sink: every event of the serial port, the link, the keyboard emulation, the
-// window's platform layer, the application and the kernel keyboards' front end becomes the
-// line the program has always printed for it, in the order the events come. Traffic lines
-// (each typed character, the bytes sent and received, pulse trains, the heartbeat) are left
-// out while the console is quiet (-q); the rest is printed always. Text from outside (device
-// paths, device bytes, typed characters, file names) is shown escaped. The parts' lines are
-// written in console_sink.cpp, the application's in app_console_lines.cpp, the kernel
-// keyboards' in headless_console_lines.cpp.
+// window's platform layer, the application, the kernel keyboards' front end and the type
+// socket becomes the line the program has always printed for it, in the order the events come.
+// Traffic lines (each typed character, the bytes sent and received, pulse trains, the
+// heartbeat) are left out while the console is quiet (-q); the rest is printed always. Text
+// from outside (device paths, device bytes, typed characters, file names) is shown escaped. The
+// parts' lines are written in console_sink.cpp, the application's in app_console_lines.cpp, the
+// kernel keyboards' in headless_console_lines.cpp, those of typing handed to a running
+// instance in type_service_console_lines.cpp.
 #pragma once
 
 #include <functional>
@@ -17,6 +18,7 @@
 #include "irlink/link_events.h"
 #include "keyboard/keyboard_events.h"
 #include "serial/serial_events.h"
+#include "typeservice/type_service_events.h"
 #include "window/window_events.h"
 
 // What one event puts on the console: whole lines, each with its line end (a piece of a line
@@ -34,6 +36,7 @@ ConsoleText ConsoleTextOf(const KeyboardEvent& event);
 ConsoleText ConsoleTextOf(const WindowEvent& event);
 ConsoleText ConsoleTextOf(const AppEvent& event);
 ConsoleText ConsoleTextOf(const HeadlessEvent& event);
+ConsoleText ConsoleTextOf(const TypeServiceEvent& event);
 
 struct ConsoleSinkOptions {
     // The lines that follow every key: each character translated, each command sent, each
@@ -49,7 +52,7 @@ struct ConsoleSinkOptions {
 
 class ConsoleSink {
   public:
-    // Subscribes to the six channels for as long as the sink lives.
+    // Subscribes to every channel for as long as the sink lives.
     ConsoleSink();
     explicit ConsoleSink(ConsoleSinkOptions options);
     ConsoleSink(const ConsoleSink&) = delete;
@@ -66,4 +69,5 @@ class ConsoleSink {
     EventChannel<WindowEvent>::Subscription window;
     EventChannel<AppEvent>::Subscription app;
     EventChannel<HeadlessEvent>::Subscription headless;
+    EventChannel<TypeServiceEvent>::Subscription typeService;
 };
