@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -82,8 +83,17 @@ class KernelKeyboard {
 };
 
 struct Running {
+    ~Running() {
+        program.Signal(SIGKILL);
+        int status = 0;
+        program.WaitForExit(5000, status);
+        if (!runtime.empty()) {
+            std::filesystem::remove_all(runtime);
+        }
+    }
     std::unique_ptr<SimulatedTransceiver> device;
     ChildProcess program;
+    std::string runtime;
 };
 
 // The transceiver, the program on it reading `keyboard` and the keyboard connected, once the
@@ -98,7 +108,14 @@ bool Start(Running& run, KernelKeyboard& keyboard, const std::vector<std::string
         "--",  EMULATOR_PATH, "--headless", "--keyboard", keyboard.path};
     argv.insert(argv.end(), options.begin(), options.end());
     argv.push_back(run.device->path);
-    return run.program.Start(argv) &&
+    // Its type socket in a folder of its own, apart from other instances (in /tmp: a socket's
+    // address is short).
+    char runtime[] = "/tmp/fm77av-headless-e2e-XXXXXX";
+    if (mkdtemp(runtime) == nullptr) {
+        return false;
+    }
+    run.runtime = runtime;
+    return run.program.Start(argv, {"RUNTIME_DIRECTORY=" + run.runtime}) &&
            run.program.WaitForOutput("Ready on port", 15000) != std::string::npos &&
            keyboard.Connect();
 }
@@ -127,6 +144,10 @@ TEST(Headless, TranslationOnUsTypesWhatTheWindowTypes) {
     ASSERT_TRUE(Start(run, keyboard, {"--layout", "us"})) << run.program.Output();
     EXPECT_NE(run.program.Output().find("Keyboard layout: us (from --layout)\n"),
               std::string::npos);
+    // Beside the keyboards, the type socket, in the folder given.
+    EXPECT_NE(run.program.Output().find("Texts to type are taken on " + run.runtime + "/"),
+              std::string::npos)
+        << run.program.Output();
     // "Hello, World!", as the window's own test types it through the X keyboard.
     TypeAll(keyboard, {{KEY_H, true},
                        {KEY_E, false},

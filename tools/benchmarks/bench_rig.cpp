@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <thread>
 #include <utility>
 
@@ -84,6 +86,12 @@ bool BenchDisplay::Start() {
 
 BenchRun::BenchRun(BenchDisplay& bench, bool pulseDevice, std::string headlessKeyboard)
     : display(bench), pulse(pulseDevice), keyboard(std::move(headlessKeyboard)) {
+    if (!keyboard.empty()) {
+        char folder[] = "/tmp/fm77av-bench-run-XXXXXX";
+        if (mkdtemp(folder) != nullptr) {
+            runtimePath = folder;
+        }
+    }
     static int runs = 0;
     sendTimesPath =
         "/tmp/fm77av-bench-sends-" + std::to_string(getpid()) + "-" + std::to_string(++runs);
@@ -91,6 +99,12 @@ BenchRun::BenchRun(BenchDisplay& bench, bool pulseDevice, std::string headlessKe
 
 BenchRun::~BenchRun() {
     std::remove(sendTimesPath.c_str());
+    if (!runtimePath.empty()) {
+        emulator.Signal(SIGKILL);
+        int status = 0;
+        emulator.WaitForExit(5000, status);
+        std::filesystem::remove_all(runtimePath);
+    }
 }
 
 bool BenchRun::Start() {
@@ -124,7 +138,9 @@ bool BenchRun::Start() {
             ? emulator.Start({display.emulatorPath, path}, {display.server.EnvEntry(), sendTimes})
             : emulator.Start({"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "--",
                               display.emulatorPath, "--headless", "--keyboard", keyboard, path},
-                             {sendTimes});
+                             // Its type socket in a folder of its own, apart from a service
+                             // that may run on this machine.
+                             {sendTimes, "RUNTIME_DIRECTORY=" + runtimePath});
     if (!started) {
         failure = "the program did not start";
         return false;

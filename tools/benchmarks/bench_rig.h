@@ -87,4 +87,5 @@ class BenchRun {
     size_t parsed = 0;
     std::vector<TimedLine> lines;
     std::string sendTimesPath;
+    std::string runtimePath;  // --headless's type socket folder
 };
