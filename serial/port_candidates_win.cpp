@@ -109,12 +109,12 @@ void ReportOpenFailure(const std::string& name, DWORD error) {
 
 }  // namespace
 
-HANDLE OpenComPortExclusive(const std::string& name, DWORD& error) {
+HANDLE OpenComPortExclusive(const std::string& name, DWORD& error, DWORD flags) {
     // The device namespace reaches every COM number; the plain name only COM1 to COM9.
     const std::string path =
         IsComName(name) && !StartsWith(name, kDeviceNamespace) ? kDeviceNamespace + name : name;
     const HANDLE port = CreateFileW(Widened(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                    OPEN_EXISTING, 0, nullptr);
+                                    OPEN_EXISTING, flags, nullptr);
     error = port == INVALID_HANDLE_VALUE ? GetLastError() : 0;
     return port;
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 // Opens a port by its name ("COM3", "\\.\COM12", or any device path) for reading and writing,
-// without sharing, so a port another program holds is refused. Returns INVALID_HANDLE_VALUE
-// with the system's reason in `error` on failure.
-HANDLE OpenComPortExclusive(const std::string& name, DWORD& error);
+// without sharing, so a port another program holds is refused; `flags` as CreateFileW takes
+// them (FILE_FLAG_OVERLAPPED). Returns INVALID_HANDLE_VALUE with the system's reason in `error`
+// on failure.
+HANDLE OpenComPortExclusive(const std::string& name, DWORD& error, DWORD flags = 0);

@@ -35,6 +35,11 @@ std::string Narrowed(const wchar_t* wide) {
     return text;
 }
 
+// Pairs of a description and its patterns; the list ends with an empty pair.
+constexpr wchar_t kFilter[] =
+    L"Text files (*.txt;*.bas)\0*.txt;*.bas\0"
+    L"All files (*.*)\0*.*\0";
+
 }  // namespace
 
 std::string TwRunFileChooser(const char* title, const char* startDirectory, uintptr_t ownerWindow) {
@@ -47,7 +52,7 @@ std::string TwRunFileChooser(const char* title, const char* startDirectory, uint
     dialog.lStructSize = sizeof dialog;
     dialog.hwndOwner = reinterpret_cast<HWND>(ownerWindow);
     dialog.hInstance = GetModuleHandleW(nullptr);
-    dialog.lpstrFilter = L"(*.*)\0*.*\0";
+    dialog.lpstrFilter = kFilter;
     dialog.lpstrFile = file.data();
     dialog.nMaxFile = static_cast<DWORD>(file.size());
     dialog.lpstrInitialDir = directory.empty() ? nullptr : directory.c_str();
