@@ -59,3 +59,53 @@ TEST(WineWait, AHangUpIsNamedWithinASecondAndAHalf) {
     ASSERT_TRUE(session.display.RequestClose(session.window));
     EXPECT_EQ(session.ExitStatusWithin(5000), 0) << session.Console();
 }
+
+// Ports as Windows has them: Wine lists a port in SERIALCOMM when its registry of ports names
+// it, and takes that in when its server starts; it lists the machine's own serial ports (its
+// /dev/ttyS*) there too, by itself.
+TEST(WineList, ShowsTheComPortsThatExistAndNoOthers) {
+    WineSession session;
+    REQUIRE_WINE(session);
+    SimulatedTransceiver* five = session.StartTransceiver(5);
+    SimulatedTransceiver* seven = session.StartTransceiver(7);
+    ASSERT_TRUE(five != nullptr && seven != nullptr);
+    const std::vector<std::string> environment = {"WINEPREFIX=" + session.prefix};
+    const std::string ports = "HKLM\\Software\\Wine\\Ports";
+    auto reg = [&](std::vector<std::string> arguments, std::string* output = nullptr) {
+        arguments.insert(arguments.begin(), {WINE_RUN, session.prefix, "reg"});
+        RunCommand(arguments, 30000, output, environment);
+    };
+    reg({"add", ports, "/v", "COM5", "/t", "REG_SZ", "/d", five->path, "/f"});
+    reg({"add", ports, "/v", "COM7", "/t", "REG_SZ", "/d", seven->path, "/f"});
+    RunCommand({"wineserver", "-k"}, 10000, nullptr, environment);
+
+    ChildProcess list;
+    ASSERT_TRUE(
+        session.StartWindowsProgram(list, session.scratch + "/fm77av-keyboard.exe", {"--list"}));
+    int status = -1;
+    const bool ended = list.WaitForExit(60000, status);
+    std::string listed;
+    reg({"query", "HKLM\\HARDWARE\\DEVICEMAP\\SERIALCOMM"}, &listed);
+    reg({"delete", ports, "/v", "COM5", "/f"});
+    reg({"delete", ports, "/v", "COM7", "/f"});
+    RunCommand({"wineserver", "-k"}, 10000, nullptr, environment);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(status, 0);
+
+    std::string output;
+    for (char c : list.Output()) {
+        if (c != '\r') {
+            output += c;
+        }
+    }
+    EXPECT_NE(listed.find("COM5"), std::string::npos) << listed;
+    EXPECT_NE(listed.find("COM7"), std::string::npos) << listed;
+    for (int n = 1; n <= 31; ++n) {
+        const std::string name = "COM" + std::to_string(n);
+        const bool exists = listed.find(name + "\r") != std::string::npos ||
+                            listed.find(name + "\n") != std::string::npos;
+        const std::string line = (n < 10 ? "  " : " ") + std::to_string(n) + "  " + name + "\n";
+        EXPECT_EQ(output.find(line) != std::string::npos, exists) << name << "\n" << output;
+    }
+    EXPECT_EQ(output.find("\\\\.\\"), std::string::npos) << output;
+}
