@@ -93,6 +93,19 @@ int main(int argc, char** argv) {
         return RunTypeCommand(typing);
     }
 
+    if (line.action == ProgramAction::Headless) {
+        // No window and no display: the front ends that need neither join the loop here.
+        const ConsoleSink console;
+        SetPortCandidates(devices);
+        KeyboardEmulatorApp app(startupDirectory);
+        RecordSendTimesIfAsked(app.Link());
+        app.Start();
+        CatchConsoleInterruptsForTheLoop();
+        std::printf("%s\n", TwUseRealTimeScheduling().c_str());
+        RunApp(app, {});
+        return 0;
+    }
+
     const ConsoleSink console;
     TwOpenWindow(0, 0, 640, 480, true);
     TwChangeToProgramDir();

@@ -1,7 +1,8 @@
 // The system's wait on Windows: MsgWaitForMultipleObjectsEx on the thread's window messages,
-// the console interrupt's event and the serial port's (its reader thread sets it when bytes
-// come or the device goes), with the time-out in whole milliseconds rounded up (so a wait
-// never ends before its deadline; the clock's finer timer period keeps the rounding small).
+// the console interrupt's event and the sources' events (the serial port's reader thread sets
+// its own when bytes come or the device goes), with the time-out in whole milliseconds rounded
+// up (so a wait never ends before its deadline; the clock's finer timer period keeps the
+// rounding small).
 #include <windows.h>
 
 #include "tw_internal.h"
@@ -13,17 +14,19 @@ constexpr int64_t kOutputTurnTicks = 10000;
 
 }  // namespace
 
-bool TwSystemWait(intptr_t, TwWaitSource extra, int64_t timeoutTicks) {
-    HANDLE handles[2];
+bool TwSystemWait(intptr_t, std::span<const TwWaitSource> extras, int64_t timeoutTicks) {
+    HANDLE handles[MAXIMUM_WAIT_OBJECTS - 1];
     DWORD count = 0;
     if (HANDLE interrupts = TwConsoleInterruptEvent(); interrupts != nullptr) {
         handles[count++] = interrupts;
     }
-    if (extra.handle != -1 && extra.readable) {
-        handles[count++] = reinterpret_cast<HANDLE>(extra.handle);
-    }
-    if (extra.writable && (timeoutTicks < 0 || timeoutTicks > kOutputTurnTicks)) {
-        timeoutTicks = kOutputTurnTicks;
+    for (const TwWaitSource& extra : extras) {
+        if (extra.handle != -1 && extra.readable && count < MAXIMUM_WAIT_OBJECTS - 1) {
+            handles[count++] = reinterpret_cast<HANDLE>(extra.handle);
+        }
+        if (extra.writable && (timeoutTicks < 0 || timeoutTicks > kOutputTurnTicks)) {
+            timeoutTicks = kOutputTurnTicks;
+        }
     }
     DWORD milliseconds = INFINITE;
     if (timeoutTicks >= 0) {
