@@ -10,6 +10,7 @@
 
 #include "com_port_reader_win.h"
 #include "events/event_channel.h"
+#include "ftdi_latency_win.h"
 #include "line_speed.h"
 #include "serial/port_open_problem.h"
 #include "serial/serial_events.h"
@@ -22,6 +23,10 @@ struct SerialPort::Handle {
     HANDLE writeDone = nullptr;
     ComPortReader reader;
     bool noModemLinesSaid = false;
+    // The settings and time-outs the port had before the open; the close puts them back.
+    DCB blockFound{};
+    COMMTIMEOUTS timeoutsFound{};
+    bool found = false;
     ~Handle() {
         if (writeDone != nullptr) {
             CloseHandle(writeDone);
@@ -221,6 +226,12 @@ void SerialPort::Close() {
         handle->reader.Stop();
         // What the device has not taken is dropped, so that closing never waits for it.
         PurgeComm(handle->port, PURGE_TXABORT | PURGE_TXCLEAR);
+        // As serial terminals do, the port is left with the settings it had; a port that went
+        // away refuses, which is no error.
+        if (handle->found) {
+            SetCommState(handle->port, &handle->blockFound);
+            SetCommTimeouts(handle->port, &handle->timeoutsFound);
+        }
         CloseHandle(handle->port);
         handle.reset();
     }
@@ -279,6 +290,8 @@ bool SerialPort::Open(int number) {
         Close();
         return false;
     }
+    handle->blockFound = block;
+    handle->found = GetCommTimeouts(port, &handle->timeoutsFound) != 0;
     SetupComm(port, kQueueBytes, kQueueBytes);
     // Reads wait until they have what they asked for (the reader asks for what is there);
     // writes give up after a millisecond.
@@ -303,6 +316,7 @@ bool SerialPort::Open(int number) {
     ApplyLineSpeed(baudRate, [&](int speed) { return WriteSpeed(port, block, speed); });
     lineSpeed = CurrentSpeed(port);
     EmitEvent<SerialEvent>(SpeedSet{lineSpeed});
+    TellFtdiLatency(name);
 
     StartPulse();
     return true;
