@@ -117,7 +117,22 @@ TEST_F(Quit, EveryQuitReleasesTheHeldKeysBeforeTheClosingExchange) {
         TwHeadlessKeyDown(TWKEY_LEFT_ALT);
         TwHeadlessKeyDown(TWKEY_F4);
     };
+    // The click and the key-state scan come in the same frame: the scan must not press again
+    // what the click let go.
+    const std::function<void()> exitButton = [this] {
+        QueueClickOn(app->Panel(), "EXIT(Shift+ESC)");
+    };
     const std::vector<HeldKeyCase> cases = {
+        {"DIRECT, Shift, Ctrl and Z, EXIT clicked",
+         Device::Code,
+         TranslationMode::Direct,
+         {TWKEY_SHIFT, TWKEY_CTRL, TWKEY_Z},
+         exitButton},
+        {"DIRECT, Shift and A, EXIT clicked, pulse",
+         Device::Pulse,
+         TranslationMode::Direct,
+         {TWKEY_SHIFT, TWKEY_A},
+         exitButton},
         {"DIRECT, Shift+ESC", Device::Code, TranslationMode::Direct, {TWKEY_SHIFT}, shiftEsc},
         {"DIRECT, Ctrl+ESC", Device::Code, TranslationMode::Direct, {TWKEY_CTRL}, shiftEsc},
         {"DIRECT, Shift+ESC, pulse",
