@@ -1,7 +1,9 @@
 // Nothing lost, nothing stuck: a device that hangs up or never confirms, every way of quitting
 // while keys are held, a console reader that goes away, and bytes from outside kept off the
 // terminal.
+#include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
 
 #include "e2e_session.h"
@@ -282,3 +284,41 @@ INSTANTIATE_TEST_SUITE_P(FileAndClipboard, HostileText, testing::Values(true, fa
                          [](const testing::TestParamInfo<bool>& param) {
                              return param.param ? "TypedFile" : "Clipboard";
                          });
+
+namespace {
+
+int64_t MonotonicMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// When the simulator (run with --timestamps) printed `line`, by the system's monotonic clock, or
+// -1 when it did not.
+int64_t TimeOfLine(const std::string& output, const std::string& line) {
+    const size_t at = output.find(" " + line + "\n");
+    const size_t start = output.rfind('@', at);
+    if (at == std::string::npos || start == std::string::npos) {
+        return -1;
+    }
+    return static_cast<int64_t>(std::strtod(output.c_str() + start + 1, nullptr));
+}
+
+}  // namespace
+
+// The program ends as soon as the device has answered the closing exchange, not at the loop's
+// next heartbeat.
+TEST(QuitTiming, TheProgramEndsAsSoonAsTheClosingExchangeIsAnswered) {
+    E2eSession session;
+    REQUIRE_DISPLAY(session);
+    SimulatedTransceiver* device = session.StartReady({"--timestamps"});
+    ASSERT_NE(device, nullptr) << session.emulator.Output();
+    ASSERT_TRUE(session.Xdotool({"key", "shift+Escape"}));
+    ASSERT_NE(device->process.WaitForOutput("closing exchange answered\n", 5000), std::string::npos)
+        << device->process.Output();
+    EXPECT_EQ(session.ExitStatusWithin(5000), 0) << session.emulator.Output();
+    const int64_t exited = MonotonicMs();
+    const int64_t answered = TimeOfLine(device->process.Output(), "closing exchange answered");
+    ASSERT_GT(answered, 0) << device->process.Output();
+    // Ending takes some 15 ms; the next heartbeat came up to a second later.
+    EXPECT_LT(exited - answered, 200);
+}
