@@ -2,6 +2,7 @@
 // own loop, with progress on the console.
 #include "app/type_command.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <utility>
@@ -131,7 +132,12 @@ TypeFrontEnd::TypeFrontEnd(TextToType typed, int32_t lineDelay, bool verbose)
       lineDelayMs(lineDelay),
       progress(text.text),
       console(std::make_unique<TypingConsole>(verbose, progress)),
-      bringUpStart(TwNow()) {}
+      bringUpStart(TwNow()),
+      scanEvents(EventChannel<AppEvent>::Subscribe([this](const AppEvent& event) {
+          if (const auto* unanswered = std::get_if<AppEvents::NoTransceiverAnswered>(&event)) {
+              furthestUnanswered = std::max(furthestUnanswered, unanswered->step);
+          }
+      })) {}
 
 TypeFrontEnd::~TypeFrontEnd() = default;
 
@@ -158,7 +164,11 @@ void TypeFrontEnd::Show(KeyboardEmulatorApp& app) {
             app.Perform(Commands::TypeText{std::move(text), lineDelayMs});
         } else if (!app.Scanner().Scanning() || MsSince(bringUpStart) > kBringUpLimitMs) {
             console->SayLines(app.Scanner().FoundPorts().empty() ? "No serial devices found.\n"
-                                                                 : "No transceiver answered.\n");
+                              : furthestUnanswered == AppEvents::UnansweredStep::SamplerCommand
+                                  ? "No transceiver answered the sampler command.\n"
+                              : furthestUnanswered == AppEvents::UnansweredStep::VersionQuery
+                                  ? "No transceiver answered the version query.\n"
+                                  : "No transceiver answered.\n");
             status = kExitDeviceFailed;
             phase = Phase::Quitting;
             app.Perform(Commands::Quit{});

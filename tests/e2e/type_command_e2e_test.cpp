@@ -191,6 +191,12 @@ TEST(TypeCommand, ADeviceThatFailsOrNeverAnswersEndsWithStatusOne) {
     };
     const Case cases[] = {
         {"silent", {"--silent"}, "No transceiver answered.\n"},
+        {"answers the reset only",
+         {"--answer-up-to", "reset"},
+         "No transceiver answered the version query.\n"},
+        {"answers the reset and the version only",
+         {"--answer-up-to", "version"},
+         "No transceiver answered the sampler command.\n"},
         // The bring-up takes 2 s (more under the sanitizers), the text 20 s or more.
         {"hangs up while typing", {"--hang-up-after", "8"}, ": the transceiver failed.\n"},
     };
@@ -216,3 +222,23 @@ TEST(TypeCommand, ADeviceThatFailsOrNeverAnswersEndsWithStatusOne) {
 }
 
 }  // namespace
+
+// A device that answers the reset and the version but never the sampler command is given up on
+// like a silent one, and the scan goes on to the next port, whose transceiver types the text.
+TEST(TypeCommand, ADeviceThatNeverAnswersTheSamplerCommandIsPassedOver) {
+    const std::string file = WriteFile(TestScratchDir(), "ab.txt", "AB");
+    auto working = StartSimulatedTransceiver();
+    auto stuck = StartSimulatedTransceiver({"--answer-up-to", "version"});
+    ASSERT_NE(working, nullptr);
+    ASSERT_NE(stuck, nullptr);
+    ChildProcess program;
+    // The highest port is tried first.
+    ASSERT_TRUE(program.Start(TypeCommand({"--type", file, working->path, stuck->path})));
+    int status = -1;
+    ASSERT_TRUE(program.WaitForExit(20000, status)) << program.Output();
+    EXPECT_EQ(status, 0) << program.Output();
+    EXPECT_NE(stuck->process.Output().find("sampler mode; not answering"), std::string::npos)
+        << stuck->process.Output();
+    ASSERT_NE(working->process.WaitForOutput("release B\n", 5000), std::string::npos)
+        << working->process.Output() << program.Output();
+}

@@ -35,6 +35,8 @@ const char kHelp[] =
     "  --silent              answer nothing\n"
     "  --no-confirm          never confirm a code with \"C\"\n"
     "  --no-close-answer     answer the bring-up but not the closing exchange\n"
+    "  --answer-up-to STEP   answer the bring-up only up to STEP: \"reset\" (not the version\n"
+    "                        query) or \"version\" (not the sampler command)\n"
     "  --hang-up-after SECS  close the line after SECS seconds and end\n"
     "  --hang-up-after-keys N\n"
     "                        close the line once N key events came and end\n"
@@ -98,6 +100,17 @@ bool ParseArguments(int argc, char** argv, Options& options) {
             options.trace = true;
         } else if (argument == "--timestamps") {
             timestamps = true;
+        } else if (argument == "--answer-up-to" && i + 1 < argc) {
+            const std::string step = argv[++i];
+            if (step == "reset") {
+                options.device.answerUpTo = TransceiverOptions::AnswerUpTo::Reset;
+            } else if (step == "version") {
+                options.device.answerUpTo = TransceiverOptions::AnswerUpTo::Version;
+            } else {
+                std::fprintf(stderr, "--answer-up-to takes \"reset\" or \"version\", not \"%s\".\n",
+                             argv[i]);
+                return false;
+            }
         } else if (argument == "--hang-up-after" && i + 1 < argc) {
             char* end = nullptr;
             options.hangUpAfterSeconds = std::strtod(argv[++i], &end);

@@ -14,6 +14,10 @@ struct TransceiverOptions {
     bool silent = false;         // answers nothing at all
     bool noConfirm = false;      // never sends "C"
     bool noCloseAnswer = false;  // answers the bring-up's reset, not the closing one
+    // The last of the bring-up's questions answered: every one, or only the reset, or the reset
+    // and the version query (then never the sampler command).
+    enum class AnswerUpTo { All, Reset, Version };
+    AnswerUpTo answerUpTo = AnswerUpTo::All;
 };
 
 class SimulatedTransceiver {
