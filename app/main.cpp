@@ -93,6 +93,11 @@ int main(int argc, char** argv) {
         return RunTypeCommand(typing);
     }
 
+    // Ctrl+C in the console asks to quit like the window's close button does (the device is
+    // closed in order); a second one ends the program at once. Caught before anything is said
+    // or opened: a console reader gone early (SIGPIPE) or a hang-up during the bring-up must not
+    // end the program with the port open and its lock file left behind.
+    CatchConsoleInterruptsForTheLoop();
     const ConsoleSink console;
     TwOpenWindow(0, 0, 640, 480, true);
     TwChangeToProgramDir();
@@ -103,10 +108,6 @@ int main(int argc, char** argv) {
     RecordSendTimesIfAsked(app.Link());
     app.Start();
     window.Start();
-
-    // Ctrl+C in the console asks to quit like the window's close button does (the device is
-    // closed in order); a second one ends the program at once.
-    CatchConsoleInterruptsForTheLoop();
 
     // Pacing holds under load only when the loop is woken on time.
     std::printf("%s\n", TwUseRealTimeScheduling().c_str());
