@@ -17,6 +17,7 @@
 #include "serial/serial_events.h"
 #include "serial/serial_port.h"
 #include "support/event_recorder.h"
+#include "support/holding_program.h"
 #include "support/pseudo_terminal.h"
 
 namespace {
@@ -121,9 +122,16 @@ TEST_F(UucpLockTest, LockDirectoriesThatCannotBeWrittenAreSaidOnceAndDoNotStopTh
 }
 
 TEST_F(UucpLockTest, APortAnotherProgramHoldsExclusivelyIsRefusedEvenToRoot) {
-    ASSERT_EQ(ioctl(pty.SlaveFd(), TIOCEXCL), 0);
-    EXPECT_FALSE(Open());
-    ASSERT_EQ(ioctl(pty.SlaveFd(), TIOCNXCL), 0);
+    {
+        HoldingProgram holder(pty.SlavePath(), false);
+        ASSERT_TRUE(holder.holding);
+        EXPECT_FALSE(Open());
+    }
+    // The flag it left behind holds nothing once it is gone (an unprivileged open the kernel
+    // refuses by the flag itself, until it is cleared).
+    if (geteuid() != 0) {
+        ASSERT_EQ(ioctl(pty.SlaveFd(), TIOCNXCL), 0);
+    }
     EXPECT_TRUE(Open());
 }
 
