@@ -242,3 +242,27 @@ TEST(TypeCommand, ADeviceThatNeverAnswersTheSamplerCommandIsPassedOver) {
     ASSERT_NE(working->process.WaitForOutput("release B\n", 5000), std::string::npos)
         << working->process.Output() << program.Output();
 }
+
+// A run killed in the middle of its bring-up (SIGKILL: nothing of it is cleaned up) leaves the
+// port's exclusive flag set; the next run takes the port all the same, as nobody holds it.
+TEST(TypeCommand, ARunKilledWithThePortOpenDoesNotKeepTheNextFromIt) {
+    const std::string file = WriteFile(TestScratchDir(), "ab.txt", "AB");
+    auto device = StartSimulatedTransceiver();
+    ASSERT_NE(device, nullptr);
+    {
+        ChildProcess killed;
+        ASSERT_TRUE(killed.Start(TypeCommand({"--type", file, device->path})));
+        ASSERT_NE(device->process.WaitForOutput("reset answered\n", 10000), std::string::npos)
+            << device->process.Output();
+        killed.Signal(SIGKILL);
+        int status = -1;
+        ASSERT_TRUE(killed.WaitForExit(5000, status));
+    }
+    ChildProcess program;
+    ASSERT_TRUE(program.Start(TypeCommand({"--type", file, device->path})));
+    int status = -1;
+    ASSERT_TRUE(program.WaitForExit(20000, status)) << program.Output();
+    EXPECT_EQ(status, 0) << program.Output();
+    EXPECT_NE(device->process.WaitForOutput("release B\n", 5000), std::string::npos)
+        << device->process.Output();
+}
