@@ -15,18 +15,15 @@ enum LongOnly : int {
     kBasic,
     kDecode,
     kVersion,
+    kHeadless,
 };
 
 const option kLongOptions[] = {
-    {"list", no_argument, nullptr, kList},
-    {"type", required_argument, nullptr, kType},
-    {"basic", no_argument, nullptr, kBasic},
-    {"decode", required_argument, nullptr, kDecode},
-    {"verbose", no_argument, nullptr, 'v'},
-    {"quiet", no_argument, nullptr, 'q'},
-    {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, kVersion},
-    {nullptr, 0, nullptr, 0},
+    {"list", no_argument, nullptr, kList},         {"type", required_argument, nullptr, kType},
+    {"basic", no_argument, nullptr, kBasic},       {"decode", required_argument, nullptr, kDecode},
+    {"verbose", no_argument, nullptr, 'v'},        {"quiet", no_argument, nullptr, 'q'},
+    {"help", no_argument, nullptr, 'h'},           {"version", no_argument, nullptr, kVersion},
+    {"headless", no_argument, nullptr, kHeadless}, {nullptr, 0, nullptr, 0},
 };
 
 // The leading ':' makes getopt tell a missing argument (':') from an unknown option ('?');
@@ -57,6 +54,7 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
     ParsedCommandLine parsed;
     CommandLine& line = parsed.line;
     bool help = false, version = false, list = false, type = false, decode = false;
+    bool headless = false;
 
     opterr = 0;
     optind = 0;  // a full restart, also when called more than once
@@ -80,6 +78,9 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
                 break;
             case kList:
                 list = true;
+                break;
+            case kHeadless:
+                headless = true;
                 break;
             case kBasic:
                 line.typing.basic = true;
@@ -140,6 +141,8 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
         line.action = ProgramAction::List;
     } else if (type) {
         line.action = ProgramAction::Type;
+    } else if (headless) {
+        line.action = ProgramAction::Headless;
     }
     if ((line.typing.basic || line.typing.verbose) && line.action != ProgramAction::Type &&
         line.action != ProgramAction::ShowHelp && line.action != ProgramAction::ShowVersion) {
@@ -154,6 +157,7 @@ const char* UsageText() {
     return "Usage: fm77av-keyboard [-q] [DEVICE...]\n"
            "       fm77av-keyboard --list [DEVICE...]\n"
            "       fm77av-keyboard --type FILE [--basic] [-v] [DEVICE...]\n"
+           "       fm77av-keyboard --headless [-q] [DEVICE...]\n"
            "       fm77av-keyboard --decode FILE\n"
            "Stands in for the FM77AV's infrared keyboard: while the window has the focus,\n"
            "the PC keyboard is sent to the FM77AV through an infrared transceiver on a\n"
@@ -162,6 +166,7 @@ const char* UsageText() {
            "  DEVICE         serial device of the transceiver, e.g. /dev/ttyUSB0; with\n"
            "                 several, the last one is tried first. Without any, the\n"
            "                 system's serial ports are tried.\n"
+           "  --headless     no window and no display: run until SIGTERM or Ctrl+C\n"
            "  --list         print the serial devices that would be tried, numbered as on\n"
            "                 the panel, and whether they can be opened, then exit (no\n"
            "                 window):\n"

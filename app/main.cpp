@@ -98,6 +98,18 @@ int main(int argc, char** argv) {
     // or opened: a console reader gone early (SIGPIPE) or a hang-up during the bring-up must not
     // end the program with the port open and its lock file left behind.
     CatchConsoleInterruptsForTheLoop();
+    if (line.action == ProgramAction::Headless) {
+        // No window and no display: the front ends that need neither join the loop here.
+        const ConsoleSink console;
+        SetPortCandidates(devices);
+        KeyboardEmulatorApp app(startupDirectory);
+        RecordSendTimesIfAsked(app.Link());
+        app.Start();
+        std::printf("%s\n", TwUseRealTimeScheduling().c_str());
+        RunApp(app, {});
+        return 0;
+    }
+
     const ConsoleSink console;
     TwOpenWindow(0, 0, 640, 480, true);
     TwChangeToProgramDir();

@@ -30,8 +30,7 @@ void CatchConsoleInterruptsForTheLoop() {
     TwCatchConsoleInterrupts(OnInterrupt);
 }
 
-int64_t NextLoopDeadline(const KeyboardEmulatorApp& app,
-                         std::initializer_list<FrontEnd*> frontEnds) {
+int64_t NextLoopDeadline(const KeyboardEmulatorApp& app, const std::vector<FrontEnd*>& frontEnds) {
     int64_t deadline = app.NextWakeTime();
     for (const FrontEnd* frontEnd : frontEnds) {
         const int64_t due = frontEnd->NextDueTime();
@@ -42,8 +41,10 @@ int64_t NextLoopDeadline(const KeyboardEmulatorApp& app,
     return deadline;
 }
 
-LoopStatistics RunApp(KeyboardEmulatorApp& app, std::initializer_list<FrontEnd*> frontEnds) {
+LoopStatistics RunApp(KeyboardEmulatorApp& app, const std::vector<FrontEnd*>& frontEnds) {
     LoopStatistics statistics;
+    std::vector<FrontEndWaitSource> frontEndSources;
+    std::vector<TwWaitSource> sources;
     while (!app.QuitRequested()) {
         ++statistics.turns;
         for (FrontEnd* frontEnd : frontEnds) {
@@ -62,8 +63,15 @@ LoopStatistics RunApp(KeyboardEmulatorApp& app, std::initializer_list<FrontEnd*>
         // Asleep until the window, the transceiver or a front end has something for us, or the
         // next thing falls due; a signal ends the wait too.
         const IrLink::WaitSource device = app.Link().GetWaitSource();
-        TwWaitForEvents(NextLoopDeadline(app, frontEnds),
-                        TwWaitSource{device.handle, device.readable, device.writable});
+        sources.assign(1, TwWaitSource{device.handle, device.readable, device.writable});
+        frontEndSources.clear();
+        for (const FrontEnd* frontEnd : frontEnds) {
+            frontEnd->AddWaitSources(frontEndSources);
+        }
+        for (const FrontEndWaitSource& source : frontEndSources) {
+            sources.push_back(TwWaitSource{source.handle, source.readable, source.writable});
+        }
+        TwWaitForEvents(NextLoopDeadline(app, frontEnds), sources);
     }
     return statistics;
 }

@@ -53,8 +53,8 @@ void TwPlatformPumpEvents() {}
 void TwPlatformSwapBuffers() {}
 
 // No window system: only the extra handle and the time-out.
-bool TwPlatformWaitForEvents(int64_t timeoutTicks, TwWaitSource extra) {
-    return TwSystemWait(-1, extra, timeoutTicks);
+bool TwPlatformWaitForEvents(int64_t timeoutTicks, std::span<const TwWaitSource> extras) {
+    return TwSystemWait(-1, extras, timeoutTicks);
 }
 
 void TwPlatformGetWindowSize(int& width, int& height) {

@@ -331,7 +331,7 @@ void TwPlatformPumpEvents() {
     }
 }
 
-bool TwPlatformWaitForEvents(int64_t timeoutTicks, TwWaitSource extra) {
+bool TwPlatformWaitForEvents(int64_t timeoutTicks, std::span<const TwWaitSource> extras) {
     // Xlib may already have read events off the connection (while drawing, say), where polling
     // its descriptor cannot see them: a pump takes them into SDL's queue, for the next pump.
     SDL_PumpEvents();
@@ -350,7 +350,7 @@ bool TwPlatformWaitForEvents(int64_t timeoutTicks, TwWaitSource extra) {
     if (display.flush != nullptr) {
         display.flush(display.display);
     }
-    return TwSystemWait(display.handle, extra, timeoutTicks);
+    return TwSystemWait(display.handle, extras, timeoutTicks);
 }
 
 void TwPlatformSwapBuffers() {

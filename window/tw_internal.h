@@ -40,7 +40,8 @@ bool TwInputPending();
 // Waits up to `timeoutTicks` (-1: without end) until `windowHandle` (the window system's
 // connection, -1 for none) has input or `extra` is ready; returns whether one of them is. A
 // signal ends the wait early.
-bool TwSystemWait(intptr_t windowHandle, TwWaitSource extra, int64_t timeoutTicks);
+bool TwSystemWait(intptr_t windowHandle, std::span<const TwWaitSource> extras,
+                  int64_t timeoutTicks);
 // Whether TwOpenWindow has opened the window.
 bool TwWindowIsOpen();
 // The descriptor a caught console interrupt makes readable (POSIX), or -1 before any is caught.
@@ -83,6 +84,6 @@ void TwPlatformSetRasterPosition(int x, int y);
 void TwPlatformDrawGlyph(const unsigned char* glyph);
 // Waits up to `timeoutTicks` (-1: without end, 0: only looks) for input of the window system
 // or for `extra`; returns whether something is ready.
-bool TwPlatformWaitForEvents(int64_t timeoutTicks, TwWaitSource extra);
+bool TwPlatformWaitForEvents(int64_t timeoutTicks, std::span<const TwWaitSource> extras);
 std::string TwPlatformGetClipboardText();
 std::string TwPlatformChooseFile(const char* title, const char* startDirectory);

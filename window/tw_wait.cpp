@@ -6,21 +6,21 @@
 namespace {
 
 // Without a window (--type) there is no window system to wait on, and no reason to look at it
-// often: only the extra source, the clock and signals wake the wait.
-bool Wait(int64_t timeoutTicks, TwWaitSource extra) {
-    return TwWindowIsOpen() ? TwPlatformWaitForEvents(timeoutTicks, extra)
-                            : TwSystemWait(-1, extra, timeoutTicks);
+// often: only the extra sources, the clock and signals wake the wait.
+bool Wait(int64_t timeoutTicks, std::span<const TwWaitSource> extras) {
+    return TwWindowIsOpen() ? TwPlatformWaitForEvents(timeoutTicks, extras)
+                            : TwSystemWait(-1, extras, timeoutTicks);
 }
 
 }  // namespace
 
-void TwWaitForEvents(int64_t deadline, TwWaitSource extra) {
+void TwWaitForEvents(int64_t deadline, std::span<const TwWaitSource> extras) {
     if (TwInputPending()) {
         return;
     }
     if (TwClockIsDriven()) {
         // Tests move time themselves; what is ready now still ends the wait first.
-        if (!Wait(0, extra) && deadline > TwNow()) {
+        if (!Wait(0, extras) && deadline > TwNow()) {
             TwSetDrivenClock(deadline);
         }
         return;
@@ -30,5 +30,5 @@ void TwWaitForEvents(int64_t deadline, TwWaitSource extra) {
         timeout = deadline - TwNow();
         timeout = timeout > 0 ? timeout : 0;
     }
-    Wait(timeout, extra);
+    Wait(timeout, extras);
 }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <ctime>
+#include <vector>
 
 #include "tw_internal.h"
 
@@ -19,23 +20,28 @@ void TightenTimerSlackOnce() {
 
 }  // namespace
 
-bool TwSystemWait(intptr_t windowHandle, TwWaitSource extra, int64_t timeoutTicks) {
+bool TwSystemWait(intptr_t windowHandle, std::span<const TwWaitSource> extras,
+                  int64_t timeoutTicks) {
     TightenTimerSlackOnce();
-    pollfd fds[3];
-    nfds_t count = 0;
+    // Kept between waits: the loop waits often, and on the same few descriptors.
+    static std::vector<pollfd> fds;
+    fds.clear();
     const int interrupts = TwConsoleInterruptFd();
     if (interrupts >= 0) {
-        fds[count++] = pollfd{interrupts, POLLIN, 0};
+        fds.push_back(pollfd{interrupts, POLLIN, 0});
     }
     if (windowHandle >= 0) {
-        fds[count++] = pollfd{static_cast<int>(windowHandle), POLLIN, 0};
+        fds.push_back(pollfd{static_cast<int>(windowHandle), POLLIN, 0});
     }
-    if (extra.handle >= 0) {
-        // With no events asked for, a hang-up or an error still ends the wait.
-        const short events =
-            static_cast<short>((extra.readable ? POLLIN : 0) | (extra.writable ? POLLOUT : 0));
-        fds[count++] = pollfd{static_cast<int>(extra.handle), events, 0};
+    for (const TwWaitSource& extra : extras) {
+        if (extra.handle >= 0) {
+            // With no events asked for, a hang-up or an error still ends the wait.
+            const short events =
+                static_cast<short>((extra.readable ? POLLIN : 0) | (extra.writable ? POLLOUT : 0));
+            fds.push_back(pollfd{static_cast<int>(extra.handle), events, 0});
+        }
     }
+    const nfds_t count = fds.size();
     timespec timeout{};
     timespec* limit = nullptr;
     if (timeoutTicks >= 0) {
@@ -45,7 +51,7 @@ bool TwSystemWait(intptr_t windowHandle, TwWaitSource extra, int64_t timeoutTick
     }
     // A signal (Ctrl+C) ends the wait with EINTR, or through the interrupt descriptor when it
     // came just before the wait: either way the loop sees it at once.
-    const int ready = ppoll(count > 0 ? fds : nullptr, count, limit, nullptr);
+    const int ready = ppoll(count > 0 ? fds.data() : nullptr, count, limit, nullptr);
     if (ready > 0 && interrupts >= 0 && (fds[0].revents & POLLIN)) {
         char drained[64];
         while (read(interrupts, drained, sizeof drained) > 0) {

@@ -5,15 +5,18 @@
 
 #include "tw_internal.h"
 
-bool TwSystemWait(intptr_t, TwWaitSource extra, int64_t timeoutTicks) {
-    HANDLE handles[1];
+bool TwSystemWait(intptr_t, std::span<const TwWaitSource> extras, int64_t timeoutTicks) {
+    HANDLE handles[MAXIMUM_WAIT_OBJECTS - 1];
     DWORD count = 0;
-    if (extra.handle != -1 && extra.readable && !extra.writable) {
-        handles[count++] = reinterpret_cast<HANDLE>(extra.handle);
-    } else if (extra.readable || extra.writable) {
-        // A port with no event to wait on (the comm handle itself is no such event) is read,
-        // or given its queued output, every millisecond, as the loop always did.
-        timeoutTicks = timeoutTicks >= 0 && timeoutTicks < 10000 ? timeoutTicks : 10000;
+    for (const TwWaitSource& extra : extras) {
+        if (extra.handle != -1 && extra.readable && !extra.writable &&
+            count < MAXIMUM_WAIT_OBJECTS - 1) {
+            handles[count++] = reinterpret_cast<HANDLE>(extra.handle);
+        } else if (extra.readable || extra.writable) {
+            // A port with no event to wait on (the comm handle itself is no such event) is
+            // read, or given its queued output, every millisecond, as the loop always did.
+            timeoutTicks = timeoutTicks >= 0 && timeoutTicks < 10000 ? timeoutTicks : 10000;
+        }
     }
     DWORD milliseconds = INFINITE;
     if (timeoutTicks >= 0) {

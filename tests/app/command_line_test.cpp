@@ -44,6 +44,7 @@ TEST(CommandLine, SpellingsOfTheSameRequestAgree) {
         {{"--list", "--help"}, ProgramAction::ShowHelp, "", false, false, false, {}},
         {{"-h"}, ProgramAction::ShowHelp, "", false, false, false, {}},
         {{"--version"}, ProgramAction::ShowVersion, "", false, false, false, {}},
+        {{"--headless", "-q", "d"}, ProgramAction::Headless, "", false, false, true, {"d"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.arguments));

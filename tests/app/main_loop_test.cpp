@@ -4,6 +4,7 @@
 // and a needless one as too many turns.
 #include "app/main_loop.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -84,6 +85,52 @@ TEST_F(MainLoop, IdleItWakesOnlyForTheHeartbeat) {
     EXPECT_EQ(recorder.All<AppEvents::Heartbeat>().size(), 10u);
     // The beats and the end of the script's time.
     EXPECT_LE(turns, 12);
+}
+
+// A front end's own descriptor (a keyboard's device, a socket) wakes the wait: its input is
+// taken in the next turn, not at the next heartbeat.
+TEST_F(MainLoop, AFrontEndsDescriptorWakesTheWait) {
+    int fds[2];
+    ASSERT_EQ(pipe2(fds, O_NONBLOCK), 0);
+    struct PipeFrontEnd : FrontEnd {
+        int fd = -1;
+        int64_t takenAt = 0;
+        void TakeInput(KeyboardEmulatorApp&) override {
+            char byte;
+            if (takenAt == 0 && read(fd, &byte, 1) == 1) {
+                takenAt = TwNow();
+            }
+        }
+        void Show(KeyboardEmulatorApp&) override {}
+        void AddWaitSources(std::vector<FrontEndWaitSource>& sources) const override {
+            if (takenAt == 0) {
+                sources.push_back(FrontEndWaitSource{fd, true, false});
+            }
+        }
+    } piped;
+    piped.fd = fds[0];
+    const int64_t start = TwNow();
+    ScriptFrontEnd script(
+        [&](KeyboardEmulatorApp&) {
+            // Written 300 ms in, when the script's turn comes at a deadline of its own.
+            if (TwNow() - start >= 300 * kTwTicksPerMs && piped.takenAt == 0) {
+                EXPECT_EQ(write(fds[1], "k", 1), 1);
+            }
+            return piped.takenAt != 0;
+        },
+        2'000);
+    struct Tick : FrontEnd {
+        int64_t at;
+        void TakeInput(KeyboardEmulatorApp&) override {}
+        void Show(KeyboardEmulatorApp&) override {}
+        int64_t NextDueTime() const override { return TwNow() < at ? at : 0; }
+    } tick;
+    tick.at = start + 300 * kTwTicksPerMs;
+    RunApp(program->app, {&program->window, &piped, &tick, &script});
+    close(fds[0]);
+    close(fds[1]);
+    ASSERT_NE(piped.takenAt, 0);
+    EXPECT_EQ(Ms(piped.takenAt - start), 300);
 }
 
 // Connecting: the loop sleeps through the port's control-line pulse, waking only for its steps,

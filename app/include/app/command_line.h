@@ -8,7 +8,7 @@
 
 #include "app/type_command.h"
 
-enum class ProgramAction { Window, List, Type, Decode, ShowHelp, ShowVersion };
+enum class ProgramAction { Window, Headless, List, Type, Decode, ShowHelp, ShowVersion };
 
 struct CommandLine {
     ProgramAction action = ProgramAction::Window;

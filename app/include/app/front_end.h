@@ -5,8 +5,18 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 class KeyboardEmulatorApp;
+
+// Something of a front end's that the loop's wait watches: a file descriptor (on Windows a
+// waitable HANDLE). When `readable`, its input wakes the wait; when `writable`, room for output
+// does; its hang-up or failure always does.
+struct FrontEndWaitSource {
+    intptr_t handle = -1;
+    bool readable = false;
+    bool writable = false;
+};
 
 class FrontEnd {
   public:
@@ -17,6 +27,9 @@ class FrontEnd {
     virtual void Show(KeyboardEmulatorApp& app) = 0;
     // When this front end next has something to do by the clock, or 0 for nothing.
     virtual int64_t NextDueTime() const { return 0; }
+    // What the loop's wait watches for this front end beside its deadline (a keyboard's
+    // device, a socket); the window's own events are waited on by the loop in any case.
+    virtual void AddWaitSources(std::vector<FrontEndWaitSource>& sources) const { (void)sources; }
     // Whether this front end has ended the loop without ending the program (a test's script
     // does; one front end could hand over to another so).
     virtual bool EndsTheLoop() const { return false; }

@@ -6,7 +6,7 @@
 #pragma once
 
 #include <cstdint>
-#include <initializer_list>
+#include <vector>
 
 #include "app/front_end.h"
 #include "app/keyboard_emulator_app.h"
@@ -19,7 +19,6 @@ struct LoopStatistics {
 };
 
 // Runs until the application's quit is set (or a front end ends the loop); returns how it went.
-LoopStatistics RunApp(KeyboardEmulatorApp& app, std::initializer_list<FrontEnd*> frontEnds);
+LoopStatistics RunApp(KeyboardEmulatorApp& app, const std::vector<FrontEnd*>& frontEnds);
 // The deadline of the next wait: the earliest of the application's and the front ends'.
-int64_t NextLoopDeadline(const KeyboardEmulatorApp& app,
-                         std::initializer_list<FrontEnd*> frontEnds);
+int64_t NextLoopDeadline(const KeyboardEmulatorApp& app, const std::vector<FrontEnd*>& frontEnds);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -43,11 +44,14 @@ struct TwWaitSource {
     bool readable = false;
     bool writable = false;
 };
-// Sleeps until the window system has input for us, `extra` is ready, a signal arrives, or the
-// program clock reaches `deadline` (0: no deadline), whichever comes first; the events found
-// are taken by the next TwPollEvents. Under a driven clock it never sleeps: with nothing ready,
-// the clock is moved on to the deadline instead.
-void TwWaitForEvents(int64_t deadline, TwWaitSource extra = {});
+// Sleeps until the window system has input for us, one of `extras` is ready, a signal arrives,
+// or the program clock reaches `deadline` (0: no deadline), whichever comes first; the events
+// found are taken by the next TwPollEvents. Under a driven clock it never sleeps: with nothing
+// ready, the clock is moved on to the deadline instead.
+void TwWaitForEvents(int64_t deadline, std::span<const TwWaitSource> extras);
+inline void TwWaitForEvents(int64_t deadline, TwWaitSource extra = {}) {
+    TwWaitForEvents(deadline, std::span<const TwWaitSource>(&extra, 1));
+}
 
 // ---- Input events ---------------------------------------------------------------------------
 // A queued key press with the modifiers that were held when it happened.
