@@ -3,6 +3,7 @@
 #include <csignal>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "e2e_session.h"
 
@@ -45,14 +46,20 @@ bool LockFileLeft(const std::string& devicePath) {
 
 // A console reader gone before the program printed anything (`| head -n 0`): the signals are
 // caught before anything is opened or said, so the first line written does not end the program
-// with the port open and its lock file left; it comes up, and a hang-up quits it in order.
-TEST(SignalsFromTheStart, AConsoleReaderGoneAtOnceEndsNothing) {
+// with the port open and its lock file left; it comes up, and a hang-up quits it in order. With
+// the window and without (--headless).
+class SignalsFromTheStart : public testing::TestWithParam<bool> {};
+
+TEST_P(SignalsFromTheStart, AConsoleReaderGoneAtOnceEndsNothing) {
     E2eSession session;
     REQUIRE_DISPLAY(session);
     SimulatedTransceiver* device = session.StartTransceiver();
     ASSERT_NE(device, nullptr);
-    ASSERT_TRUE(session.emulator.Start({session.scratch + "/fm77av-keyboard", device->path},
-                                       {session.display.EnvEntry()}, session.scratch));
+    std::vector<std::string> argv = {session.scratch + "/fm77av-keyboard", device->path};
+    if (GetParam()) {
+        argv.push_back("--headless");
+    }
+    ASSERT_TRUE(session.emulator.Start(argv, {session.display.EnvEntry()}, session.scratch));
     session.emulator.CloseOutput();
     EXPECT_NE(device->process.WaitForOutput("ready for key codes\n", 15000), std::string::npos)
         << device->process.Output();
@@ -62,5 +69,10 @@ TEST(SignalsFromTheStart, AConsoleReaderGoneAtOnceEndsNothing) {
     EXPECT_EQ(session.ExitStatusWithin(10000), 0) << session.emulator.ErrorOutput();
     EXPECT_FALSE(LockFileLeft(device->path));
 }
+
+INSTANTIATE_TEST_SUITE_P(WindowAndHeadless, SignalsFromTheStart, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& param) {
+                             return param.param ? "Headless" : "Window";
+                         });
 
 }  // namespace
