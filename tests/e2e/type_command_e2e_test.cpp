@@ -243,26 +243,41 @@ TEST(TypeCommand, ADeviceThatNeverAnswersTheSamplerCommandIsPassedOver) {
         << working->process.Output() << program.Output();
 }
 
-// A run killed in the middle of its bring-up (SIGKILL: nothing of it is cleaned up) leaves the
-// port's exclusive flag set; the next run takes the port all the same, as nobody holds it.
-TEST(TypeCommand, ARunKilledWithThePortOpenDoesNotKeepTheNextFromIt) {
+// A run that ended with the port open and never cleared its exclusive flag: killed in the middle
+// of its bring-up (SIGKILL: nothing of it is cleaned up), or hung up (its descriptor then reads
+// EIO, and clearing the flag through it fails) with the device left in place. The next run
+// takes the port all the same, as nobody holds it.
+TEST(TypeCommand, ARunThatLeftTheExclusiveFlagDoesNotKeepTheNextFromThePort) {
     const std::string file = WriteFile(TestScratchDir(), "ab.txt", "AB");
-    auto device = StartSimulatedTransceiver();
-    ASSERT_NE(device, nullptr);
-    {
-        ChildProcess killed;
-        ASSERT_TRUE(killed.Start(TypeCommand({"--type", file, device->path})));
-        ASSERT_NE(device->process.WaitForOutput("reset answered\n", 10000), std::string::npos)
-            << device->process.Output();
-        killed.Signal(SIGKILL);
+    for (const bool hangUp : {false, true}) {
+        SCOPED_TRACE(hangUp ? "hung up" : "killed");
+        if (hangUp && geteuid() != 0) {
+            continue;  // only root may hang up another's line
+        }
+        auto device = StartSimulatedTransceiver(
+            hangUp ? std::vector<std::string>{"--hang-up-keeping-line-after-keys", "2"}
+                   : std::vector<std::string>{});
+        ASSERT_NE(device, nullptr);
+        {
+            ChildProcess first;
+            ASSERT_TRUE(first.Start(TypeCommand({"--type", file, device->path})));
+            ASSERT_NE(device->process.WaitForOutput(
+                          hangUp ? "hung up, line kept\n" : "reset answered\n", 10000),
+                      std::string::npos)
+                << device->process.Output();
+            if (!hangUp) {
+                first.Signal(SIGKILL);
+            }
+            int status = -1;
+            ASSERT_TRUE(first.WaitForExit(10000, status)) << first.Output();
+            EXPECT_NE(status, 0) << first.Output();
+        }
+        ChildProcess program;
+        ASSERT_TRUE(program.Start(TypeCommand({"--type", file, device->path})));
         int status = -1;
-        ASSERT_TRUE(killed.WaitForExit(5000, status));
+        ASSERT_TRUE(program.WaitForExit(20000, status)) << program.Output();
+        EXPECT_EQ(status, 0) << program.Output();
+        EXPECT_NE(device->process.WaitForOutput("release B\n", 5000), std::string::npos)
+            << device->process.Output();
     }
-    ChildProcess program;
-    ASSERT_TRUE(program.Start(TypeCommand({"--type", file, device->path})));
-    int status = -1;
-    ASSERT_TRUE(program.WaitForExit(20000, status)) << program.Output();
-    EXPECT_EQ(status, 0) << program.Output();
-    EXPECT_NE(device->process.WaitForOutput("release B\n", 5000), std::string::npos)
-        << device->process.Output();
 }

@@ -40,6 +40,9 @@ const char kHelp[] =
     "  --hang-up-after SECS  close the line after SECS seconds and end\n"
     "  --hang-up-after-keys N\n"
     "                        close the line once N key events came and end\n"
+    "  --hang-up-keeping-line-after-keys N\n"
+    "                        hang the line up (the emulator reads EIO) once N key events\n"
+    "                        came, keeping the device and serving on (needs root)\n"
     "  --noise               send random bytes now and then (lower-case letters and\n"
     "                        punctuation only, so they never form a reply)\n"
     "  --trace               print every byte: \"rx XX\" from the emulator, \"tx XX\" to it\n"
@@ -73,6 +76,7 @@ struct Options {
     TransceiverOptions device;
     double hangUpAfterSeconds = -1;
     long hangUpAfterKeys = -1;
+    long hangUpKeepingLineAfterKeys = -1;
     bool noise = false;
     bool trace = false;
     bool ownTerminal = false;
@@ -119,13 +123,16 @@ bool ParseArguments(int argc, char** argv, Options& options) {
                              argv[i]);
                 return false;
             }
-        } else if (argument == "--hang-up-after-keys" && i + 1 < argc) {
+        } else if ((argument == "--hang-up-after-keys" ||
+                    argument == "--hang-up-keeping-line-after-keys") &&
+                   i + 1 < argc) {
             char* end = nullptr;
-            options.hangUpAfterKeys = std::strtol(argv[++i], &end, 10);
-            if (end == argv[i] || *end != '\0' || options.hangUpAfterKeys < 1) {
-                std::fprintf(stderr,
-                             "--hang-up-after-keys needs a count of key events, not \"%s\".\n",
-                             argv[i]);
+            long& keys = argument == "--hang-up-after-keys" ? options.hangUpAfterKeys
+                                                            : options.hangUpKeepingLineAfterKeys;
+            keys = std::strtol(argv[++i], &end, 10);
+            if (end == argv[i] || *end != '\0' || keys < 1) {
+                std::fprintf(stderr, "%s needs a count of key events, not \"%s\".\n",
+                             argument.c_str(), argv[i]);
                 return false;
             }
         } else {
@@ -198,6 +205,18 @@ bool HoldAsControllingTerminal(const std::string& slavePath, int master) {
     const bool held = read(ready[0], &answer, 1) == 1 && answer == 1;
     close(ready[0]);
     return held;
+}
+
+// A hang-up of the line's every descriptor, as a modem's or a USB adapter's line drop does, with
+// the device left in place: the emulator's reads give EIO and its descriptor stays hung up.
+bool HangUpKeepingLine(const std::string& slavePath) {
+    const int slave = open(slavePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (slave < 0) {
+        return false;
+    }
+    const bool hungUp = ioctl(slave, TIOCVHANGUP) == 0;
+    close(slave);
+    return hungUp;
 }
 
 // The emulator closes the line and opens it again within microseconds when it reconnects, and
@@ -335,6 +354,17 @@ int main(int argc, char** argv) {
             }
             transceiver.Disconnected();
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        if (options.hangUpKeepingLineAfterKeys > 0 &&
+            transceiver.KeyEventCount() >= options.hangUpKeepingLineAfterKeys) {
+            options.hangUpKeepingLineAfterKeys = -1;
+            if (!HangUpKeepingLine(slavePath)) {
+                std::fprintf(stderr, "Cannot hang up the line: %s\n", std::strerror(errno));
+                return 1;
+            }
+            Say("hung up, line kept");
+            transceiver.Disconnected();
+            peerPresent = false;
         }
         // A hang-up in the middle of a session, at a point a test can choose.
         if (options.hangUpAfterKeys > 0 && transceiver.KeyEventCount() >= options.hangUpAfterKeys) {
