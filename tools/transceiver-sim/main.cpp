@@ -40,6 +40,9 @@ const char kHelp[] =
     "  --hang-up-after SECS  close the line after SECS seconds and end\n"
     "  --hang-up-after-keys N\n"
     "                        close the line once N key events came and end\n"
+    "  --stop-reading-after-keys N\n"
+    "                        once N key events came, read nothing more and leave the line\n"
+    "                        full, as a device that stopped taking bytes (needs root)\n"
     "  --hang-up-keeping-line-after-keys N\n"
     "                        hang the line up (the emulator reads EIO) once N key events\n"
     "                        came, keeping the device and serving on (needs root)\n"
@@ -77,6 +80,7 @@ struct Options {
     double hangUpAfterSeconds = -1;
     long hangUpAfterKeys = -1;
     long hangUpKeepingLineAfterKeys = -1;
+    long stopReadingAfterKeys = -1;
     bool noise = false;
     bool trace = false;
     bool ownTerminal = false;
@@ -124,11 +128,14 @@ bool ParseArguments(int argc, char** argv, Options& options) {
                 return false;
             }
         } else if ((argument == "--hang-up-after-keys" ||
-                    argument == "--hang-up-keeping-line-after-keys") &&
+                    argument == "--hang-up-keeping-line-after-keys" ||
+                    argument == "--stop-reading-after-keys") &&
                    i + 1 < argc) {
             char* end = nullptr;
             long& keys = argument == "--hang-up-after-keys" ? options.hangUpAfterKeys
-                                                            : options.hangUpKeepingLineAfterKeys;
+                         : argument == "--stop-reading-after-keys"
+                             ? options.stopReadingAfterKeys
+                             : options.hangUpKeepingLineAfterKeys;
             keys = std::strtol(argv[++i], &end, 10);
             if (end == argv[i] || *end != '\0' || keys < 1) {
                 std::fprintf(stderr, "%s needs a count of key events, not \"%s\".\n",
@@ -219,6 +226,30 @@ bool HangUpKeepingLine(const std::string& slavePath) {
     return hungUp;
 }
 
+// Fills the line from the emulator's side of it, so that its next bytes find no room, as they
+// would once a device that stopped reading had its buffers full. The kernel moves bytes on and
+// frees their room in the background, telling no one: the line is full once a byte has found no
+// room for 20 ms.
+bool FillLine(const std::string& slavePath) {
+    const int slave = open(slavePath.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (slave < 0) {
+        return false;
+    }
+    const std::string chunk(4096, 'x');
+    const Clock::time_point giveUp = Clock::now() + std::chrono::seconds(5);
+    for (bool room = true; room && Clock::now() < giveUp;) {
+        while (write(slave, chunk.data(), chunk.size()) > 0) {
+        }
+        room = false;
+        for (int ms = 0; ms < 20 && !room; ++ms) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            room = write(slave, chunk.data(), 1) > 0;
+        }
+    }
+    close(slave);
+    return true;
+}
+
 // The emulator closes the line and opens it again within microseconds when it reconnects, and
 // the master side reads EIO only while nobody has the slave open, so that gap goes unseen. The
 // kernel reports every close of the slave through inotify instead.
@@ -300,6 +331,7 @@ int main(int argc, char** argv) {
     std::mt19937 random(static_cast<unsigned>(start.time_since_epoch().count()));
     Clock::time_point nextNoise = start + std::chrono::milliseconds(300);
     bool peerPresent = false;
+    bool readingStopped = false;
 
     for (;;) {
         const Clock::time_point now = Clock::now();
@@ -318,6 +350,21 @@ int main(int argc, char** argv) {
                 WriteAll(master, noise, options.trace);
             }
             nextNoise = now + std::chrono::milliseconds(200 + random() % 500);
+        }
+
+        if (options.stopReadingAfterKeys > 0 &&
+            transceiver.KeyEventCount() >= options.stopReadingAfterKeys) {
+            options.stopReadingAfterKeys = -1;
+            if (!FillLine(slavePath)) {
+                std::fprintf(stderr, "Cannot fill the line: %s\n", std::strerror(errno));
+                return 1;
+            }
+            Say("stopped reading");
+            readingStopped = true;
+        }
+        if (readingStopped) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            continue;
         }
 
         pollfd waiting[2] = {{master, POLLIN, 0}, {lineWatch, POLLIN, 0}};
