@@ -1,7 +1,6 @@
 // Nothing lost, nothing stuck: a device that hangs up or never confirms, every way of quitting
 // while keys are held, a console reader that goes away, and bytes from outside kept off the
 // terminal.
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -287,11 +286,6 @@ INSTANTIATE_TEST_SUITE_P(FileAndClipboard, HostileText, testing::Values(true, fa
 
 namespace {
 
-int64_t MonotonicMs() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
 // When the simulator (run with --timestamps) printed `line`, by the system's monotonic clock, or
 // -1 when it did not.
 int64_t TimeOfLine(const std::string& output, const std::string& line) {
@@ -306,19 +300,21 @@ int64_t TimeOfLine(const std::string& output, const std::string& line) {
 }  // namespace
 
 // The program ends as soon as the device has answered the closing exchange, not at the loop's
-// next heartbeat.
+// next heartbeat: it lets go of the line at once.
 TEST(QuitTiming, TheProgramEndsAsSoonAsTheClosingExchangeIsAnswered) {
     E2eSession session;
     REQUIRE_DISPLAY(session);
     SimulatedTransceiver* device = session.StartReady({"--timestamps"});
     ASSERT_NE(device, nullptr) << session.emulator.Output();
     ASSERT_TRUE(session.Xdotool({"key", "shift+Escape"}));
-    ASSERT_NE(device->process.WaitForOutput("closing exchange answered\n", 5000), std::string::npos)
-        << device->process.Output();
     EXPECT_EQ(session.ExitStatusWithin(5000), 0) << session.emulator.Output();
-    const int64_t exited = MonotonicMs();
-    const int64_t answered = TimeOfLine(device->process.Output(), "closing exchange answered");
-    ASSERT_GT(answered, 0) << device->process.Output();
-    // Ending takes some 15 ms; the next heartbeat came up to a second later.
-    EXPECT_LT(exited - answered, 200);
+    ASSERT_NE(device->process.WaitForOutput("line closed by the emulator\n", 5000),
+              std::string::npos)
+        << device->process.Output();
+    const std::string heard = device->process.Output();
+    const int64_t answered = TimeOfLine(heard, "closing exchange answered");
+    const int64_t closed = TimeOfLine(heard, "line closed by the emulator");
+    ASSERT_GT(answered, 0) << heard;
+    // Some 10 ms; the next heartbeat came up to a second later.
+    EXPECT_LT(closed - answered, 200) << heard;
 }

@@ -49,8 +49,9 @@ const char kHelp[] =
     "  --noise               send random bytes now and then (lower-case letters and\n"
     "                        punctuation only, so they never form a reply)\n"
     "  --trace               print every byte: \"rx XX\" from the emulator, \"tx XX\" to it\n"
-    "  --timestamps          begin each line (but the first) with the time the bytes arrived,\n"
-    "                        in milliseconds of the system's monotonic clock: \"@1234.567 \"\n"
+    "  --timestamps          begin each line (but the first) with the time the bytes arrived\n"
+    "                        (or the line was closed), in milliseconds of the system's\n"
+    "                        monotonic clock: \"@1234.567 \"\n"
     "  --own-terminal        make the line this program's controlling terminal (for an\n"
     "                        emulator under Wine, whose server would take it otherwise)\n"
     "  --help                show this text\n"
@@ -388,6 +389,7 @@ int main(int argc, char** argv) {
         } while (closed && got > 0);
         if (closed) {
             if (peerPresent) {
+                arrival = Clock::now();
                 Say("line closed by the emulator");
                 peerPresent = false;
             }
@@ -396,6 +398,7 @@ int main(int argc, char** argv) {
         if (readError == EIO) {
             // No slave open: the emulator has not opened the line yet or has closed it.
             if (peerPresent) {
+                arrival = Clock::now();
                 Say("line closed by the emulator");
                 peerPresent = false;
             }
