@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 
+#include "serial/port_open_problem.h"
 #include "serial/serial_events.h"
 #include "serial/serial_port.h"
 #include "support/event_recorder.h"
@@ -85,6 +86,10 @@ TEST_F(UucpLockTest, APortWhoseLockNamesALiveProcessIsNeitherFoundNorOpened) {
     const std::vector<PortNotUsable> refused = told.All<PortNotUsable>();
     ASSERT_EQ(refused.size(), 1u);
     EXPECT_EQ(refused[0].problem.failure, PortOpenFailure::InUse);
+    // The lock file names its holder.
+    EXPECT_EQ(refused[0].problem.holderPid, 1);
+    const std::string said = DescribeOpenProblem(refused[0].problem);
+    EXPECT_EQ(said.substr(said.size() - 9), ", pid 1).") << said;
     EXPECT_FALSE(Exists(ownDir + "/" + name));
 }
 
