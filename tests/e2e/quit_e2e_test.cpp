@@ -197,6 +197,25 @@ INSTANTIATE_TEST_SUITE_P(ShiftAndCtrl, QuitInDirectMode,
                              return std::string(param.param.fm77av);
                          });
 
+// EXIT clicked with Shift, Ctrl and Z held in DIRECT mode: the click lets go of all three, and
+// the scan of the key states in the same frame does not press them again.
+TEST(ExitButtonInDirectMode, LetsGoOfTheKeysHeldWithTheClick) {
+    E2eSession session;
+    REQUIRE_DISPLAY(session);
+    SimulatedTransceiver* device = session.StartReady();
+    ASSERT_NE(device, nullptr) << session.emulator.Output();
+    ASSERT_TRUE(session.Click(kDirect));
+    ASSERT_TRUE(session.WaitForColourAt(kDirect.InsideX(), kDirect.InsideY(), 0x0000FF));
+    ASSERT_TRUE(session.Focus());
+    ASSERT_TRUE(session.Xdotool({"keydown", "Shift_L", "Control_L", "z"}));
+    ASSERT_NE(device->process.WaitForOutput("press Z\n", 5000), std::string::npos)
+        << device->process.Output();
+    ASSERT_TRUE(session.Click(kExit));
+    EXPECT_EQ(session.ExitStatusWithin(10000), 0) << session.emulator.Output();
+    ExpectReleasedThenClosed(*device);
+    session.Xdotool({"keyup", "z", "Control_L", "Shift_L"});
+}
+
 // A console reader that ends early (`| head`) is no reason to stop: keys still go out, and a
 // quit still closes the device in order.
 TEST(ConsoleReaderGone, TheProgramGoesOnAndClosesInOrder) {
