@@ -132,12 +132,18 @@ TypeFrontEnd::TypeFrontEnd(TextToType typed, int32_t lineDelay, bool verbose)
       lineDelayMs(lineDelay),
       progress(text.text),
       console(std::make_unique<TypingConsole>(verbose, progress)),
-      bringUpStart(TwNow()),
-      scanEvents(EventChannel<AppEvent>::Subscribe([this](const AppEvent& event) {
-          if (const auto* unanswered = std::get_if<AppEvents::NoTransceiverAnswered>(&event)) {
-              furthestUnanswered = std::max(furthestUnanswered, unanswered->step);
-          }
-      })) {}
+      bringUpStart(TwNow()) {
+    appEvents = EventChannel<AppEvent>::Subscribe([this](const AppEvent& event) {
+        if (const auto* unanswered = std::get_if<AppEvents::NoTransceiverAnswered>(&event)) {
+            furthestUnanswered = std::max(furthestUnanswered, unanswered->step);
+        } else if (const auto* stopped =
+                       std::get_if<AppEvents::TypingStoppedByLostDevice>(&event)) {
+            // A lost device stops the typing before this front end's turn: the count is the
+            // event's.
+            lastPosition = stopped->typed;
+        }
+    });
+}
 
 TypeFrontEnd::~TypeFrontEnd() = default;
 
@@ -190,9 +196,12 @@ void TypeFrontEnd::Show(KeyboardEmulatorApp& app) {
         if (typer.IsTyping()) {
             lastPosition = typer.Position();
         }
+        // Counted as the window program counts a lost device: in characters.
+        const int64_t typed = std::min(lastPosition, progress.Characters());
         EndTyping(app,
-                  "Typing stopped at line " + std::to_string(progress.LineAt(lastPosition)) +
-                      " of " + std::to_string(progress.LineCount()) + ": the transceiver failed.",
+                  "Typing stopped after " + std::to_string(typed) + " of " +
+                      std::to_string(progress.Characters()) +
+                      " characters: the transceiver failed.",
                   kExitDeviceFailed);
     } else if (!typer.IsTyping() && app.Scheduler().PendingEventCount() == 0) {
         EndTyping(app,

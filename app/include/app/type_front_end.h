@@ -50,5 +50,5 @@ class TypeFrontEnd : public FrontEnd {
     int64_t lastPosition = 0;
     // The furthest any port got in the bring-up before it went unanswered.
     AppEvents::UnansweredStep furthestUnanswered = AppEvents::UnansweredStep::Reset;
-    EventChannel<AppEvent>::Subscription scanEvents;
+    EventChannel<AppEvent>::Subscription appEvents;
 };
