@@ -104,6 +104,11 @@ int main(int argc, char** argv) {
         return RunTypeCommand(typing);
     }
 
+    // Ctrl+C in the console asks to quit like the window's close button does (the device is
+    // closed in order); a second one ends the program at once. Caught before anything is said
+    // or opened: a console reader gone early (SIGPIPE) or a hang-up during the bring-up must not
+    // end the program with the port open and its lock file left behind.
+    CatchConsoleInterruptsForTheLoop();
     if (line.action == ProgramAction::Headless) {
         // No window and no display: the front ends that need neither join the loop here.
         const ConsoleSink console;
@@ -114,7 +119,6 @@ int main(int argc, char** argv) {
         BoxService box;
 #endif
         app.Start();
-        CatchConsoleInterruptsForTheLoop();
         std::printf("%s\n", TwUseRealTimeScheduling().c_str());
 #if !defined(_WIN32)
         RunApp(app, {&box.TypingFrontEnd()});
@@ -134,10 +138,6 @@ int main(int argc, char** argv) {
     RecordSendTimesIfAsked(app.Link());
     app.Start();
     window.Start();
-
-    // Ctrl+C in the console asks to quit like the window's close button does (the device is
-    // closed in order); a second one ends the program at once.
-    CatchConsoleInterruptsForTheLoop();
 
     // Pacing holds under load only when the loop is woken on time.
     std::printf("%s\n", TwUseRealTimeScheduling().c_str());
