@@ -83,6 +83,11 @@ int main(int argc, char** argv) {
         return RunTypeCommand(typing);
     }
 
+    // Ctrl+C in the console asks to quit like the window's close button does (the device is
+    // closed in order); a second one ends the program at once. Caught before anything is said
+    // or opened: a console reader gone early (SIGPIPE) or a hang-up during the bring-up must not
+    // end the program with the port open and its lock file left behind.
+    CatchConsoleInterruptsForTheLoop();
     if (line.action == ProgramAction::Headless) {
 #ifdef FM77AV_HEADLESS
         return RunHeadless(line, devices, startupDirectory);
@@ -93,7 +98,6 @@ int main(int argc, char** argv) {
         KeyboardEmulatorApp app(startupDirectory);
         RecordSendTimesIfAsked(app.Link());
         app.Start();
-        CatchConsoleInterruptsForTheLoop();
         std::printf("%s\n", TwUseRealTimeScheduling().c_str());
         RunApp(app, {});
         return 0;
@@ -110,10 +114,6 @@ int main(int argc, char** argv) {
     RecordSendTimesIfAsked(app.Link());
     app.Start();
     window.Start();
-
-    // Ctrl+C in the console asks to quit like the window's close button does (the device is
-    // closed in order); a second one ends the program at once.
-    CatchConsoleInterruptsForTheLoop();
 
     // Pacing holds under load only when the loop is woken on time.
     std::printf("%s\n", TwUseRealTimeScheduling().c_str());

@@ -42,6 +42,17 @@ void Say(AppEvent event) {
     EventChannel<AppEvent>::Emit(event);
 }
 
+AppEvents::UnansweredStep UnansweredStepOf(const IrLink& link) {
+    switch (link.UnansweredStep()) {
+        case LinkState::SelfTest:
+            return AppEvents::UnansweredStep::VersionQuery;
+        case LinkState::EnteringSamplerMode:
+            return AppEvents::UnansweredStep::SamplerCommand;
+        default:
+            return AppEvents::UnansweredStep::Reset;
+    }
+}
+
 }  // namespace
 
 PortScanner::PortScanner(IrLink& irLink, std::function<void()> onReset,
@@ -56,10 +67,8 @@ void PortScanner::Start() {
     if (!foundPorts.empty()) {
         Connect(currentPort);
     } else {
-        int highest = 0;
-        while (!PortDevicePath(highest + 1).empty()) {
-            ++highest;
-        }
+        const std::vector<int> listed = ListedPortNumbers();
+        const int highest = listed.empty() ? 0 : listed.back();
         noPortFailure = highest > 0 ? LastOpenProblem(highest).failure : PortOpenFailure::None;
         Say(AppEvents::NoPortOpened{});
         link.ReportDeviceNotFound();
@@ -145,7 +154,8 @@ void PortScanner::ReportConnection() {
                 Say(AppEvents::LostDevice{currentPort, PortDevicePath(currentPort)});
             }
         } else if (link.GetCondition() == LinkCondition::InitializationTimeOut) {
-            Say(AppEvents::NoTransceiverAnswered{currentPort, PortDevicePath(currentPort)});
+            Say(AppEvents::NoTransceiverAnswered{currentPort, PortDevicePath(currentPort),
+                                                 UnansweredStepOf(link)});
         } else {
             Say(AppEvents::DeviceFailedStartingUp{currentPort, PortDevicePath(currentPort)});
         }

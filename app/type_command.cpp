@@ -54,9 +54,13 @@ TypeFrontEnd::TypeFrontEnd(TextToType typed, int32_t lineDelay, bool verbose)
       progress(text.text),
       console(std::make_unique<TypingConsole>(verbose, progress)),
       bringUpStart(TwNow()) {
-    // A lost device stops the typing before this front end's turn: the count is the event's.
-    lostDevice = EventChannel<AppEvent>::Subscribe([this](const AppEvent& event) {
-        if (const auto* stopped = std::get_if<AppEvents::TypingStoppedByLostDevice>(&event)) {
+    appEvents = EventChannel<AppEvent>::Subscribe([this](const AppEvent& event) {
+        if (const auto* unanswered = std::get_if<AppEvents::NoTransceiverAnswered>(&event)) {
+            furthestUnanswered = std::max(furthestUnanswered, unanswered->step);
+        } else if (const auto* stopped =
+                       std::get_if<AppEvents::TypingStoppedByLostDevice>(&event)) {
+            // A lost device stops the typing before this front end's turn: the count is the
+            // event's.
             lastPosition = stopped->typed;
         }
     });
@@ -87,7 +91,11 @@ void TypeFrontEnd::Show(KeyboardEmulatorApp& app) {
             app.Perform(Commands::TypeText{std::move(text), lineDelayMs});
         } else if (!app.Scanner().Scanning() || MsSince(bringUpStart) > kBringUpLimitMs) {
             console->SayLines(app.Scanner().FoundPorts().empty() ? "No serial devices found.\n"
-                                                                 : "No transceiver answered.\n");
+                              : furthestUnanswered == AppEvents::UnansweredStep::SamplerCommand
+                                  ? "No transceiver answered the sampler command.\n"
+                              : furthestUnanswered == AppEvents::UnansweredStep::VersionQuery
+                                  ? "No transceiver answered the version query.\n"
+                                  : "No transceiver answered.\n");
             status = kExitDeviceFailed;
             phase = Phase::Quitting;
             app.Perform(Commands::Quit{});

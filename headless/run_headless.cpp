@@ -60,7 +60,6 @@ int RunHeadless(const CommandLine& line, const std::vector<std::string>& devices
     BoxService box;
     app.Start();
     keyboards.Start();
-    CatchConsoleInterruptsForTheLoop();
     std::printf("%s\n", TwUseRealTimeScheduling().c_str());
     std::fflush(stdout);
     // Other front ends that need no window (a web page's) join this list.

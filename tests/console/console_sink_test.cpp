@@ -211,6 +211,18 @@ const SinkCase kCases[] = {
     {"NoTransceiverAnswered", Emits<AppEvent>(AppEvents::NoTransceiverAnswered{1, "/dev/ttyS0"}),
      "No transceiver answered on port 1 (/dev/ttyS0).\n",
      "No transceiver answered on port 1 (/dev/ttyS0).\n"},
+    {"NoTransceiverAnsweredTheVersion",
+     Emits<AppEvent>(AppEvents::NoTransceiverAnswered{1, "/dev/ttyS0",
+                                                     AppEvents::UnansweredStep::VersionQuery}),
+     "The transceiver on port 1 (/dev/ttyS0) answered the reset but not the version query.\n",
+     "The transceiver on port 1 (/dev/ttyS0) answered the reset but not the version query.\n"},
+    {"NoTransceiverAnsweredTheSamplerCommand",
+     Emits<AppEvent>(AppEvents::NoTransceiverAnswered{1, "/dev/ttyS0",
+                                                     AppEvents::UnansweredStep::SamplerCommand}),
+     "The transceiver on port 1 (/dev/ttyS0) answered the reset and the version but not the "
+     "sampler command.\n",
+     "The transceiver on port 1 (/dev/ttyS0) answered the reset and the version but not the "
+     "sampler command.\n"},
     {"DeviceFailedStartingUp", Emits<AppEvent>(AppEvents::DeviceFailedStartingUp{1, "/dev/ttyS0"}),
      "The device on port 1 (/dev/ttyS0) failed while starting up.\n",
      "The device on port 1 (/dev/ttyS0) failed while starting up.\n"},

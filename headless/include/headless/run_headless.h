@@ -8,6 +8,6 @@
 #include "app/command_line.h"
 
 // Runs until SIGTERM or SIGINT has closed the link in order; the exit status. `devices` are the
-// transceiver's, made absolute.
+// transceiver's, made absolute; the console's interrupts are caught for the loop already.
 int RunHeadless(const CommandLine& line, const std::vector<std::string>& devices,
                 const std::string& startupDirectory);
