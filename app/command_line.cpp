@@ -16,15 +16,36 @@ enum LongOnly : int {
     kDecode,
     kVersion,
     kHeadless,
+    kKeyboard,
+    kNoGrab,
+    kLayout,
+    kMode,
 };
 
 const option kLongOptions[] = {
-    {"list", no_argument, nullptr, kList},         {"type", required_argument, nullptr, kType},
-    {"basic", no_argument, nullptr, kBasic},       {"decode", required_argument, nullptr, kDecode},
-    {"verbose", no_argument, nullptr, 'v'},        {"quiet", no_argument, nullptr, 'q'},
-    {"help", no_argument, nullptr, 'h'},           {"version", no_argument, nullptr, kVersion},
-    {"headless", no_argument, nullptr, kHeadless}, {nullptr, 0, nullptr, 0},
+    {"list", no_argument, nullptr, kList},
+    {"type", required_argument, nullptr, kType},
+    {"basic", no_argument, nullptr, kBasic},
+    {"decode", required_argument, nullptr, kDecode},
+    {"verbose", no_argument, nullptr, 'v'},
+    {"quiet", no_argument, nullptr, 'q'},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, kVersion},
+    {"headless", no_argument, nullptr, kHeadless},
+    {"keyboard", required_argument, nullptr, kKeyboard},
+    {"no-grab", no_argument, nullptr, kNoGrab},
+    {"layout", required_argument, nullptr, kLayout},
+    {"mode", required_argument, nullptr, kMode},
+    {nullptr, 0, nullptr, 0},
 };
+
+struct ModeName {
+    const char* name;
+    TranslationMode mode;
+};
+constexpr ModeName kModeNames[] = {{"translation", TranslationMode::Translation},
+                                   {"direct", TranslationMode::Direct},
+                                   {"rkana", TranslationMode::Rkana}};
 
 // The leading ':' makes getopt tell a missing argument (':') from an unknown option ('?');
 // opterr = 0 keeps it from printing, because its messages would show outside text raw.
@@ -55,6 +76,7 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
     CommandLine& line = parsed.line;
     bool help = false, version = false, list = false, type = false, decode = false;
     bool headless = false;
+    bool headlessOption = false;
 
     opterr = 0;
     optind = 0;  // a full restart, also when called more than once
@@ -85,6 +107,42 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
             case kBasic:
                 line.typing.basic = true;
                 break;
+            case kNoGrab:
+                headlessOption = true;
+                line.headless.grab = false;
+                break;
+            case kKeyboard:
+            case kLayout:
+                headlessOption = true;
+                if (*optarg == 0) {
+                    parsed.error =
+                        Failure(std::string("option '--") + OptionOf(c)->name +
+                                (c == kKeyboard ? "' needs a PATH" : "' needs a LAYOUT"));
+                    return parsed;
+                }
+                if (c == kKeyboard) {
+                    line.headless.keyboards.emplace_back(optarg);
+                } else {
+                    line.headless.layout = optarg;
+                }
+                break;
+            case kMode: {
+                headlessOption = true;
+                bool known = false;
+                for (const ModeName& mode : kModeNames) {
+                    if (std::string(optarg) == mode.name) {
+                        line.headless.mode = mode.mode;
+                        known = true;
+                    }
+                }
+                if (!known) {
+                    parsed.error =
+                        Failure("option '--mode' takes translation, direct or rkana, not '" +
+                                EscapeForConsole(optarg) + "'");
+                    return parsed;
+                }
+                break;
+            }
             case kType:
             case kDecode:
                 if (*optarg == 0) {
@@ -149,6 +207,13 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
         parsed.error = std::string(kProgram) + ": --basic and -v go with --type (see --help)\n";
         return parsed;
     }
+    if (headlessOption && line.action != ProgramAction::Headless &&
+        line.action != ProgramAction::ShowHelp && line.action != ProgramAction::ShowVersion) {
+        parsed.error = std::string(kProgram) +
+                       ": --keyboard, --no-grab, --layout and --mode go with --headless (see "
+                       "--help)\n";
+        return parsed;
+    }
     parsed.ok = true;
     return parsed;
 }
@@ -157,7 +222,8 @@ const char* UsageText() {
     return "Usage: fm77av-keyboard [-q] [DEVICE...]\n"
            "       fm77av-keyboard --list [DEVICE...]\n"
            "       fm77av-keyboard --type FILE [--basic] [-v] [DEVICE...]\n"
-           "       fm77av-keyboard --headless [-q] [DEVICE...]\n"
+           "       fm77av-keyboard --headless [-q] [--keyboard PATH]... [--no-grab]\n"
+           "                       [--layout LAYOUT[:VARIANT]] [--mode MODE] [DEVICE...]\n"
            "       fm77av-keyboard --decode FILE\n"
            "Stands in for the FM77AV's infrared keyboard: while the window has the focus,\n"
            "the PC keyboard is sent to the FM77AV through an infrared transceiver on a\n"
@@ -166,7 +232,28 @@ const char* UsageText() {
            "  DEVICE         serial device of the transceiver, e.g. /dev/ttyUSB0; with\n"
            "                 several, the last one is tried first. Without any, the\n"
            "                 system's serial ports are tried.\n"
-           "  --headless     no window and no display: run until SIGTERM or Ctrl+C\n"
+           "  --headless     no window and no display: type from the kernel's keyboards\n"
+           "                 (every one the system has, and each one plugged in later)\n"
+           "                 until SIGTERM or Ctrl+C. Shift+ESC is an FM77AV key here.\n"
+           "                 Scroll Lock held with a letter is a command:\n"
+           "                   T D R  TRANSLATION, DIRECT, RKANA mode\n"
+           "                   P S F  PAUSE, AUTO-STOP, AUTO-FIRE on or off\n"
+           "                   A      the next ARROW choice (ARROW, 2468, 12346789)\n"
+           "                   Z      L-M-R SPACE on or off\n"
+           "                   C K    press CAPS, press KANA\n"
+           "                   L      save the traffic log (comlog.bin)\n"
+           "                   X      stop typing\n"
+           "                   G      let go of the keyboards, or grab them again\n"
+           "                 The lights: Caps Lock = CAPS, Scroll Lock (or Kana) = KANA,\n"
+           "                 Num Lock = Ready (blinking while the transceiver is lost)\n"
+           "  --keyboard PATH  with --headless: read this keyboard only (repeatable;\n"
+           "                 /dev/input/by-id names welcome), opened again when it\n"
+           "                 comes back\n"
+           "  --no-grab      with --headless: leave the keyboards to the console as well\n"
+           "  --layout LAYOUT[:VARIANT]  with --headless: the keyboard layout characters\n"
+           "                 are made on (e.g. jp, de:nodeadkeys); by default the\n"
+           "                 system's (/etc/default/keyboard), else us\n"
+           "  --mode MODE    with --headless: start in translation, direct or rkana mode\n"
            "  --list         print the serial devices that would be tried, numbered as on\n"
            "                 the panel, and whether they can be opened, then exit (no\n"
            "                 window):\n"

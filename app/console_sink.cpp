@@ -374,6 +374,8 @@ ConsoleSink::ConsoleSink(ConsoleSinkOptions sinkOptions)
           EventChannel<KeyboardEvent>::Subscribe([this](const KeyboardEvent& e) { Print(e); })),
       window(EventChannel<WindowEvent>::Subscribe([this](const WindowEvent& e) { Print(e); })),
       app(EventChannel<AppEvent>::Subscribe([this](const AppEvent& e) { Print(e); })),
+      headless(
+          EventChannel<HeadlessEvent>::Subscribe([this](const HeadlessEvent& e) { Print(e); })),
       typeService(EventChannel<TypeServiceEvent>::Subscribe(
           [this](const TypeServiceEvent& e) { Print(e); })) {
     if (!options.write) {

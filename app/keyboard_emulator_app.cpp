@@ -50,6 +50,7 @@ void KeyboardEmulatorApp::ResetEmulation() {
     // them before anything else.
     keyScheduler.ResetReleasingKeysLeftDown();
     keyScheduler.TakeKanaLockAsOff();
+    keyScheduler.TakeCapsLockAsOff();
     link.Reset();
 }
 

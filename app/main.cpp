@@ -15,41 +15,20 @@
 #include "app/keyboard_emulator_app.h"
 #include "app/list_command.h"
 #include "app/main_loop.h"
+#include "app/send_times.h"
 #include "app/type_command.h"
 #include "app/window_front_end.h"
 #include "clock/realtime.h"
 #include "console/console.h"
 #include "events/event_channel.h"
+#ifdef FM77AV_HEADLESS
+#include "headless/run_headless.h"
+#endif
 #include "serial/serial_port.h"
 #include "window/tw.h"
 #if !defined(_WIN32)
-#include "typeservice/box_service.h"
 #include "typeservice/type_client.h"
 #endif
-
-namespace {
-
-// FM77AV_SEND_TIMES=FILE records each command written to the transceiver as "<ms> <bytes>
-// <first byte in hex>", by the clock that paces the keys, for fm77av-bench's pacing figures.
-void RecordSendTimesIfAsked(IrLink& link) {
-    const char* path = std::getenv("FM77AV_SEND_TIMES");
-    if (path == nullptr || *path == 0) {
-        return;
-    }
-    FILE* file = std::fopen(path, "w");
-    if (file == nullptr) {
-        EmitEvent<AppEvent>(AppEvents::SendTimesNotCreated{path});
-        return;
-    }
-    link.SetSendObserver([file](const uint8_t* bytes, int64_t count) {
-        std::fprintf(file, "%.4f %lld %02x\n",
-                     static_cast<double>(TwNow()) / static_cast<double>(kTwTicksPerMs),
-                     static_cast<long long>(count), bytes[0]);
-        std::fflush(file);
-    });
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     TwSetUpConsole();
@@ -110,22 +89,19 @@ int main(int argc, char** argv) {
     // end the program with the port open and its lock file left behind.
     CatchConsoleInterruptsForTheLoop();
     if (line.action == ProgramAction::Headless) {
-        // No window and no display: the front ends that need neither join the loop here.
+#ifdef FM77AV_HEADLESS
+        return RunHeadless(line, devices, startupDirectory);
+#else
+        // No window and no display; this build has no front end of the kernel's keyboards.
         const ConsoleSink console;
         SetPortCandidates(devices);
         KeyboardEmulatorApp app(startupDirectory);
         RecordSendTimesIfAsked(app.Link());
-#if !defined(_WIN32)
-        BoxService box;
-#endif
         app.Start();
         std::printf("%s\n", TwUseRealTimeScheduling().c_str());
-#if !defined(_WIN32)
-        RunApp(app, {&box.TypingFrontEnd()});
-#else
         RunApp(app, {});
-#endif
         return 0;
+#endif
     }
 
     const ConsoleSink console;

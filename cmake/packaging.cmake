@@ -27,10 +27,12 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION otherosfs)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
-# The libraries (SDL2, OpenGL, the C++ runtime) come from what the binaries link against.
+# The libraries (SDL2, OpenGL, libudev, libxkbcommon, the C++ runtime) come from what the
+# binaries link against.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# SDL2 loads libGL itself when it makes the window's context, so no binary names it.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libgl1")
+# SDL2 loads libGL itself when it makes the window's context, so no binary names it; the
+# keymaps --headless compiles its layouts from are data, named by nothing that links.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libgl1, xkb-data")
 # The file chooser of AUTO-TYPE is one of these; the program runs without them.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "zenity | kdialog")
 

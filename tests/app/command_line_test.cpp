@@ -60,6 +60,28 @@ TEST(CommandLine, SpellingsOfTheSameRequestAgree) {
     EXPECT_EQ(Parse({"--decode", "x.bin"}).line.decodePath, "x.bin");
 }
 
+TEST(CommandLine, HeadlessKeyboardOptions) {
+    const HeadlessOptions defaults = Parse({"--headless"}).line.headless;
+    EXPECT_TRUE(defaults.keyboards.empty());
+    EXPECT_TRUE(defaults.grab);
+    EXPECT_EQ(defaults.layout, "");
+    EXPECT_EQ(defaults.mode, TranslationMode::Translation);
+
+    const ParsedCommandLine parsed =
+        Parse({"--headless", "--keyboard", "/dev/input/by-id/kbd", "--no-grab", "--keyboard=k2",
+               "--layout=jp", "--mode", "rkana", "-q", "d"});
+    ASSERT_TRUE(parsed.ok) << parsed.error;
+    EXPECT_EQ(parsed.line.headless.keyboards,
+              (std::vector<std::string>{"/dev/input/by-id/kbd", "k2"}));
+    EXPECT_FALSE(parsed.line.headless.grab);
+    EXPECT_EQ(parsed.line.headless.layout, "jp");
+    EXPECT_EQ(parsed.line.headless.mode, TranslationMode::Rkana);
+    EXPECT_EQ(parsed.line.devices, std::vector<std::string>{"d"});
+    EXPECT_EQ(Parse({"--headless", "--mode=direct"}).line.headless.mode, TranslationMode::Direct);
+    EXPECT_EQ(Parse({"--mode=translation", "--headless"}).line.headless.mode,
+              TranslationMode::Translation);
+}
+
 TEST(CommandLine, RefusalsUseTheStandardTextsWithOutsideTextEscaped) {
     const std::string tryHelp = "Try 'fm77av-keyboard --help' for more information.\n";
     struct Case {
@@ -78,6 +100,20 @@ TEST(CommandLine, RefusalsUseTheStandardTextsWithOutsideTextEscaped) {
         {{"--list=x"}, "fm77av-keyboard: option '--list' doesn't allow an argument\n" + tryHelp},
         {{"--basic"}, "fm77av-keyboard: --basic and -v go with --type (see --help)\n"},
         {{"-v", "--list"}, "fm77av-keyboard: --basic and -v go with --type (see --help)\n"},
+        {{"--headless", "--keyboard", ""},
+         "fm77av-keyboard: option '--keyboard' needs a PATH\n" + tryHelp},
+        {{"--headless", "--layout="},
+         "fm77av-keyboard: option '--layout' needs a LAYOUT\n" + tryHelp},
+        {{"--headless", "--mode", "Direct\x1b"},
+         "fm77av-keyboard: option '--mode' takes translation, direct or rkana, not "
+         "'Direct\\x1b'\n" +
+             tryHelp},
+        {{"--no-grab"},
+         "fm77av-keyboard: --keyboard, --no-grab, --layout and --mode go with --headless (see "
+         "--help)\n"},
+        {{"--type", "f", "--layout", "us"},
+         "fm77av-keyboard: --keyboard, --no-grab, --layout and --mode go with --headless (see "
+         "--help)\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.arguments));

@@ -140,4 +140,21 @@ TEST_F(KeySchedulerTest, FollowsTheKanaLock) {
     EXPECT_FALSE(scheduler.KanaLockOn());
 }
 
+TEST(KeyScheduler, CapsLockTurnsWithEachPressOfCapsAlone) {
+    KeyScheduler scheduler;
+    scheduler.TypeKey(CAPS, false, false, false);
+    EXPECT_TRUE(scheduler.CapsLockOn());
+    EXPECT_FALSE(scheduler.KanaLockOn());
+    scheduler.Press(CAPS);
+    scheduler.Press(CAPS);  // held already: no second press
+    EXPECT_FALSE(scheduler.CapsLockOn());
+    scheduler.Release(CAPS);
+    EXPECT_FALSE(scheduler.CapsLockOn());
+    scheduler.TypeKey(KANA, false, false, false);
+    scheduler.TypeKey(CAPS, true, false, false);
+    EXPECT_TRUE(scheduler.CapsLockOn());
+    scheduler.TakeCapsLockAsOff();
+    EXPECT_FALSE(scheduler.CapsLockOn());
+}
+
 }  // namespace

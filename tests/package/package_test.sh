@@ -29,9 +29,10 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [[ "$(field Maintainer)" =~ ^[^\<]+\ \<[^@\>]+@[^\>]+\>$ ]] || fail "Maintainer: $(field Maintainer)"
 description="$(field Description)"
 [ "$(printf '%s\n' "$description" | wc -l)" -gt 2 ] || fail "no long description: $description"
-# From the libraries the program links, plus the GL that SDL2 loads by itself.
+# From the libraries the program links, plus the GL that SDL2 loads by itself and the keymaps.
 depends="$(field Depends)"
-for package in libsdl2-2.0-0 libgl1 libc6 libstdc++6 libsystemd0; do
+for package in libsdl2-2.0-0 libgl1 libc6 libstdc++6 libsystemd0 libudev1 libxkbcommon0 \
+  xkb-data; do
   [[ ", $depends," == *", $package"[\ ,]* ]] || fail "Depends lacks $package: $depends"
 done
 dpkg-deb -I "$deb" | grep -qE ' md5sums *$' || fail "no md5sums"

@@ -6,10 +6,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <thread>
+#include <utility>
 
 double MonotonicMs() {
     timespec now{};
@@ -81,7 +84,14 @@ bool BenchDisplay::Start() {
     return true;
 }
 
-BenchRun::BenchRun(BenchDisplay& bench, bool pulseDevice) : display(bench), pulse(pulseDevice) {
+BenchRun::BenchRun(BenchDisplay& bench, bool pulseDevice, std::string headlessKeyboard)
+    : display(bench), pulse(pulseDevice), keyboard(std::move(headlessKeyboard)) {
+    if (!keyboard.empty()) {
+        char folder[] = "/tmp/fm77av-bench-run-XXXXXX";
+        if (mkdtemp(folder) != nullptr) {
+            runtimePath = folder;
+        }
+    }
     static int runs = 0;
     sendTimesPath =
         "/tmp/fm77av-bench-sends-" + std::to_string(getpid()) + "-" + std::to_string(++runs);
@@ -89,6 +99,12 @@ BenchRun::BenchRun(BenchDisplay& bench, bool pulseDevice) : display(bench), puls
 
 BenchRun::~BenchRun() {
     std::remove(sendTimesPath.c_str());
+    if (!runtimePath.empty()) {
+        emulator.Signal(SIGKILL);
+        int status = 0;
+        emulator.WaitForExit(5000, status);
+        std::filesystem::remove_all(runtimePath);
+    }
 }
 
 bool BenchRun::Start() {
@@ -116,8 +132,16 @@ bool BenchRun::Start() {
     const std::string path = simulator.Output().substr(0, end - 1);
 
     launchedMs = MonotonicMs();
-    if (!emulator.Start({display.emulatorPath, path},
-                        {display.server.EnvEntry(), "FM77AV_SEND_TIMES=" + sendTimesPath})) {
+    const std::string sendTimes = "FM77AV_SEND_TIMES=" + sendTimesPath;
+    const bool started =
+        keyboard.empty()
+            ? emulator.Start({display.emulatorPath, path}, {display.server.EnvEntry(), sendTimes})
+            : emulator.Start({"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "--",
+                              display.emulatorPath, "--headless", "--keyboard", keyboard, path},
+                             // Its type socket in a folder of its own, apart from a service
+                             // that may run on this machine.
+                             {sendTimes, "RUNTIME_DIRECTORY=" + runtimePath});
+    if (!started) {
         failure = "the program did not start";
         return false;
     }
@@ -130,6 +154,10 @@ bool BenchRun::WaitReady(int timeoutMs) {
         return false;
     }
     readyMs = MonotonicMs();
+    if (!keyboard.empty()) {
+        ParseNewLines();
+        return true;
+    }
     window = display.server.FindWindow("Main Window", 10000);
     if (window == 0) {
         failure = "no window \"Main Window\"";

@@ -48,7 +48,9 @@ struct BenchDisplay {
 
 class BenchRun {
   public:
-    BenchRun(BenchDisplay& display, bool pulseDevice);
+    // With `headlessKeyboard`, the program runs --headless with no display, reading that FIFO
+    // as its keyboard.
+    BenchRun(BenchDisplay& display, bool pulseDevice, std::string headlessKeyboard = "");
     ~BenchRun();
     // Starts the simulator; then the program, noting when it was launched.
     bool Start();
@@ -78,10 +80,12 @@ class BenchRun {
 
     BenchDisplay& display;
     bool pulse;
+    std::string keyboard;
     ChildProcess simulator;
     ChildProcess emulator;
     unsigned long window = 0;
     size_t parsed = 0;
     std::vector<TimedLine> lines;
     std::string sendTimesPath;
+    std::string runtimePath;  // --headless's type socket folder
 };

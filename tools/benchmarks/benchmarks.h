@@ -13,5 +13,11 @@ bool BenchRigFloor(BenchDisplay& display, int samples, Summary& floor);
 // measured); gaps of queued events; gaps of held-key repeats.
 bool BenchLatencyAndPacing(BenchDisplay& display, bool pulseDevice, int samples,
                            const Summary* floor);
+// --headless: the same records taken by a bare relay from a FIFO to a pseudo-terminal, the
+// least that rig takes (fills `floor`); then a kernel keyboard's event (through a FIFO) to the
+// code at the transceiver, also as the part above that floor.
+bool BenchHeadlessFloor(int samples, Summary& floor);
+bool BenchHeadlessLatency(BenchDisplay& display, bool pulseDevice, int samples,
+                          const Summary* floor);
 // A 500-character text typed by PASTE, against the schedule of one step per 50 ms.
 bool BenchTyping(BenchDisplay& display, bool pulseDevice);

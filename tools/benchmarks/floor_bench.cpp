@@ -18,43 +18,11 @@
 #include <thread>
 #include <vector>
 
+#include "bench_line.h"
 #include "bench_report.h"
 #include "benchmarks.h"
 
 namespace {
-
-void UseFifoPriority(int priority) {
-    sched_param parameter{};
-    parameter.sched_priority = priority;
-    pthread_setschedparam(pthread_self(), SCHED_FIFO, &parameter);  // where the system allows
-}
-
-struct Pty {
-    int master = -1;
-    int slave = -1;
-    bool Open() {
-        master = posix_openpt(O_RDWR | O_NOCTTY);
-        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
-            return false;
-        }
-        const char* name = ptsname(master);
-        slave = name != nullptr ? open(name, O_RDWR | O_NOCTTY) : -1;
-        termios mode{};
-        if (slave < 0 || tcgetattr(slave, &mode) != 0) {
-            return false;
-        }
-        cfmakeraw(&mode);
-        return tcsetattr(slave, TCSANOW, &mode) == 0;
-    }
-    ~Pty() {
-        if (slave >= 0) {
-            close(slave);
-        }
-        if (master >= 0) {
-            close(master);
-        }
-    }
-};
 
 // The bare client: one window; each key press becomes one byte on the line, nothing else.
 class BareClient {
@@ -112,39 +80,6 @@ class BareClient {
     int line;
     int stop[2] = {-1, -1};
     std::atomic<double> lastKeySeen{0};
-    std::thread thread;
-};
-
-// The far end of the line, stamping each arrival as the simulator does.
-class Receiver {
-  public:
-    explicit Receiver(int masterFd) : master(masterFd) {
-        thread = std::thread([this] { Run(); });
-    }
-    ~Receiver() {
-        done = true;
-        thread.join();
-    }
-    int Count() const { return count; }
-    double LastArrival() const { return lastArrival; }
-
-  private:
-    void Run() {
-        UseFifoPriority(2);
-        while (!done) {
-            pollfd waiting{master, POLLIN, 0};
-            char buffer[64];
-            if (poll(&waiting, 1, 20) > 0 && read(master, buffer, sizeof buffer) > 0) {
-                lastArrival = MonotonicMs();
-                ++count;
-            }
-        }
-    }
-
-    int master;
-    std::atomic<bool> done{false};
-    std::atomic<int> count{0};
-    std::atomic<double> lastArrival{0};
     std::thread thread;
 };
 

@@ -1,7 +1,9 @@
 // fm77av-bench: runs the real program under its own Xvfb display against the simulated
 // transceiver and prints start-up time, key latency, pacing and typing time against their
 // budgets. Exit status 0 when every budget held, 1 when one did not, 2 when a run failed.
-//   fm77av-bench [startup] [latency] [typing] [--code | --pulse] [--runs N] [--samples N]
+// headless measures --headless's latency from a kernel keyboard's event instead (no display).
+//   fm77av-bench [startup] [latency] [typing] [headless] [--code | --pulse] [--runs N]
+//                [--samples N]
 //                [--emulator PROGRAM]   (default: the fm77av-keyboard of this build) [--load]
 //                [--confirm-delay MS]
 // --load runs one busy loop per core beside the programs, for the figures under full load.
@@ -19,7 +21,7 @@
 
 int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    bool startup = false, latency = false, typing = false;
+    bool startup = false, latency = false, typing = false, headless = false;
     std::vector<bool> kinds = {false, true};  // code device, pulse device
     int runs = 5, samples = 300;
     bool load = false;
@@ -33,6 +35,8 @@ int main(int argc, char** argv) {
             latency = true;
         } else if (argument == "typing") {
             typing = true;
+        } else if (argument == "headless") {
+            headless = true;
         } else if (argument == "--code") {
             kinds = {false};
         } else if (argument == "--pulse") {
@@ -49,14 +53,15 @@ int main(int argc, char** argv) {
             samples = std::max(10, std::atoi(argv[++i]));
         } else {
             std::fprintf(stderr,
-                         "Usage: fm77av-bench [startup] [latency] [typing] [--code | --pulse]"
+                         "Usage: fm77av-bench [startup] [latency] [typing] [headless]"
+                         " [--code | --pulse]"
                          " [--runs N] [--samples N] [--emulator PROGRAM] [--load]"
                          " [--confirm-delay MS]\n");
             return 2;
         }
     }
-    if (!startup && !latency && !typing) {
-        startup = latency = typing = true;
+    if (!startup && !latency && !typing && !headless) {
+        startup = latency = typing = headless = true;
     }
 
     BenchDisplay display;
@@ -64,7 +69,8 @@ int main(int argc, char** argv) {
         display.emulatorPath = emulator;
     }
     display.confirmDelayMs = confirmDelayMs;
-    if (!display.Start()) {
+    // --headless alone needs no display.
+    if ((startup || latency || typing) && !display.Start()) {
         std::fprintf(stderr, "fm77av-bench: no Xvfb display with the XTest extension\n");
         return 2;
     }
@@ -75,6 +81,8 @@ int main(int argc, char** argv) {
     bool met = true;
     Summary floor;
     const bool floorMeasured = latency && BenchRigFloor(display, samples, floor);
+    Summary headlessFloor;
+    const bool headlessFloorMeasured = headless && BenchHeadlessFloor(samples, headlessFloor);
     for (bool pulse : kinds) {
         if (startup) {
             met = BenchStartup(display, pulse, runs) && met;
@@ -86,6 +94,11 @@ int main(int argc, char** argv) {
         }
         if (typing) {
             met = BenchTyping(display, pulse) && met;
+        }
+        if (headless) {
+            met = BenchHeadlessLatency(display, pulse, samples,
+                                       headlessFloorMeasured ? &headlessFloor : nullptr) &&
+                  met;
         }
     }
     std::printf("\n%s\n", met ? "every budget held" : "a budget was missed (or a run failed)");

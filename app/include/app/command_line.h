@@ -7,8 +7,18 @@
 #include <vector>
 
 #include "app/type_command.h"
+#include "keyboard/keyboard_translator.h"
 
 enum class ProgramAction { Window, Headless, List, Type, Decode, ShowHelp, ShowVersion };
+
+// --headless's keyboards: the kernel's, each one the system has (or those named), grabbed
+// from the console, their characters made on a layout.
+struct HeadlessOptions {
+    std::vector<std::string> keyboards;  // --keyboard PATH, in order; empty: every keyboard
+    bool grab = true;                    // --no-grab: false
+    std::string layout;                  // --layout LAYOUT[:VARIANT]; empty: the system's
+    TranslationMode mode = TranslationMode::Translation;  // --mode
+};
 
 struct CommandLine {
     ProgramAction action = ProgramAction::Window;
@@ -16,6 +26,7 @@ struct CommandLine {
     std::vector<std::string> devices;  // as given; empty arguments are dropped
     TypeCommandOptions typing;         // path, --basic and -v; devices are filled in by main()
     std::string decodePath;
+    HeadlessOptions headless;
 };
 
 struct ParsedCommandLine {

@@ -1,11 +1,12 @@
 // The one console sink: every event of the serial port, the link, the keyboard emulation, the
-// window's platform layer and the application becomes the line the program has always printed for
-// it, in the order the events come. Traffic lines (each typed character, the bytes sent and
-// received, pulse trains, the heartbeat) are left out while the console is quiet (-q); the rest is
-// printed always. Text from outside (device paths, device bytes, typed characters, file names) is
-// shown escaped. The parts' lines are written in console_sink.cpp, the application's in
-// app_console_lines.cpp, those of typing handed to a running instance in
-// type_service_console_lines.cpp.
+// window's platform layer, the application, the kernel keyboards' front end and the type
+// socket becomes the line the program has always printed for it, in the order the events come.
+// Traffic lines (each typed character, the bytes sent and received, pulse trains, the
+// heartbeat) are left out while the console is quiet (-q); the rest is printed always. Text
+// from outside (device paths, device bytes, typed characters, file names) is shown escaped. The
+// parts' lines are written in console_sink.cpp, the application's in app_console_lines.cpp, the
+// kernel keyboards' in headless_console_lines.cpp, those of typing handed to a running
+// instance in type_service_console_lines.cpp.
 #pragma once
 
 #include <functional>
@@ -13,6 +14,7 @@
 
 #include "app/app_events.h"
 #include "events/event_channel.h"
+#include "headless/headless_events.h"
 #include "irlink/link_events.h"
 #include "keyboard/keyboard_events.h"
 #include "serial/serial_events.h"
@@ -33,6 +35,7 @@ ConsoleText ConsoleTextOf(const LinkEvent& event);
 ConsoleText ConsoleTextOf(const KeyboardEvent& event);
 ConsoleText ConsoleTextOf(const WindowEvent& event);
 ConsoleText ConsoleTextOf(const AppEvent& event);
+ConsoleText ConsoleTextOf(const HeadlessEvent& event);
 ConsoleText ConsoleTextOf(const TypeServiceEvent& event);
 
 struct ConsoleSinkOptions {
@@ -65,5 +68,6 @@ class ConsoleSink {
     EventChannel<KeyboardEvent>::Subscription keyboard;
     EventChannel<WindowEvent>::Subscription window;
     EventChannel<AppEvent>::Subscription app;
+    EventChannel<HeadlessEvent>::Subscription headless;
     EventChannel<TypeServiceEvent>::Subscription typeService;
 };

@@ -1,0 +1,305 @@
+// The front end's keyboards coming and going, their grab and their lights, through a platform
+// of the test's own whose keyboards are pipes: the system's side (libudev, the ioctls) cannot
+// run on a machine without input devices, the decisions can.
+#include "headless_front_end.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <linux/input-event-codes.h>
+#include <unistd.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "headless/headless_events.h"
+#include "keyboard_app_fixture.h"
+#include "support/event_recorder.h"
+#include "support/pseudo_terminal.h"
+
+namespace {
+
+class FakePlatform : public KeyboardPlatform {
+  public:
+    ~FakePlatform() override {
+        for (auto& [path, fd] : writers) {
+            close(fd);
+        }
+    }
+    std::vector<KeyboardDevice> ListKeyboards() override { return listed; }
+    bool StartMonitor() override { return monitoring = monitorWorks; }
+    int MonitorHandle() const override { return -1; }
+    std::vector<KeyboardChange> ReadChanges() override { return std::exchange(changes, {}); }
+    OpenedKeyboard Open(const std::string& path) override {
+        if (present.count(path) == 0) {
+            return {-1, "", "No such file or directory"};
+        }
+        int ends[2];
+        EXPECT_EQ(pipe2(ends, O_NONBLOCK), 0);
+        writers[path] = ends[1];
+        pathOf[ends[0]] = path;
+        return {ends[0], "Test keyboard", ""};
+    }
+    void Close(int fd) override {
+        close(fd);
+        pathOf.erase(fd);
+    }
+    GrabResult Grab(int fd, bool on, std::string& reason) override {
+        grabs.push_back({pathOf[fd], on});
+        if (refuseGrab) {
+            reason = "Device or resource busy";
+            return GrabResult::Failed;
+        }
+        return on && keysDown ? GrabResult::NotYet : GrabResult::Done;
+    }
+    void WriteLeds(int fd, const KeyboardLeds& leds) override {
+        lights[pathOf[fd]].push_back(leds);
+    }
+
+    // The test's side: a key event written to the keyboard at `path`, or its end.
+    void Key(const std::string& path, int code, int value) {
+        const std::vector<unsigned char> bytes =
+            EvdevReader::Record(kInputKeyEvent, static_cast<uint16_t>(code), value);
+        ASSERT_EQ(write(writers[path], bytes.data(), bytes.size()),
+                  static_cast<ssize_t>(bytes.size()));
+    }
+    void Unplug(const std::string& path) {
+        close(writers[path]);
+        writers.erase(path);
+        present.erase(path);
+    }
+
+    std::vector<KeyboardDevice> listed;
+    std::vector<KeyboardChange> changes;
+    std::set<std::string> present;
+    bool monitoring = false;
+    bool monitorWorks = true;
+    bool keysDown = false;
+    bool refuseGrab = false;
+    std::vector<std::pair<std::string, bool>> grabs;
+    std::map<std::string, std::vector<KeyboardLeds>> lights;
+
+  private:
+    std::map<std::string, int> writers;
+    std::map<int, std::string> pathOf;
+};
+
+class HeadlessFrontEndTest : public KeyboardAppTest {
+  protected:
+    void Start(HeadlessOptions options) {
+        frontEnd = std::make_unique<HeadlessFrontEnd>(app->app, platform, layout, options);
+        frontEnd->Start();
+    }
+    void TearDown() override {
+        frontEnd.reset();
+        KeyboardAppTest::TearDown();
+    }
+    void Turn() {
+        frontEnd->TakeInput(app->app);
+        frontEnd->Show(app->app);
+    }
+    template <typename Event>
+    std::vector<Event> Said() const {
+        return said.All<Event>();
+    }
+
+    FakePlatform platform;
+    const XkbLayout layout{{"us", ""}};
+    std::unique_ptr<HeadlessFrontEnd> frontEnd;
+    EventRecorder<HeadlessEvent> said;
+};
+
+using namespace HeadlessEvents;
+
+TEST_F(HeadlessFrontEndTest, ANamedKeyboardIsTriedUntilItComesAndAgainAfterItGoes) {
+    HeadlessOptions options;
+    options.keyboards = {"/dev/input/by-id/kbd"};
+    options.mode = TranslationMode::Direct;
+    Start(options);
+    EXPECT_FALSE(platform.monitoring);
+    EXPECT_EQ(
+        Said<KeyboardNotOpened>(),
+        (std::vector<KeyboardNotOpened>{{"/dev/input/by-id/kbd", "No such file or directory"}}));
+    const int64_t retry = frontEnd->NextDueTime();
+    EXPECT_EQ(retry, TwNow() + HeadlessFrontEnd::kReopenMs * kTwTicksPerMs);
+    // Missing at the next try too: said once only.
+    TwSetDrivenClock(retry);
+    Turn();
+    EXPECT_EQ(Said<KeyboardNotOpened>().size(), 1u);
+
+    platform.present.insert("/dev/input/by-id/kbd");
+    TwSetDrivenClock(frontEnd->NextDueTime());
+    Turn();
+    ASSERT_EQ(Said<KeyboardOpened>(),
+              (std::vector<KeyboardOpened>{{"/dev/input/by-id/kbd", "Test keyboard"}}));
+    EXPECT_EQ(frontEnd->NextDueTime(), 0);
+
+    // Unplugged with a key down: the key is let go, and the keyboard is tried again.
+    platform.Key("/dev/input/by-id/kbd", KEY_A, 1);
+    Turn();
+    EXPECT_EQ(Held(), std::vector<Fm77avKey>{Fm77av::A});
+    platform.Unplug("/dev/input/by-id/kbd");
+    Turn();
+    EXPECT_TRUE(Held().empty());
+    EXPECT_EQ(Events().back(), -Fm77av::A);
+    EXPECT_EQ(Said<KeyboardLost>(), (std::vector<KeyboardLost>{{"/dev/input/by-id/kbd"}}));
+    EXPECT_EQ(frontEnd->OpenKeyboards(), 0u);
+    EXPECT_EQ(frontEnd->NextDueTime(), TwNow() + HeadlessFrontEnd::kReopenMs * kTwTicksPerMs);
+    TwSetDrivenClock(frontEnd->NextDueTime());
+    Turn();
+    EXPECT_EQ(Said<KeyboardNotOpened>().size(), 2u);  // missing again: said again
+}
+
+TEST_F(HeadlessFrontEndTest, EveryKeyboardTheSystemHasAndEachOnePluggedInLater) {
+    platform.listed = {{"/dev/input/event3"}, {"/dev/input/event7"}};
+    platform.present = {"/dev/input/event3"};
+    Start({});
+    EXPECT_TRUE(platform.monitoring);
+    EXPECT_EQ(Said<KeyboardOpened>().size(), 1u);
+    EXPECT_EQ(Said<KeyboardNotOpened>().size(), 1u);
+
+    platform.present.insert("/dev/input/event9");
+    platform.changes = {{true, "/dev/input/event9"}, {true, "/dev/input/event3"}};
+    Turn();
+    EXPECT_EQ(frontEnd->OpenKeyboards(), 2u);  // event3 is not opened twice
+    platform.Key("/dev/input/event9", KEY_LEFTSHIFT, 1);
+    Turn();
+    platform.changes = {{false, "/dev/input/event9"}};
+    Turn();
+    EXPECT_EQ(frontEnd->OpenKeyboards(), 1u);
+    EXPECT_EQ(Said<KeyboardLost>(), (std::vector<KeyboardLost>{{"/dev/input/event9"}}));
+    EXPECT_TRUE(Held().empty());
+    // Nobody retries what the monitor follows.
+    EXPECT_EQ(frontEnd->NextDueTime(), 0);
+}
+
+TEST_F(HeadlessFrontEndTest, NoKeyboardAtAllIsSaidAndWaitedFor) {
+    Start({});
+    EXPECT_EQ(Said<NoKeyboardYet>().size(), 1u);
+    EXPECT_EQ(Said<HotplugNotFollowed>().size(), 0u);
+    EXPECT_EQ(frontEnd->NextDueTime(), 0);
+}
+
+TEST_F(HeadlessFrontEndTest, AMonitorThatDoesNotStartIsSaid) {
+    platform.monitorWorks = false;
+    Start({});
+    EXPECT_EQ(Said<HotplugNotFollowed>().size(), 1u);
+}
+
+TEST_F(HeadlessFrontEndTest, GrabbedWhenNoKeyIsDownLetGoAndGrabbedAgainByTheChord) {
+    platform.listed = {{"k"}};
+    platform.present = {"k"};
+    platform.keysDown = true;  // the Enter that started the program, still down
+    Start({});
+    EXPECT_EQ(platform.grabs, (std::vector<std::pair<std::string, bool>>{{"k", true}}));
+    platform.keysDown = false;
+    Turn();
+    EXPECT_EQ(platform.grabs.size(), 2u);  // tried again, now done
+    Turn();
+    EXPECT_EQ(platform.grabs.size(), 2u);
+
+    platform.Key("k", KEY_SCROLLLOCK, 1);
+    platform.Key("k", KEY_G, 1);
+    Turn();
+    EXPECT_EQ(platform.grabs.back(), (std::pair<std::string, bool>{"k", false}));
+    EXPECT_EQ(Said<ChordTaken>(), (std::vector<ChordTaken>{{Chord::Grab, false}}));
+    platform.Key("k", KEY_G, 0);
+    platform.Key("k", KEY_G, 1);
+    Turn();
+    EXPECT_EQ(platform.grabs.back(), (std::pair<std::string, bool>{"k", true}));
+}
+
+TEST_F(HeadlessFrontEndTest, NoGrabLeavesTheKeyboardsAndARefusedGrabIsSaid) {
+    platform.listed = {{"k"}};
+    platform.present = {"k"};
+    HeadlessOptions options;
+    options.grab = false;
+    Start(options);
+    EXPECT_TRUE(platform.grabs.empty());
+    frontEnd.reset();
+    EXPECT_TRUE(platform.grabs.empty());
+
+    platform.refuseGrab = true;
+    Start({});
+    EXPECT_EQ(Said<KeyboardNotGrabbed>(),
+              (std::vector<KeyboardNotGrabbed>{{"k", "Device or resource busy"}}));
+}
+
+TEST_F(HeadlessFrontEndTest, TheLightsAreWrittenWhenTheyChangeAndToEachNewKeyboard) {
+    platform.listed = {{"k"}};
+    platform.present = {"k", "k2"};
+    Start({});
+    Turn();
+    Turn();
+    ASSERT_EQ(platform.lights["k"], std::vector<KeyboardLeds>{KeyboardLeds{}});
+    platform.Key("k", KEY_SCROLLLOCK, 1);
+    platform.Key("k", KEY_C, 1);
+    Turn();
+    EXPECT_EQ(platform.lights["k"].back(), (KeyboardLeds{true, false, false}));
+    platform.Key("k", KEY_K, 1);
+    Turn();
+    EXPECT_EQ(platform.lights["k"].back(), (KeyboardLeds{true, true, false}));
+    platform.changes = {{true, "k2"}};
+    Turn();
+    EXPECT_EQ(platform.lights["k2"], std::vector<KeyboardLeds>{(KeyboardLeds{true, true, false})});
+    EXPECT_EQ(platform.lights["k"].size(), 3u);
+    // A new connection cannot know the FM77AV's locks: both are taken as off.
+    PseudoTerminal line;
+    SetPortCandidates({line.SlavePath()});
+    app->Start();
+    EXPECT_EQ(frontEnd->Leds(), KeyboardLeds{});
+}
+
+TEST_F(HeadlessFrontEndTest, TheLostDeviceBlinksNumLockOnTheClock) {
+    platform.listed = {{"k"}};
+    platform.present = {"k"};
+    Start({});
+    EXPECT_EQ(frontEnd->NextDueTime(), 0);
+    EmitEvent<AppEvent>(AppEvents::LostDevice{1, "/dev/ttyUSB0"});
+    const int64_t first = frontEnd->NextDueTime();
+    ASSERT_NE(first, 0);
+    const bool before = frontEnd->Leds().num;
+    TwSetDrivenClock(first);
+    EXPECT_NE(frontEnd->Leds().num, before);
+    EXPECT_EQ(frontEnd->NextDueTime(), first + kLostBlinkMs * kTwTicksPerMs);
+    EmitEvent<AppEvent>(AppEvents::DeviceBack{"/dev/ttyUSB0"});
+    EXPECT_EQ(frontEnd->NextDueTime(), 0);
+    EXPECT_FALSE(frontEnd->Leds().num);  // connecting again
+}
+
+TEST(KeyboardLeds, TheLinkDecidesNumLockTheLocksTheirOwnLights) {
+    const int64_t half = kLostBlinkMs * kTwTicksPerMs;
+    struct Case {
+        bool caps, kana;
+        LinkLight link;
+        int64_t now;
+        KeyboardLeds leds;
+        int64_t next;
+    };
+    const Case cases[] = {
+        {false, false, LinkLight::Connecting, 5, {false, false, false}, 0},
+        {true, false, LinkLight::Ready, 5, {true, false, true}, 0},
+        {false, true, LinkLight::Ready, 5, {false, true, true}, 0},
+        {false, false, LinkLight::Lost, 0, {false, false, true}, half},
+        {false, false, LinkLight::Lost, half - 1, {false, false, true}, half},
+        {false, false, LinkLight::Lost, half, {false, false, false}, 2 * half},
+        {true, true, LinkLight::Lost, 2 * half + 3, {true, true, true}, 3 * half},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.now);
+        EXPECT_EQ(DecideLeds(c.caps, c.kana, c.link, c.now), c.leds);
+        EXPECT_EQ(NextLedChange(c.link, c.now), c.next);
+    }
+}
+
+TEST_F(HeadlessFrontEndTest, TheModeAskedForIsTheStartingModeOfEveryConnection) {
+    HeadlessOptions options;
+    options.mode = TranslationMode::Rkana;
+    Start(options);
+    EXPECT_EQ(app->Translator().Mode(), TranslationMode::Rkana);
+    app->Translator().SetMode(TranslationMode::Direct);
+    EmitEvent<AppEvent>(AppEvents::EmulationReset{});
+    EXPECT_EQ(app->Translator().Mode(), TranslationMode::Rkana);
+}
+
+}  // namespace

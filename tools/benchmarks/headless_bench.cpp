@@ -1,0 +1,221 @@
+// --headless's key latency: a kernel keyboard's event (written to the FIFO the program reads
+// as its keyboard, the same records a keyboard's device gives) to the code at the transceiver;
+// and the rig's floor for it, a bare relay that writes one byte to a pseudo-terminal for each
+// key press it reads from such a FIFO.
+#include <fcntl.h>
+#include <linux/input-event-codes.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench_line.h"
+#include "bench_report.h"
+#include "benchmarks.h"
+
+namespace {
+
+// The letters a..z by their kernel key codes, as the simulator names their keys.
+struct Letter {
+    uint16_t code;
+    char name;
+};
+constexpr Letter kLetters[] = {
+    {KEY_A, 'A'}, {KEY_B, 'B'}, {KEY_C, 'C'}, {KEY_D, 'D'}, {KEY_E, 'E'}, {KEY_F, 'F'},
+    {KEY_G, 'G'}, {KEY_H, 'H'}, {KEY_I, 'I'}, {KEY_J, 'J'}, {KEY_K, 'K'}, {KEY_L, 'L'},
+    {KEY_M, 'M'}, {KEY_N, 'N'}, {KEY_O, 'O'}, {KEY_P, 'P'}, {KEY_Q, 'Q'}, {KEY_R, 'R'},
+    {KEY_S, 'S'}, {KEY_T, 'T'}, {KEY_U, 'U'}, {KEY_V, 'V'}, {KEY_W, 'W'}, {KEY_X, 'X'},
+    {KEY_Y, 'Y'}, {KEY_Z, 'Z'},
+};
+
+struct Record {
+    timeval time;
+    uint16_t type;
+    uint16_t code;
+    int32_t value;
+};
+
+bool WriteKey(int fd, uint16_t code, int32_t value) {
+    const Record records[2] = {{{0, 0}, EV_KEY, code, value}, {{0, 0}, EV_SYN, SYN_REPORT, 0}};
+    return write(fd, records, sizeof records) == static_cast<ssize_t>(sizeof records);
+}
+
+// The writing end, once the program has opened the reading end.
+int ConnectKeyboard(const std::string& path, int timeoutMs) {
+    for (int waited = 0; waited < timeoutMs; waited += 10) {
+        const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) {
+            fcntl(fd, F_SETFL, 0);
+            return fd;
+        }
+        SleepMs(10);
+    }
+    return -1;
+}
+
+// The bare relay: each key press read from the FIFO becomes one byte on the line.
+class BareRelay {
+  public:
+    BareRelay(int keyboardFd, int lineFd) : keyboard(keyboardFd), line(lineFd) {
+        if (pipe(stop) == 0) {
+            thread = std::thread([this] { Run(); });
+        }
+    }
+    ~BareRelay() {
+        if (thread.joinable()) {
+            const char byte = 0;
+            (void)!write(stop[1], &byte, 1);
+            thread.join();
+        }
+        close(stop[0]);
+        close(stop[1]);
+    }
+    BareRelay(const BareRelay&) = delete;
+    BareRelay& operator=(const BareRelay&) = delete;
+
+  private:
+    void Run() {
+        UseFifoPriority(1);  // as the program runs where it may
+        for (;;) {
+            pollfd waiting[2] = {{keyboard, POLLIN, 0}, {stop[0], POLLIN, 0}};
+            poll(waiting, 2, -1);
+            if (waiting[1].revents != 0) {
+                return;
+            }
+            Record records[16];
+            const ssize_t got = read(keyboard, records, sizeof records);
+            for (ssize_t i = 0; i < got / static_cast<ssize_t>(sizeof(Record)); ++i) {
+                if (records[i].type == EV_KEY && records[i].value == 1) {
+                    (void)!write(line, "k", 1);
+                }
+            }
+        }
+    }
+
+    int keyboard;
+    int line;
+    int stop[2] = {-1, -1};
+    std::thread thread;
+};
+
+// Taps letters 20 to 35 ms apart into `keyboard`; the time from each press written until
+// `arrived` says it came, by `arrival`.
+template <typename CountFn, typename ArrivalFn>
+bool Tap(int keyboard, int samples, std::vector<double>& latencies, CountFn count,
+         ArrivalFn arrival) {
+    std::mt19937 random(12345);
+    std::uniform_real_distribution<double> pause(20.0, 35.0);
+    const int warmUp = 3;
+    for (int i = 0; i < warmUp + samples; ++i) {
+        const Letter& letter = kLetters[i % 26];
+        const size_t before = count();
+        const double sent = MonotonicMs();
+        if (!WriteKey(keyboard, letter.code, 1) || !WriteKey(keyboard, letter.code, 0)) {
+            std::printf("  tap %d: the keyboard could not be written\n", i);
+            return false;
+        }
+        double arrived = 0;
+        if (!arrival(i, before, arrived)) {
+            return false;
+        }
+        if (i >= warmUp) {
+            latencies.push_back(arrived - sent);
+        }
+        SleepMs(pause(random));
+    }
+    return true;
+}
+
+}  // namespace
+
+bool BenchHeadlessFloor(int samples, Summary& floor) {
+    std::printf("\nthe --headless rig's floor: a bare relay from a FIFO to a line, %d samples\n",
+                samples);
+    Pty line;
+    int ends[2];
+    if (!line.Open() || pipe(ends) != 0) {
+        std::printf("  failed: no pseudo-terminal or pipe\n");
+        return false;
+    }
+    std::vector<double> latencies;
+    bool ok = false;
+    {
+        Receiver receiver(line.master);
+        BareRelay relay(ends[0], line.slave);
+        ok = Tap(
+            ends[1], samples, latencies, [&] { return static_cast<size_t>(receiver.Count()); },
+            [&](int i, size_t before, double& arrived) {
+                const double until = MonotonicMs() + 3000;
+                while (static_cast<size_t>(receiver.Count()) == before && MonotonicMs() < until) {
+                    SleepMs(0.05);
+                }
+                if (static_cast<size_t>(receiver.Count()) == before) {
+                    std::printf("  tap %d: no byte arrived\n", i);
+                    return false;
+                }
+                arrived = receiver.LastArrival();
+                return true;
+            });
+    }
+    close(ends[0]);
+    close(ends[1]);
+    if (ok) {
+        floor = Summarize(latencies);
+        PrintSummary("key event to byte", floor);
+    }
+    return ok;
+}
+
+bool BenchHeadlessLatency(BenchDisplay& display, bool pulseDevice, int samples,
+                          const Summary* floor) {
+    std::printf("\n--headless key latency, %s device, %d samples\n", pulseDevice ? "pulse" : "code",
+                samples);
+    const std::string fifo = "/tmp/fm77av-bench-keyboard-" + std::to_string(getpid());
+    unlink(fifo.c_str());
+    if (mkfifo(fifo.c_str(), 0600) != 0) {
+        std::printf("  failed: no FIFO at %s\n", fifo.c_str());
+        return false;
+    }
+    BenchRun run(display, pulseDevice, fifo);
+    const int keyboard = run.Start() && run.WaitReady(20000) ? ConnectKeyboard(fifo, 10000) : -1;
+    unlink(fifo.c_str());  // both ends are open, or it failed
+    if (keyboard < 0) {
+        std::printf("  failed: %s\n", run.failure.empty() ? "the program did not open its keyboard"
+                                                          : run.failure.c_str());
+        return false;
+    }
+    std::vector<double> latencies;
+    const bool ok = Tap(
+        keyboard, samples, latencies, [&] { return run.KeyEvents().size(); },
+        [&](int i, size_t before, double& arrived) {
+            if (!run.WaitForKeyEvents(before + 2, 3000)) {
+                std::printf("  tap %d: no key events arrived\n", i);
+                return false;
+            }
+            const TimedLine press = run.KeyEvents()[before];
+            const std::string expected = std::string("press ") + kLetters[i % 26].name;
+            if (press.text != expected) {
+                std::printf("  tap %d: expected \"%s\", got \"%s\"\n", i, expected.c_str(),
+                            press.text.c_str());
+                return false;
+            }
+            arrived = press.ms;
+            return true;
+        });
+    close(keyboard);
+    if (!ok) {
+        return false;
+    }
+    const Summary summary = Summarize(latencies);
+    PrintSummary("kernel key event to code", summary);
+    if (floor != nullptr) {
+        std::printf("  above the rig's floor: median %.3f ms, 99th percentile %.3f ms\n",
+                    summary.median - floor->median, summary.p99 - floor->p99);
+    }
+    return Verdict("median latency", summary.median, true, 0.2, "ms");
+}
