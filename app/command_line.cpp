@@ -2,6 +2,8 @@
 
 #include <getopt.h>
 
+#include <string>
+
 #include "console/console_escape.h"
 
 namespace {
@@ -16,14 +18,21 @@ enum LongOnly : int {
     kDecode,
     kVersion,
     kHeadless,
+    kWeb,
 };
 
 const option kLongOptions[] = {
-    {"list", no_argument, nullptr, kList},         {"type", required_argument, nullptr, kType},
-    {"basic", no_argument, nullptr, kBasic},       {"decode", required_argument, nullptr, kDecode},
-    {"verbose", no_argument, nullptr, 'v'},        {"quiet", no_argument, nullptr, 'q'},
-    {"help", no_argument, nullptr, 'h'},           {"version", no_argument, nullptr, kVersion},
-    {"headless", no_argument, nullptr, kHeadless}, {nullptr, 0, nullptr, 0},
+    {"list", no_argument, nullptr, kList},
+    {"type", required_argument, nullptr, kType},
+    {"basic", no_argument, nullptr, kBasic},
+    {"decode", required_argument, nullptr, kDecode},
+    {"verbose", no_argument, nullptr, 'v'},
+    {"quiet", no_argument, nullptr, 'q'},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, kVersion},
+    {"headless", no_argument, nullptr, kHeadless},
+    {"web", required_argument, nullptr, kWeb},
+    {nullptr, 0, nullptr, 0},
 };
 
 // The leading ':' makes getopt tell a missing argument (':') from an unknown option ('?');
@@ -84,6 +93,13 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
                 break;
             case kBasic:
                 line.typing.basic = true;
+                break;
+            case kWeb:
+                if (!ParseWebAddress(optarg, line.webAddress, line.webPort)) {
+                    parsed.error = Failure("option '--web' needs [ADDRESS:]PORT, not '" +
+                                           EscapeForConsole(optarg) + "'");
+                    return parsed;
+                }
                 break;
             case kType:
             case kDecode:
@@ -149,15 +165,47 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
         parsed.error = std::string(kProgram) + ": --basic and -v go with --type (see --help)\n";
         return parsed;
     }
+    if (line.webPort != 0 && line.action != ProgramAction::Window &&
+        line.action != ProgramAction::Headless && line.action != ProgramAction::ShowHelp &&
+        line.action != ProgramAction::ShowVersion) {
+        parsed.error = std::string(kProgram) + ": --web goes with the window or --headless\n";
+        return parsed;
+    }
     parsed.ok = true;
     return parsed;
 }
 
+bool ParseWebAddress(const std::string& text, std::string& address, int& port) {
+    std::string host = "127.0.0.1";
+    std::string number = text;
+    const size_t colon = text.rfind(':');
+    if (colon != std::string::npos) {
+        host = text.substr(0, colon);
+        number = text.substr(colon + 1);
+        if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
+            host = host.substr(1, host.size() - 2);
+        } else if (host.empty() || host.find_first_of(":[]") != std::string::npos) {
+            return false;
+        }
+    }
+    if (number.empty() || number.size() > 5 ||
+        number.find_first_not_of("0123456789") != std::string::npos) {
+        return false;
+    }
+    const int value = std::stoi(number);
+    if (value < 1 || value > 65535) {
+        return false;
+    }
+    address = host;
+    port = value;
+    return true;
+}
+
 const char* UsageText() {
-    return "Usage: fm77av-keyboard [-q] [DEVICE...]\n"
+    return "Usage: fm77av-keyboard [-q] [--web [ADDRESS:]PORT] [DEVICE...]\n"
            "       fm77av-keyboard --list [DEVICE...]\n"
            "       fm77av-keyboard --type FILE [--basic] [-v] [DEVICE...]\n"
-           "       fm77av-keyboard --headless [-q] [DEVICE...]\n"
+           "       fm77av-keyboard --headless [-q] [--web [ADDRESS:]PORT] [DEVICE...]\n"
            "       fm77av-keyboard --decode FILE\n"
            "Stands in for the FM77AV's infrared keyboard: while the window has the focus,\n"
            "the PC keyboard is sent to the FM77AV through an infrared transceiver on a\n"
@@ -167,6 +215,12 @@ const char* UsageText() {
            "                 several, the last one is tried first. Without any, the\n"
            "                 system's serial ports are tried.\n"
            "  --headless     no window and no display: run until SIGTERM or Ctrl+C\n"
+           "  --web [ADDRESS:]PORT\n"
+           "                 serve the control panel as a web page and a JSON API at\n"
+           "                 ADDRESS (127.0.0.1 when left out; 0.0.0.0 for the network),\n"
+           "                 with the window or --headless; the login link, with its\n"
+           "                 access token, is printed at start:\n"
+           "                   fm77av-keyboard --headless --web 0.0.0.0:8077\n"
            "  --list         print the serial devices that would be tried, numbered as on\n"
            "                 the panel, and whether they can be opened, then exit (no\n"
            "                 window):\n"

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,9 @@
 #include "events/event_channel.h"
 #include "serial/serial_port.h"
 #include "window/tw.h"
+#ifdef FM77AV_WEB_PANEL
+#include "web/web_front_end.h"
+#endif
 
 namespace {
 
@@ -43,6 +47,39 @@ void RecordSendTimesIfAsked(IrLink& link) {
         std::fflush(file);
     });
 }
+
+// The web panel when --web asked for it: started, or nullptr with the reason said.
+class WebPanel {
+  public:
+    // False when it was asked for and cannot be served.
+    bool Start(const CommandLine& line) {
+        if (line.webPort == 0) {
+            return true;
+        }
+#ifdef FM77AV_WEB_PANEL
+        frontEnd =
+            std::make_unique<WebFrontEnd>(WebPanelOptions{line.webAddress, line.webPort, ""});
+        return frontEnd->Start();
+#else
+        EmitEvent<AppEvent>(AppEvents::WebPanelNotStarted{"this build has no web panel"});
+        return false;
+#endif
+    }
+    // The front ends with this one added, when it runs.
+    std::vector<FrontEnd*> With(std::vector<FrontEnd*> others) const {
+#ifdef FM77AV_WEB_PANEL
+        if (frontEnd) {
+            others.push_back(frontEnd.get());
+        }
+#endif
+        return others;
+    }
+
+  private:
+#ifdef FM77AV_WEB_PANEL
+    std::unique_ptr<WebFrontEnd> frontEnd;
+#endif
+};
 
 }  // namespace
 
@@ -99,10 +136,14 @@ int main(int argc, char** argv) {
         SetPortCandidates(devices);
         KeyboardEmulatorApp app(startupDirectory);
         RecordSendTimesIfAsked(app.Link());
+        WebPanel web;
+        if (!web.Start(line)) {
+            return 1;
+        }
         app.Start();
         CatchConsoleInterruptsForTheLoop();
         std::printf("%s\n", TwUseRealTimeScheduling().c_str());
-        RunApp(app, {});
+        RunApp(app, web.With({}));
         return 0;
     }
 
@@ -114,6 +155,10 @@ int main(int argc, char** argv) {
     KeyboardEmulatorApp app(startupDirectory);
     WindowFrontEnd window(app);
     RecordSendTimesIfAsked(app.Link());
+    WebPanel web;
+    if (!web.Start(line)) {
+        return 1;
+    }
     app.Start();
     window.Start();
 
@@ -123,6 +168,6 @@ int main(int argc, char** argv) {
 
     // Pacing holds under load only when the loop is woken on time.
     std::printf("%s\n", TwUseRealTimeScheduling().c_str());
-    RunApp(app, {&window});
+    RunApp(app, web.With({&window}));
     return 0;
 }

@@ -56,7 +56,11 @@ class KeyboardTranslator {
         return autoFire && std::find(previousKeyStates.begin(), previousKeyStates.end(), true) !=
                                previousKeyStates.end();
     }
-    void SetZxcSpaces(bool on) { directKeyMap.SetZxcSpaces(on); }
+    void SetZxcSpaces(bool on) {
+        zxcSpaces = on;
+        directKeyMap.SetZxcSpaces(on);
+    }
+    bool ZxcSpaces() const { return zxcSpaces; }
     void SetArrowChoice(ArrowChoice choice);
     ArrowChoice Arrows() const { return arrows; }
     const DirectKeyMap& KeyMap() const { return directKeyMap; }
@@ -94,6 +98,7 @@ class KeyboardTranslator {
     bool autoStop = false;
     bool autoFire = false;
     ArrowChoice arrows = ArrowChoice::CursorKeys;
+    bool zxcSpaces = false;
     bool breakHeld = false;
     DirectKeyMap directKeyMap;
     std::array<bool, Fm77av::LAST_KEY + 1> previousKeyStates{};
