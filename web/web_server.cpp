@@ -105,6 +105,12 @@ WebServer::WebServer(WebBridge& theBridge, const std::string& token)
     httplib::Server& s = *server;
     s.new_task_queue = [] { return new BoundedPool(kThreads); };
     s.set_payload_max_length(WebHandlers::kMaxTextBytes);
+    // cpp-httplib would share the port with any other program that asks (SO_REUSEPORT): a
+    // second copy of this program must be told the port is taken, not serve half the requests.
+    s.set_socket_options([](socket_t sock) {
+        const int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     s.set_read_timeout(5, 0);
     s.set_write_timeout(5, 0);
     s.set_keep_alive_timeout(5);
