@@ -8,8 +8,15 @@ set -u
 ROOT="$(cd "$(dirname "$0")" && pwd)"
 . "$ROOT/scripts/setup.sh"
 
-install_missing_packages "${PACKAGES[@]}" "${FUZZ_PACKAGES[@]}" ||
+install_missing_packages "${PACKAGES[@]}" "${FUZZ_PACKAGES[@]}" "${WEB_TEST_PACKAGES[@]}" ||
   { echo "Could not install the packages needed." >&2; exit 1; }
+# Playwright for the web panel's browser tests, as the lock file pins it (no browser download:
+# the tests use Debian's chromium).
+if ! command -v npm >/dev/null 2>&1; then
+  install_missing_packages nodejs npm || { echo "Could not install npm." >&2; exit 1; }
+fi
+(cd "$ROOT/tests/web/e2e" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund) ||
+  { echo "Could not install playwright-core." >&2; exit 1; }
 
 jobs="$(nproc)"
 status=0

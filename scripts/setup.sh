@@ -19,6 +19,10 @@ PACKAGES=(
 # apart so run.sh asks for nothing Debian 11 lacks (it has no libclang-rt-dev).
 FUZZ_PACKAGES=(clang libclang-rt-dev)
 
+# The web panel's browser tests (tests/web/e2e): Debian's chromium, driven by playwright-core
+# from npm (installed by test.sh with the machine's npm), and curl as a script would use the API.
+WEB_TEST_PACKAGES=(chromium curl)
+
 # The Windows build (scripts/build-windows.sh): mingw-w64 with the posix thread model, Wine to
 # run its tests, GoogleTest's sources, dpkg-dev to fetch Debian's SDL2 sources, and the X and GL
 # libraries Wine only recommends.
