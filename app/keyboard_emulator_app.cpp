@@ -48,6 +48,7 @@ void KeyboardEmulatorApp::ResetEmulation() {
     Say(AppEvents::EmulationReset{});
     keyScheduler.Reset();
     keyScheduler.TakeKanaLockAsOff();
+    keyScheduler.TakeCapsLockAsOff();
     link.Reset();
 }
 

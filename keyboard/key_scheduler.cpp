@@ -36,6 +36,8 @@ void KeyScheduler::Press(Fm77avKey code) {
     heldKeys.push_back(code);
     if (code == Fm77av::KANA) {
         kanaLockOn = !kanaLockOn;
+    } else if (code == Fm77av::CAPS) {
+        capsLockOn = !capsLockOn;
     }
 }
 

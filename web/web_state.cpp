@@ -77,6 +77,7 @@ WebState WebStateOf(const KeyboardEmulatorApp& app) {
     state.lmrSpace = translator.ZxcSpaces();
     state.arrows = ArrowsName(translator.Arrows());
     state.kanaLock = translator.KanaLockOn();
+    state.capsLock = translator.CapsLockOn();
 
     const AutoTyper& typer = app.Typer();
     state.typing = typer.IsTyping();
@@ -141,6 +142,7 @@ std::string WebStateJson(const WebState& s) {
     field("lmrSpace", Bool(s.lmrSpace));
     field("arrows", JsonString(s.arrows));
     field("kanaLock", Bool(s.kanaLock));
+    field("capsLock", Bool(s.capsLock));
     field("typing", Bool(s.typing));
     field("typed", std::to_string(s.typed));
     field("total", std::to_string(s.total));

@@ -140,4 +140,22 @@ TEST_F(KeySchedulerTest, FollowsTheKanaLock) {
     EXPECT_FALSE(scheduler.KanaLockOn());
 }
 
+// The CAPS lock the same way, apart from the KANA lock.
+TEST_F(KeySchedulerTest, FollowsTheCapsLockApartFromTheKanaLock) {
+    KeyScheduler scheduler;
+    scheduler.TypeKey(CAPS, false, false, false);
+    EXPECT_TRUE(scheduler.CapsLockOn());
+    EXPECT_FALSE(scheduler.KanaLockOn());
+    scheduler.Press(CAPS);
+    scheduler.Press(CAPS);
+    EXPECT_FALSE(scheduler.CapsLockOn());
+    scheduler.Release(CAPS);
+    scheduler.TypeKey(KANA, false, false, false);
+    EXPECT_FALSE(scheduler.CapsLockOn());
+    scheduler.TypeKey(CAPS, false, false, false);
+    scheduler.TakeCapsLockAsOff();
+    EXPECT_FALSE(scheduler.CapsLockOn());
+    EXPECT_TRUE(scheduler.KanaLockOn());
+}
+
 }  // namespace

@@ -125,7 +125,10 @@ TEST_F(WebFrontEndTest, QueuedCommandsArePerformedOnTheLoopsTurnAndShown) {
     Post(Commands::SetMode{TranslationMode::Direct});
     Post(Commands::SetZxcSpaces{true});
     Post(Commands::SetArrows{ArrowChoice::NumPad2468});
+    // In order: the stroke before the pause that would refuse it.
+    Post(Commands::StrokeKey{Fm77av::CAPS});
     Post(Commands::SetPaused{true});
+    Post(Commands::StrokeKey{Fm77av::KANA});
     // Nothing happens before the loop takes them.
     EXPECT_EQ(app->Translator().Mode(), TranslationMode::Translation);
     const WebState state = Turn();
@@ -134,6 +137,8 @@ TEST_F(WebFrontEndTest, QueuedCommandsArePerformedOnTheLoopsTurnAndShown) {
     EXPECT_TRUE(state.lmrSpace);
     EXPECT_EQ(state.arrows, "2468");
     EXPECT_TRUE(state.paused);
+    EXPECT_TRUE(state.capsLock);
+    EXPECT_FALSE(state.kanaLock);
     EXPECT_EQ(state.status, "Ready");
     EXPECT_TRUE(state.takesKeys);
     EXPECT_EQ(state.devicePath, device.SlavePath());

@@ -49,6 +49,7 @@ function show(state) {
   setChecked("autoFire", state.autoFire);
   setChecked("lmrSpace", state.lmrSpace);
   $("kanaLock").textContent = state.kanaLock ? "LOCK ON" : "LOCK OFF";
+  $("capsLock").textContent = state.capsLock ? "LOCK ON" : "LOCK OFF";
 
   const progress = $("progress");
   if (state.typing) {

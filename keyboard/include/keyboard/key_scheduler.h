@@ -42,6 +42,9 @@ class KeyScheduler {
     // Reset leaves it alone, as it leaves the FM77AV alone.
     bool KanaLockOn() const { return kanaLockOn; }
     void TakeKanaLockAsOff() { kanaLockOn = false; }
+    // The CAPS lock likewise, by the presses of CAPS.
+    bool CapsLockOn() const { return capsLockOn; }
+    void TakeCapsLockAsOff() { capsLockOn = false; }
 
     const std::deque<KeyEvent>& QueuedEvents() const { return queue; }
     const std::vector<Fm77avKey>& HeldKeys() const { return heldKeys; }
@@ -51,4 +54,5 @@ class KeyScheduler {
     std::deque<KeyEvent> queue;
     std::vector<Fm77avKey> heldKeys;
     bool kanaLockOn = false;
+    bool capsLockOn = false;
 };

@@ -85,6 +85,7 @@ class KeyboardTranslator {
     std::string RomajiText() const;
     // The FM77AV's KANA lock as the strokes sent since the connection began leave it.
     bool KanaLockOn() const { return scheduler.KanaLockOn(); }
+    bool CapsLockOn() const { return scheduler.CapsLockOn(); }
 
   private:
     void TypeRomajiStrokes(const RomajiEntry& row);

@@ -170,9 +170,14 @@ test("headless: login, typing with BASIC, Stop, the mode, the limits and a dropp
 
     // A pasted two-line listing with BASIC reaches the device with its line delay.
     let mark = sim.output.length;
-    await page.fill("#text", "10 ?1\n20 END\n");
-    await page.check("#basic");
-    await page.click("#type");
+    // With the keyboard alone: the text, Tab to BASIC, Space, Tab to Type, Enter.
+    await page.focus("#text");
+    await page.keyboard.type("10 ?1\n20 END\n");
+    await page.keyboard.press("Tab");
+    await page.keyboard.press("Space");
+    assert.equal(await page.isChecked("#basic"), true);
+    await page.keyboard.press("Tab");
+    await page.keyboard.press("Enter");
     await page.locator("#progressText", { hasText: "Done" }).waitFor({ timeout: 15000 });
     assert.equal(await page.evaluate(() => $("progress").value / $("progress").max), 1);
     let events = keyEvents(sim, mark);
@@ -198,6 +203,14 @@ test("headless: login, typing with BASIC, Stop, the mode, the limits and a dropp
     assert.ok(events.length < 600, "typing stopped before the end");
     assert.deepEqual(heldKeys(events), []);
     assert.notEqual(await page.locator("#progressText").textContent(), "Done");
+
+    // CAPS is one stroke, and the page follows the lock it turns.
+    mark = sim.output.length;
+    await page.click("#caps");
+    await page.locator("#capsLock", { hasText: "LOCK ON" }).waitFor();
+    assert.deepEqual((await waitForKeys(sim, 2, mark)).map((e) => e.text), ["press CAPS", "release CAPS"]);
+    await page.click("#caps");
+    await page.locator("#capsLock", { hasText: "LOCK OFF" }).waitFor();
 
     // A mode change shows on the page.
     await page.check("input[name=mode][value=RKANA]");

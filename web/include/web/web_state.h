@@ -22,6 +22,7 @@ struct WebState {
     bool lmrSpace = false;
     std::string arrows;  // "ARROW", "2468", "12346789"
     bool kanaLock = false;
+    bool capsLock = false;
     bool typing = false;
     int64_t typed = 0;
     int64_t total = 0;
