@@ -17,9 +17,13 @@ const scratch = process.env.FM77AV_SCRATCH;
 const screenshot = process.env.FM77AV_SCREENSHOT;
 const browserPath = process.env.CHROMIUM ?? "/usr/bin/chromium";
 
+// Every child started, so none outlives a failed test.
+const children = [];
+
 // A child process whose output is kept, line by line, to wait on.
 class Child {
   constructor(command, args, options = {}) {
+    children.push(this);
     this.output = "";
     this.waiters = [];
     this.process = spawn(command, args, { stdio: ["ignore", "pipe", "pipe"], ...options });
@@ -145,7 +149,15 @@ before(async () => {
 });
 after(async () => {
   await browser?.close();
+  for (const child of children) await child.stop("SIGKILL");
 });
+
+// Stops the program, then the rest, whatever happened; then checks the program ended well.
+async function stopAll(run, ...others) {
+  const status = run ? await run.child.stop() : 0;
+  for (const other of others) await other.stop();
+  assert.equal(status, 0, run?.child.output.slice(-2000));
+}
 
 test("headless: login, typing with BASIC, Stop, the mode, the limits and a dropped connection", async () => {
   const { sim, device } = await startSimulator();
@@ -277,8 +289,7 @@ test("headless: login, typing with BASIC, Stop, the mode, the limits and a dropp
     await page.locator("#status", { hasText: "Ready" }).waitFor();
     await context.close();
   } finally {
-    assert.equal(await run.child.stop(), 0, run.child.output.slice(-2000));
-    await sim.stop();
+    await stopAll(run, sim);
   }
 });
 
@@ -325,8 +336,6 @@ test("window: the page beside the panel, a mode that changes what a key types, S
     assert.deepEqual(downloadedAgain.subarray(0, written.length), written);
     await context.close();
   } finally {
-    assert.equal(await run.child.stop(), 0, run.child.output.slice(-2000));
-    await sim.stop();
-    await xvfb.stop();
+    await stopAll(run, sim, xvfb);
   }
 });
