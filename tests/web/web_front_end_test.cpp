@@ -208,4 +208,16 @@ TEST_F(WebFrontEndTest, TypingShowsItsProgressAndWhetherItRanToItsEnd) {
     EXPECT_EQ(stopped.notice, "Automatic typing stopped.");
 }
 
+// A text from the page while another typing runs (the panel's, --type's or the page's) takes
+// its place, as a new AUTO-TYPE does; the page then shows the new one.
+TEST_F(WebFrontEndTest, ANewTextReplacesTheOneBeingTyped) {
+    PseudoTerminal device;
+    ReadyOn(device);
+    app->Perform(Commands::TypeText{FileTextToType(std::vector<uint8_t>(80, 'A')), 0});
+    RunUntil([](const WebState& state) { return state.typing && state.typed > 2; }, 5'000);
+    Post(Commands::TypeText{FileTextToType({'B', 'C'}), 0});
+    RunUntil([](const WebState& state) { return state.typing && state.total == 2; }, 1'000);
+    RunUntil([](const WebState& state) { return state.finished; }, 5'000);
+}
+
 }  // namespace
