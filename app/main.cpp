@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,10 @@
 #include "window/tw.h"
 #ifdef FM77AV_WEB_PANEL
 #include "web/web_front_end.h"
+#endif
+#if !defined(_WIN32)
+#include "typeservice/box_service.h"
+#include "typeservice/type_client.h"
 #endif
 
 namespace {
@@ -48,7 +53,7 @@ void RecordSendTimesIfAsked(IrLink& link) {
     });
 }
 
-// The web panel when --web asked for it: started, or nullptr with the reason said.
+// The web panel when --web asked for it, a front end beside the others.
 class WebPanel {
   public:
     // False when it was asked for and cannot be served.
@@ -127,23 +132,40 @@ int main(int argc, char** argv) {
         // --type shows the parts' events on a console of its own.
         TypeCommandOptions typing = line.typing;
         typing.devices = devices;
+#if !defined(_WIN32)
+        // A running headless instance holds the port: it types the text.
+        if (const std::optional<int> status = TypeThroughRunningInstanceIfAny(typing)) {
+            return *status;
+        }
+#endif
         return RunTypeCommand(typing);
     }
 
+    // Ctrl+C in the console asks to quit like the window's close button does (the device is
+    // closed in order); a second one ends the program at once. Caught before anything is said
+    // or opened: a console reader gone early (SIGPIPE) or a hang-up during the bring-up must not
+    // end the program with the port open and its lock file left behind.
+    CatchConsoleInterruptsForTheLoop();
     if (line.action == ProgramAction::Headless) {
         // No window and no display: the front ends that need neither join the loop here.
         const ConsoleSink console;
         SetPortCandidates(devices);
         KeyboardEmulatorApp app(startupDirectory);
         RecordSendTimesIfAsked(app.Link());
+#if !defined(_WIN32)
+        BoxService box;
+#endif
         WebPanel web;
         if (!web.Start(line)) {
             return 1;
         }
         app.Start();
-        CatchConsoleInterruptsForTheLoop();
         std::printf("%s\n", TwUseRealTimeScheduling().c_str());
+#if !defined(_WIN32)
+        RunApp(app, web.With({&box.TypingFrontEnd()}));
+#else
         RunApp(app, web.With({}));
+#endif
         return 0;
     }
 
@@ -161,10 +183,6 @@ int main(int argc, char** argv) {
     }
     app.Start();
     window.Start();
-
-    // Ctrl+C in the console asks to quit like the window's close button does (the device is
-    // closed in order); a second one ends the program at once.
-    CatchConsoleInterruptsForTheLoop();
 
     // Pacing holds under load only when the loop is woken on time.
     std::printf("%s\n", TwUseRealTimeScheduling().c_str());

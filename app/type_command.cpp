@@ -2,6 +2,7 @@
 // own loop, with progress on the console.
 #include "app/type_command.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <utility>
@@ -11,6 +12,7 @@
 #include "app/console_sink.h"
 #include "app/main_loop.h"
 #include "app/type_front_end.h"
+#include "app/typing_console.h"
 #include "console/console.h"
 #include "events/event_channel.h"
 #include "irlink/link_events.h"
@@ -27,8 +29,6 @@ constexpr int kExitTyped = 0;
 constexpr int kExitDeviceFailed = 1;
 constexpr int kExitCannotType = 2;
 constexpr int kExitInterrupted = 130;
-// On a terminal the progress line is rewritten at most this often.
-constexpr int64_t kProgressRedrawMs = 200;
 
 bool ReadText(const std::string& path, std::vector<uint8_t>& text) {
     if (path != "-") {
@@ -48,90 +48,23 @@ int64_t MsSince(int64_t start) {
 
 }  // namespace
 
-// The console while typing: the console sink, leaving out the heartbeat and the window
-// program's typing lines, and the lines that follow every key (each character translated, each
-// command sent, each transmission begun) unless -v asks for them; on a terminal one progress
-// line stays below the rest, rewritten in place.
-class TypingConsole {
-  public:
-    TypingConsole(bool verboseLines, const TextProgress& textProgress)
-        : progress(textProgress),
-          // With the per-key lines shown, a line rewritten in place would be torn apart.
-          inPlace(!verboseLines && TwConsoleIsTerminal()),
-          sink(ConsoleSinkOptions{verboseLines, false, [this](const ConsoleText& shown) {
-                                      Around([&] { Write(shown.text); });
-                                  }}) {}
-
-    // Whole lines, each with its line end.
-    void SayLines(const std::string& lines) {
-        if (!lines.empty()) {
-            Around([&] { Write(lines); });
-        }
-    }
-    void Progress(int64_t position, int64_t elapsedMs) {
-        const int32_t tenths = progress.TenthsDone(position);
-        if (inPlace) {
-            if (TwNow() - lastDrawTime < kProgressRedrawMs * kTwTicksPerMs && drawn.size() > 0) {
-                return;
-            }
-            lastDrawTime = TwNow();
-            Draw(progress.Describe(position, elapsedMs));
-        } else if (tenths > tenthsSaid) {
-            tenthsSaid = tenths;
-            Write(progress.Describe(position, elapsedMs) + "\n");
-        }
-    }
-    // The last word on the progress: a whole line, on a terminal too.
-    void EndProgress(const std::string& line) {
-        if (inPlace) {
-            Draw(line);
-            Write("\n");
-            drawn.clear();
-        } else {
-            Write(line + "\n");
-        }
-    }
-
-  private:
-    // Lines above the progress line: it is wiped first and drawn again below them.
-    template <typename Print>
-    void Around(Print print) {
-        const bool lift = inPlace && !drawn.empty();
-        if (lift) {
-            Write("\r" + std::string(drawn.size(), ' ') + "\r");
-        }
-        print();
-        if (lift) {
-            Write(drawn);
-        }
-    }
-    void Draw(const std::string& line) {
-        std::string text = "\r" + line;
-        if (line.size() < drawn.size()) {
-            text.append(drawn.size() - line.size(), ' ');
-        }
-        drawn = line;
-        Write(text);
-    }
-    static void Write(const std::string& text) {
-        std::fwrite(text.data(), 1, text.size(), stdout);
-        std::fflush(stdout);
-    }
-
-    const TextProgress& progress;
-    bool inPlace;
-    std::string drawn;  // the progress line on the terminal, or empty
-    int64_t lastDrawTime = 0;
-    int32_t tenthsSaid = 0;
-    ConsoleSink sink;  // last: it may write as soon as it is subscribed
-};
-
 TypeFrontEnd::TypeFrontEnd(TextToType typed, int32_t lineDelay, bool verbose)
     : text(std::move(typed)),
       lineDelayMs(lineDelay),
       progress(text.text),
       console(std::make_unique<TypingConsole>(verbose, progress)),
-      bringUpStart(TwNow()) {}
+      bringUpStart(TwNow()) {
+    appEvents = EventChannel<AppEvent>::Subscribe([this](const AppEvent& event) {
+        if (const auto* unanswered = std::get_if<AppEvents::NoTransceiverAnswered>(&event)) {
+            furthestUnanswered = std::max(furthestUnanswered, unanswered->step);
+        } else if (const auto* stopped =
+                       std::get_if<AppEvents::TypingStoppedByLostDevice>(&event)) {
+            // A lost device stops the typing before this front end's turn: the count is the
+            // event's.
+            lastPosition = stopped->typed;
+        }
+    });
+}
 
 TypeFrontEnd::~TypeFrontEnd() = default;
 
@@ -158,7 +91,11 @@ void TypeFrontEnd::Show(KeyboardEmulatorApp& app) {
             app.Perform(Commands::TypeText{std::move(text), lineDelayMs});
         } else if (!app.Scanner().Scanning() || MsSince(bringUpStart) > kBringUpLimitMs) {
             console->SayLines(app.Scanner().FoundPorts().empty() ? "No serial devices found.\n"
-                                                                 : "No transceiver answered.\n");
+                              : furthestUnanswered == AppEvents::UnansweredStep::SamplerCommand
+                                  ? "No transceiver answered the sampler command.\n"
+                              : furthestUnanswered == AppEvents::UnansweredStep::VersionQuery
+                                  ? "No transceiver answered the version query.\n"
+                                  : "No transceiver answered.\n");
             status = kExitDeviceFailed;
             phase = Phase::Quitting;
             app.Perform(Commands::Quit{});
@@ -180,9 +117,12 @@ void TypeFrontEnd::Show(KeyboardEmulatorApp& app) {
         if (typer.IsTyping()) {
             lastPosition = typer.Position();
         }
+        // Counted as the window program counts a lost device: in characters.
+        const int64_t typed = std::min(lastPosition, progress.Characters());
         EndTyping(app,
-                  "Typing stopped at line " + std::to_string(progress.LineAt(lastPosition)) +
-                      " of " + std::to_string(progress.LineCount()) + ": the transceiver failed.",
+                  "Typing stopped after " + std::to_string(typed) + " of " +
+                      std::to_string(progress.Characters()) +
+                      " characters: the transceiver failed.",
                   kExitDeviceFailed);
     } else if (!typer.IsTyping() && app.Scheduler().PendingEventCount() == 0) {
         EndTyping(app,
@@ -207,28 +147,32 @@ int TypeFrontEnd::ExitStatus(const KeyboardEmulatorApp& app) const {
     return status;
 }
 
+bool ReadTextToType(const std::string& path, std::vector<uint8_t>& bytes, TextToType& prepared) {
+    // Why a file cannot be typed, and what of it cannot, is said before any typing console
+    // exists.
+    const ConsoleSink reading;
+    if (!ReadText(path, bytes)) {
+        return false;
+    }
+    // Decoded and made ready as AUTO-TYPE makes a file ready: kana text and all.
+    prepared = FileTextToType(bytes);
+    if (prepared.untypable.count > 0) {
+        EmitEvent<AppEvent>(
+            AppEvents::UntypableText{prepared.untypable, prepared.untypableAsBlanks});
+        prepared.untypable = {};
+    }
+    return true;
+}
+
 int RunTypeCommand(const TypeCommandOptions& options) {
     std::vector<uint8_t> bytes;
     TextToType prepared;
-    {
-        // Why a file cannot be typed, and what of it cannot, is said before any typing console
-        // exists.
-        const ConsoleSink reading;
-        if (!ReadText(options.path, bytes)) {
-            return kExitCannotType;
-        }
-        // Caught only now: a Ctrl+C while standard input is still being typed in ends the
-        // program as usual, before anything is opened.
-        CatchConsoleInterruptsForTheLoop();
-
-        // Decoded and made ready as AUTO-TYPE makes a file ready: kana text and all.
-        prepared = FileTextToType(bytes);
-        if (prepared.untypable.count > 0) {
-            EmitEvent<AppEvent>(
-                AppEvents::UntypableText{prepared.untypable, prepared.untypableAsBlanks});
-            prepared.untypable = {};
-        }
+    if (!ReadTextToType(options.path, bytes, prepared)) {
+        return kExitCannotType;
     }
+    // Caught only now: a Ctrl+C while standard input is still being typed in ends the program
+    // as usual, before anything is opened.
+    CatchConsoleInterruptsForTheLoop();
     TypeFrontEnd typing(std::move(prepared), options.basic ? kBasicLineDelayMs : 0,
                         options.verbose);
     SetPortCandidates(options.devices);

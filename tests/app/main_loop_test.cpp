@@ -308,6 +308,38 @@ TEST_F(MainLoop, AQuitGivesTheReleasesOneSecond) {
     EXPECT_LE(Ms(closingAt - quitAt), 1001 + 2 * 51);
 }
 
+// The program ends in the turn that reads the device's answer to the closing exchange: the loop
+// does not wait once more (for the heartbeat) after the quit is set.
+TEST_F(MainLoop, AQuitEndsAsSoonAsTheClosingExchangeIsAnswered) {
+    for (const TestDevice kind : {TestDevice::Code, TestDevice::Pulse}) {
+        if (kind != TestDevice::Code) {
+            TearDown();
+            SetUp();
+        }
+        PseudoTerminal device;
+        ReadyOn(device, kind);
+        TransceiverPlayer player(program->Link(), device, kind == TestDevice::Pulse);
+        program->app.Perform(Commands::Quit{});
+        int64_t closedAt = 0;
+        int64_t turnsAfter = 0;
+        Run(
+            [&](KeyboardEmulatorApp& app) {
+                if (closedAt != 0) {
+                    ++turnsAfter;
+                } else if (app.Link().GetState() == LinkState::Closed) {
+                    closedAt = TwNow();
+                }
+                player.Answer();
+                return false;
+            },
+            10'000);
+        EXPECT_TRUE(program->QuitRequested());
+        ASSERT_NE(closedAt, 0);
+        EXPECT_EQ(turnsAfter, 0);
+        EXPECT_EQ(TwNow(), closedAt);
+    }
+}
+
 // A paste that the lost transceiver stops says how far it got in the clipboard's own
 // characters: its closing zero is not one of them.
 TEST_F(MainLoop, APasteStoppedByALostDeviceCountsTheClipboardsCharacters) {
@@ -332,6 +364,40 @@ TEST_F(MainLoop, APasteStoppedByALostDeviceCountsTheClipboardsCharacters) {
     EXPECT_EQ(stopped[0].total, 10);
     EXPECT_GE(stopped[0].typed, typedAtLoss);
     EXPECT_LT(stopped[0].typed, 10);
+}
+
+// The chooser AUTO-TYPE opens keeps nothing waiting: the loop serves the device meanwhile (a
+// hang-up is noticed), a quit ends the program at once and closes the chooser.
+TEST_F(MainLoop, WhileTheChooserIsOpenTheDeviceIsServedAndAQuitClosesIt) {
+    PseudoTerminal device;
+    ReadyOn(device, TestDevice::Code);
+    program->Panel().Build({1}, 1);
+    TwHeadlessSetChosenFile("/tmp/never-typed.txt");
+    TwHeadlessHoldChooserOpen(true);
+    QueueClickOn(program->Panel(), "AUTO-TYPE");
+    Run(
+        [&](KeyboardEmulatorApp& app) {
+            if (app.ChoosingFile() && device.IsOpen()) {
+                device.CloseMaster();
+            }
+            return app.Link().IsDeviceGone();
+        },
+        5000);
+    ASSERT_TRUE(finished) << "the hang-up was not noticed";
+    EXPECT_TRUE(program->app.ChoosingFile());
+    EXPECT_EQ(TwHeadlessChoosersClosed(), 0);
+
+    const int64_t quitAt = TwNow();
+    Run(
+        [&](KeyboardEmulatorApp& app) {
+            app.Perform(Commands::ConsoleInterrupt{});
+            return false;
+        },
+        5000);
+    EXPECT_TRUE(program->QuitRequested());
+    EXPECT_LE(Ms(TwNow() - quitAt), 1);
+    EXPECT_FALSE(program->app.ChoosingFile());
+    EXPECT_EQ(TwHeadlessChoosersClosed(), 1);
 }
 
 // --type is a front end of the same loop: between the lines of --basic it sleeps through the

@@ -31,6 +31,9 @@ class E2eSession : public DesktopSession {
     // Starts a simulator with these switches and the program on it, waits until the link is
     // ready and gives the window the focus.
     SimulatedTransceiver* StartReady(const std::vector<std::string>& switches = {});
+
+    // More of the program's environment ("NAME=value"), beside the display.
+    std::vector<std::string> environment;
 };
 
 // Skips the test when the display tools are missing (they are installed by the set-up script);

@@ -48,4 +48,7 @@ class TypeFrontEnd : public FrontEnd {
     int64_t bringUpStart;
     int64_t typingStart = 0;
     int64_t lastPosition = 0;
+    // The furthest any port got in the bring-up before it went unanswered.
+    AppEvents::UnansweredStep furthestUnanswered = AppEvents::UnansweredStep::Reset;
+    EventChannel<AppEvent>::Subscription appEvents;
 };
