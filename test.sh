@@ -22,7 +22,7 @@ jobs="$(nproc)"
 status=0
 
 # Every C++ file of the tree but the build trees.
-mapfile -t sources < <(cd "$ROOT" && find . \( -path './build*' -o -path ./out -o -path ./.git \) \
+mapfile -t sources < <(cd "$ROOT" && find . \( -path './build*' -o -path ./out -o -path ./.git -o -name node_modules \) \
   -prune -o -type f \( -name '*.cpp' -o -name '*.h' \) -print | sort)
 if [ ${#sources[@]} -eq 0 ] || ! (cd "$ROOT" && clang-format --dry-run -Werror "${sources[@]}"); then
   echo "Some sources are not formatted: run clang-format -i on the files named above." >&2
