@@ -2,15 +2,44 @@
 // console line, the transport's limits, the event stream, and a port already taken.
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <string>
 
 #include "support/event_recorder.h"
 #include "support/test_environment.h"
 #include "web/web_front_end.h"
+#include "web/web_handlers.h"
 
 namespace {
+
+// `text` sent as it is on a connection of its own, the sending side then closed when
+// `hangUp`; what came back before the server closed (or 5 s passed).
+std::string RawExchange(int port, const std::string& text, bool hangUp = false) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    timeval timeout{5, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    std::string answer;
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        send(fd, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size())) {
+        if (hangUp) {
+            shutdown(fd, SHUT_WR);
+        }
+        char buffer[4096];
+        for (ssize_t got; (got = recv(fd, buffer, sizeof buffer, 0)) > 0;) {
+            answer.append(buffer, static_cast<size_t>(got));
+        }
+    }
+    close(fd);
+    return answer;
+}
 
 class WebServerTest : public testing::Test {
   protected:
@@ -61,6 +90,33 @@ TEST_F(WebServerTest, TooLongATextIsRefusedWith413AndTheServerGoesOn) {
     auto state = again.Get("/api/state", bearer);
     ASSERT_TRUE(state);
     EXPECT_EQ(state->status, 200);
+}
+
+TEST_F(WebServerTest, AnUploadCutShortTypesNothing) {
+    WebState ready;
+    ready.takesKeys = true;
+    web->Bridge().Publish(ready);
+    const std::string head =
+        "POST /api/type HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + web->Token() +
+        "\r\nConnection: close\r\nContent-Length: 1000\r\n\r\n";
+    RawExchange(web->Port(), head + std::string(500, 'A'), true);
+    EXPECT_TRUE(web->Bridge().TakeCalls().empty());
+    // The whole of it is typed, hung up after or not.
+    RawExchange(web->Port(), head + std::string(1000, 'A'), true);
+    EXPECT_EQ(web->Bridge().TakeCalls().size(), 1u);
+    const std::string answer = RawExchange(web->Port(), head + std::string(1000, 'A'));
+    EXPECT_EQ(answer.rfind("HTTP/1.1 202", 0), 0u) << answer;
+    EXPECT_EQ(web->Bridge().TakeCalls().size(), 1u);
+}
+
+TEST_F(WebServerTest, TooManyHeaderLinesAre431) {
+    std::string request = "GET /api/state HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " +
+                          web->Token() + "\r\nConnection: close\r\n";
+    for (size_t i = 0; i < WebHandlers::kMaxHeaders; ++i) {
+        request += "X-Filler: " + std::to_string(i) + "\r\n";
+    }
+    const std::string answer = RawExchange(web->Port(), request + "\r\n");
+    EXPECT_EQ(answer.rfind("HTTP/1.1 431", 0), 0u) << answer;
 }
 
 TEST_F(WebServerTest, ACommandWakesTheLoop) {
