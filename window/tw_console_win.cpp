@@ -6,11 +6,19 @@
 
 #include <cstdio>
 
+#include "tw_internal.h"
 #include "window/tw.h"
 
 namespace {
 
 void (*interruptHandler)() = nullptr;
+// The handler runs on a thread of the system's: this ends the loop's wait.
+HANDLE interruptEvent = nullptr;
+
+void Interrupt() {
+    interruptHandler();
+    SetEvent(interruptEvent);
+}
 
 // Windows ends the process once this returns from a close, log-off or shut-down event, and
 // in any case 5 s after the event. Waiting here gives the main loop the time to close the
@@ -21,12 +29,12 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
     switch (event) {
         case CTRL_C_EVENT:
         case CTRL_BREAK_EVENT:
-            interruptHandler();
+            Interrupt();
             return TRUE;
         case CTRL_CLOSE_EVENT:
         case CTRL_LOGOFF_EVENT:
         case CTRL_SHUTDOWN_EVENT:
-            interruptHandler();
+            Interrupt();
             Sleep(kCloseGraceMs);
             return TRUE;
         default:
@@ -48,5 +56,12 @@ void TwSetUpConsole() {
 
 void TwCatchConsoleInterrupts(void (*onInterrupt)()) {
     interruptHandler = onInterrupt;
+    if (interruptEvent == nullptr) {
+        interruptEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    }
     SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+}
+
+void* TwConsoleInterruptEvent() {
+    return interruptEvent;
 }
