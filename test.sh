@@ -8,14 +8,21 @@ set -u
 ROOT="$(cd "$(dirname "$0")" && pwd)"
 . "$ROOT/scripts/setup.sh"
 
-install_missing_packages "${PACKAGES[@]}" "${FUZZ_PACKAGES[@]}" ||
+install_missing_packages "${PACKAGES[@]}" "${FUZZ_PACKAGES[@]}" "${WEB_TEST_PACKAGES[@]}" ||
   { echo "Could not install the packages needed." >&2; exit 1; }
+# Playwright for the web panel's browser tests, as the lock file pins it (no browser download:
+# the tests use Debian's chromium).
+if ! command -v npm >/dev/null 2>&1; then
+  install_missing_packages nodejs npm || { echo "Could not install npm." >&2; exit 1; }
+fi
+(cd "$ROOT/tests/web/e2e" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund) ||
+  { echo "Could not install playwright-core." >&2; exit 1; }
 
 jobs="$(nproc)"
 status=0
 
 # Every C++ file of the tree but the build trees.
-mapfile -t sources < <(cd "$ROOT" && find . \( -path './build*' -o -path ./out -o -path ./.git \) \
+mapfile -t sources < <(cd "$ROOT" && find . \( -path './build*' -o -path ./out -o -path ./.git -o -name node_modules \) \
   -prune -o -type f \( -name '*.cpp' -o -name '*.h' \) -print | sort)
 if [ ${#sources[@]} -eq 0 ] || ! (cd "$ROOT" && clang-format --dry-run -Werror "${sources[@]}"); then
   echo "Some sources are not formatted: run clang-format -i on the files named above." >&2
@@ -35,9 +42,9 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 if command -v clang++ >/dev/null 2>&1; then
   cmake -S "$ROOT" -B "$ROOT/build-fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_COMPILER=clang++ -DFM77AV_FUZZ=ON -DFM77AV_TESTS=OFF >/dev/null &&
-    cmake --build "$ROOT/build-fuzz" --target fuzz_link_replies fuzz_typed_text fuzz_input_events fuzz_type_protocol \
-      -j "$jobs" >/dev/null || status=1
-  for harness in link_replies typed_text input_events type_protocol; do
+    cmake --build "$ROOT/build-fuzz" --target fuzz_link_replies fuzz_typed_text fuzz_input_events \
+      fuzz_type_protocol fuzz_web_requests -j "$jobs" >/dev/null || status=1
+  for harness in link_replies typed_text input_events type_protocol web_requests; do
     [ -x "$ROOT/build-fuzz/fuzz/fuzz_$harness" ] || { status=1; continue; }
     mkdir -p "$ROOT/build-fuzz/corpus/$harness"
     seeds=()

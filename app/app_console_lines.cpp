@@ -108,6 +108,11 @@ std::string Line(const AppEvent& event) {
                 return "Saved traffic log to " + EscapeForConsole(e.path) + "\n";
             } else if constexpr (std::is_same_v<E, SendTimesNotCreated>) {
                 return "Cannot create " + EscapeForConsole(e.path) + "\n";
+            } else if constexpr (std::is_same_v<E, WebPanelServing>) {
+                return "Web panel on " + EscapeForConsole(e.address) + " (log in with " +
+                       EscapeForConsole(e.loginLink) + ")\n";
+            } else if constexpr (std::is_same_v<E, WebPanelNotStarted>) {
+                return "Cannot serve the web panel: " + EscapeForConsole(e.reason) + "\n";
             } else if constexpr (std::is_same_v<E, Heartbeat>) {
                 return ".\n";
             } else if constexpr (std::is_same_v<E, TrafficLogStatus> ||

@@ -2,6 +2,8 @@
 
 #include <getopt.h>
 
+#include <string>
+
 #include "console/console_escape.h"
 
 namespace {
@@ -20,6 +22,7 @@ enum LongOnly : int {
     kNoGrab,
     kLayout,
     kMode,
+    kWeb,
 };
 
 const option kLongOptions[] = {
@@ -36,6 +39,7 @@ const option kLongOptions[] = {
     {"no-grab", no_argument, nullptr, kNoGrab},
     {"layout", required_argument, nullptr, kLayout},
     {"mode", required_argument, nullptr, kMode},
+    {"web", required_argument, nullptr, kWeb},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -143,6 +147,13 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
                 }
                 break;
             }
+            case kWeb:
+                if (!ParseWebAddress(optarg, line.webAddress, line.webPort)) {
+                    parsed.error = Failure("option '--web' needs [ADDRESS:]PORT, not '" +
+                                           EscapeForConsole(optarg) + "'");
+                    return parsed;
+                }
+                break;
             case kType:
             case kDecode:
                 if (*optarg == 0) {
@@ -214,16 +225,49 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
                        "--help)\n";
         return parsed;
     }
+    if (line.webPort != 0 && line.action != ProgramAction::Window &&
+        line.action != ProgramAction::Headless && line.action != ProgramAction::ShowHelp &&
+        line.action != ProgramAction::ShowVersion) {
+        parsed.error = std::string(kProgram) + ": --web goes with the window or --headless\n";
+        return parsed;
+    }
     parsed.ok = true;
     return parsed;
 }
 
+bool ParseWebAddress(const std::string& text, std::string& address, int& port) {
+    std::string host = "127.0.0.1";
+    std::string number = text;
+    const size_t colon = text.rfind(':');
+    if (colon != std::string::npos) {
+        host = text.substr(0, colon);
+        number = text.substr(colon + 1);
+        if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
+            host = host.substr(1, host.size() - 2);
+        } else if (host.empty() || host.find_first_of(":[]") != std::string::npos) {
+            return false;
+        }
+    }
+    if (number.empty() || number.size() > 5 ||
+        number.find_first_not_of("0123456789") != std::string::npos) {
+        return false;
+    }
+    const int value = std::stoi(number);
+    if (value < 1 || value > 65535) {
+        return false;
+    }
+    address = host;
+    port = value;
+    return true;
+}
+
 const char* UsageText() {
-    return "Usage: fm77av-keyboard [-q] [DEVICE...]\n"
+    return "Usage: fm77av-keyboard [-q] [--web [ADDRESS:]PORT] [DEVICE...]\n"
            "       fm77av-keyboard --list [DEVICE...]\n"
            "       fm77av-keyboard --type FILE [--basic] [-v] [DEVICE...]\n"
            "       fm77av-keyboard --headless [-q] [--keyboard PATH]... [--no-grab]\n"
-           "                       [--layout LAYOUT[:VARIANT]] [--mode MODE] [DEVICE...]\n"
+           "                       [--layout LAYOUT[:VARIANT]] [--mode MODE]\n"
+           "                       [--web [ADDRESS:]PORT] [DEVICE...]\n"
            "       fm77av-keyboard --decode FILE\n"
            "Stands in for the FM77AV's infrared keyboard: while the window has the focus,\n"
            "the PC keyboard is sent to the FM77AV through an infrared transceiver on a\n"
@@ -254,6 +298,12 @@ const char* UsageText() {
            "                 are made on (e.g. jp, de:nodeadkeys); by default the\n"
            "                 system's (/etc/default/keyboard), else us\n"
            "  --mode MODE    with --headless: start in translation, direct or rkana mode\n"
+           "  --web [ADDRESS:]PORT\n"
+           "                 serve the control panel as a web page and a JSON API at\n"
+           "                 ADDRESS (127.0.0.1 when left out; 0.0.0.0 for the network),\n"
+           "                 with the window or --headless; the login link, with its\n"
+           "                 access token, is printed at start:\n"
+           "                   fm77av-keyboard --headless --web 0.0.0.0:8077\n"
            "  --list         print the serial devices that would be tried, numbered as on\n"
            "                 the panel, and whether they can be opened, then exit (no\n"
            "                 window):\n"

@@ -107,6 +107,16 @@ void SetChecked(CheapGUI::CheckBox* box, bool on) {
 
 }  // namespace
 
+const char* PanelStatusText(LinkState state) {
+    const PanelLine* line = FindLine(kStateLines, Value(state));
+    return line != nullptr ? line->text : nullptr;
+}
+
+const char* PanelConditionText(LinkCondition condition) {
+    const PanelLine* line = FindLine(kConditionLines, Value(condition));
+    return line != nullptr ? line->text : nullptr;
+}
+
 void ControlPanel::AddAction(CheapGUI::Widget* widget, std::function<AppCommand(bool)> command) {
     actions.emplace_back(widget, std::move(command));
 }

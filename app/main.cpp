@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,9 +27,49 @@
 #endif
 #include "serial/serial_port.h"
 #include "window/tw.h"
+#ifdef FM77AV_WEB_PANEL
+#include "web/web_front_end.h"
+#endif
 #if !defined(_WIN32)
 #include "typeservice/type_client.h"
 #endif
+
+namespace {
+
+// The web panel when --web asked for it, a front end beside the others.
+class WebPanel {
+  public:
+    // False when it was asked for and cannot be served.
+    bool Start(const CommandLine& line) {
+        if (line.webPort == 0) {
+            return true;
+        }
+#ifdef FM77AV_WEB_PANEL
+        frontEnd =
+            std::make_unique<WebFrontEnd>(WebPanelOptions{line.webAddress, line.webPort, ""});
+        return frontEnd->Start();
+#else
+        EmitEvent<AppEvent>(AppEvents::WebPanelNotStarted{"this build has no web panel"});
+        return false;
+#endif
+    }
+    // The front ends with this one added, when it runs.
+    std::vector<FrontEnd*> With(std::vector<FrontEnd*> others) const {
+#ifdef FM77AV_WEB_PANEL
+        if (frontEnd) {
+            others.push_back(frontEnd.get());
+        }
+#endif
+        return others;
+    }
+
+  private:
+#ifdef FM77AV_WEB_PANEL
+    std::unique_ptr<WebFrontEnd> frontEnd;
+#endif
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
     TwSetUpConsole();
@@ -90,16 +131,29 @@ int main(int argc, char** argv) {
     CatchConsoleInterruptsForTheLoop();
     if (line.action == ProgramAction::Headless) {
 #ifdef FM77AV_HEADLESS
-        return RunHeadless(line, devices, startupDirectory);
+        // The web panel joins the kernel keyboards' front ends, started once their console is
+        // there and before the application starts.
+        WebPanel web;
+        return RunHeadless(line, devices, startupDirectory, [&](std::vector<FrontEnd*>& frontEnds) {
+            if (!web.Start(line)) {
+                return false;
+            }
+            frontEnds = web.With(frontEnds);
+            return true;
+        });
 #else
         // No window and no display; this build has no front end of the kernel's keyboards.
         const ConsoleSink console;
         SetPortCandidates(devices);
         KeyboardEmulatorApp app(startupDirectory);
         RecordSendTimesIfAsked(app.Link());
+        WebPanel web;
+        if (!web.Start(line)) {
+            return 1;
+        }
         app.Start();
         std::printf("%s\n", TwUseRealTimeScheduling().c_str());
-        RunApp(app, {});
+        RunApp(app, web.With({}));
         return 0;
 #endif
     }
@@ -112,11 +166,15 @@ int main(int argc, char** argv) {
     KeyboardEmulatorApp app(startupDirectory);
     WindowFrontEnd window(app);
     RecordSendTimesIfAsked(app.Link());
+    WebPanel web;
+    if (!web.Start(line)) {
+        return 1;
+    }
     app.Start();
     window.Start();
 
     // Pacing holds under load only when the loop is woken on time.
     std::printf("%s\n", TwUseRealTimeScheduling().c_str());
-    RunApp(app, {&window});
+    RunApp(app, web.With({&window}));
     return 0;
 }

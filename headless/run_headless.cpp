@@ -47,7 +47,7 @@ std::unique_ptr<XkbLayout> ChooseLayout(const std::string& asked) {
 }  // namespace
 
 int RunHeadless(const CommandLine& line, const std::vector<std::string>& devices,
-                const std::string& startupDirectory) {
+                const std::string& startupDirectory, const AddFrontEnds& addFrontEnds) {
     const ConsoleSink console;
     const std::unique_ptr<XkbLayout> layout = ChooseLayout(line.headless.layout);
     SetPortCandidates(devices);
@@ -58,12 +58,14 @@ int RunHeadless(const CommandLine& line, const std::vector<std::string>& devices
     // Texts to type taken on the socket, and systemd told how the link stands: made before
     // the application starts, so that the first status follows the first port tried.
     BoxService box;
+    std::vector<FrontEnd*> frontEnds = {&keyboards, &box.TypingFrontEnd()};
+    if (addFrontEnds && !addFrontEnds(frontEnds)) {
+        return 1;
+    }
     app.Start();
     keyboards.Start();
     std::printf("%s\n", TwUseRealTimeScheduling().c_str());
     std::fflush(stdout);
-    // Other front ends that need no window (a web page's) join this list.
-    std::vector<FrontEnd*> frontEnds = {&keyboards, &box.TypingFrontEnd()};
     RunApp(app, frontEnds);
     return 0;
 }

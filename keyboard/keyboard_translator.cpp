@@ -109,6 +109,7 @@ void KeyboardTranslator::Reset() {
     // the emulation does.
     directKeyMap = DirectKeyMap();
     arrows = ArrowChoice::CursorKeys;
+    zxcSpaces = false;
 }
 
 void KeyboardTranslator::ForgetHeldKeys() {

@@ -12,6 +12,7 @@ PACKAGES=(
   libicu-dev
   libudev-dev libxkbcommon-dev xkb-data  # --headless: the kernel's keyboards and their layouts
   libsystemd-dev systemd  # sd_notify for the service; systemd-analyze checks its unit
+  libcpp-httplib-dev  # the web panel's HTTP server
   librsvg2-bin desktop-file-utils man-db groff-base dpkg-dev
   file  # CPack of CMake 3.18 (Debian 11) needs it to find the .deb's library dependencies
 )
@@ -19,6 +20,10 @@ PACKAGES=(
 # The fuzz harnesses' smoke run in test.sh: clang with its fuzzer and sanitizer runtimes. Kept
 # apart so run.sh asks for nothing Debian 11 lacks (it has no libclang-rt-dev).
 FUZZ_PACKAGES=(clang libclang-rt-dev)
+
+# The web panel's browser tests (tests/web/e2e): Debian's chromium, driven by playwright-core
+# from npm (installed by test.sh with the machine's npm), and curl as a script would use the API.
+WEB_TEST_PACKAGES=(chromium curl)
 
 # The Windows build (scripts/build-windows.sh): mingw-w64 with the posix thread model, Wine to
 # run its tests, GoogleTest's sources, dpkg-dev to fetch Debian's SDL2 sources, the icon's

@@ -82,6 +82,45 @@ TEST(CommandLine, HeadlessKeyboardOptions) {
               TranslationMode::Translation);
 }
 
+TEST(CommandLine, TheWebPanelsAddressDefaultsToThisMachineOnly) {
+    struct Case {
+        std::string argument;
+        bool ok;
+        std::string address;
+        int port;
+    };
+    const Case cases[] = {
+        {"8077", true, "127.0.0.1", 8077},
+        {"0.0.0.0:80", true, "0.0.0.0", 80},
+        {"192.0.2.7:65535", true, "192.0.2.7", 65535},
+        {"[::1]:8077", true, "::1", 8077},
+        {"localhost:1", true, "localhost", 1},
+        {"", false, "", 0},
+        {":8077", false, "", 0},
+        {"0", false, "", 0},
+        {"65536", false, "", 0},
+        {"host:", false, "", 0},
+        {"::1:8077", false, "", 0},
+        {"[]:8077", false, "", 0},
+        {"8077x", false, "", 0},
+        {"+8077", false, "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.argument);
+        std::string address;
+        int port = 0;
+        EXPECT_EQ(ParseWebAddress(c.argument, address, port), c.ok);
+        EXPECT_EQ(address, c.address);
+        EXPECT_EQ(port, c.port);
+    }
+    const ParsedCommandLine headless = Parse({"--headless", "--web=0.0.0.0:8077", "d"});
+    ASSERT_TRUE(headless.ok) << headless.error;
+    EXPECT_EQ(headless.line.webAddress, "0.0.0.0");
+    EXPECT_EQ(headless.line.webPort, 8077);
+    EXPECT_EQ(headless.line.devices, std::vector<std::string>{"d"});
+    EXPECT_EQ(Parse({"-q"}).line.webPort, 0);
+}
+
 TEST(CommandLine, RefusalsUseTheStandardTextsWithOutsideTextEscaped) {
     const std::string tryHelp = "Try 'fm77av-keyboard --help' for more information.\n";
     struct Case {
@@ -98,6 +137,10 @@ TEST(CommandLine, RefusalsUseTheStandardTextsWithOutsideTextEscaped) {
         {{"--decode"}, "fm77av-keyboard: option '--decode' requires an argument\n" + tryHelp},
         {{"--type", ""}, "fm77av-keyboard: option '--type' needs a FILE\n" + tryHelp},
         {{"--list=x"}, "fm77av-keyboard: option '--list' doesn't allow an argument\n" + tryHelp},
+        {{"--web"}, "fm77av-keyboard: option '--web' requires an argument\n" + tryHelp},
+        {{"--web", "host:\x1b"},
+         "fm77av-keyboard: option '--web' needs [ADDRESS:]PORT, not 'host:\\x1b'\n" + tryHelp},
+        {{"--web=8077", "--list"}, "fm77av-keyboard: --web goes with the window or --headless\n"},
         {{"--basic"}, "fm77av-keyboard: --basic and -v go with --type (see --help)\n"},
         {{"-v", "--list"}, "fm77av-keyboard: --basic and -v go with --type (see --help)\n"},
         {{"--headless", "--keyboard", ""},

@@ -277,6 +277,13 @@ const SinkCase kCases[] = {
      "Saved traffic log to /tmp/\\x0a/comlog.bin\n", "Saved traffic log to /tmp/\\x0a/comlog.bin\n"},
     {"SendTimesNotCreated", Emits<AppEvent>(AppEvents::SendTimesNotCreated{"/no/such\x1b/times"}),
      "Cannot create /no/such\\x1b/times\n", "Cannot create /no/such\\x1b/times\n"},
+    // The web panel's address and login link stay under -q: a headless box shows nothing else.
+    {"WebPanelServing", Emits<AppEvent>(AppEvents::WebPanelServing{"http://127.0.0.1:8077/", "http://127.0.0.1:8077/?token=00ff"}),
+     "Web panel on http://127.0.0.1:8077/ (log in with http://127.0.0.1:8077/?token=00ff)\n",
+     "Web panel on http://127.0.0.1:8077/ (log in with http://127.0.0.1:8077/?token=00ff)\n"},
+    {"WebPanelNotStarted", Emits<AppEvent>(AppEvents::WebPanelNotStarted{"cannot listen on 127.0.0.1:80"}),
+     "Cannot serve the web panel: cannot listen on 127.0.0.1:80\n",
+     "Cannot serve the web panel: cannot listen on 127.0.0.1:80\n"},
     // Of the application's lines only the heartbeat gives way to -q.
     {"Heartbeat", Emits<AppEvent>(AppEvents::Heartbeat{}), ".\n", ""},
     // The panel's status and a reset are not the console's.

@@ -116,6 +116,18 @@ struct SendTimesNotCreated {
     bool operator==(const SendTimesNotCreated&) const = default;
 };
 
+// The web panel (--web) is served at `address` ("http://HOST:PORT/"); `loginLink` carries the
+// access token. Or it could not be served, for `reason`.
+struct WebPanelServing {
+    std::string address;
+    std::string loginLink;
+    bool operator==(const WebPanelServing&) const = default;
+};
+struct WebPanelNotStarted {
+    std::string reason;
+    bool operator==(const WebPanelNotStarted&) const = default;
+};
+
 // About once a second, for as long as the program runs.
 struct Heartbeat {
     bool operator==(const Heartbeat&) const = default;
@@ -127,13 +139,12 @@ struct EmulationReset {
 
 }  // namespace AppEvents
 
-using AppEvent =
-    std::variant<AppEvents::ReadyOnPort, AppEvents::TryingPort, AppEvents::LostDevice,
-                 AppEvents::NoTransceiverAnswered, AppEvents::DeviceFailedStartingUp,
-                 AppEvents::PortNotOpened, AppEvents::NoPortOpened, AppEvents::DeviceBack,
-                 AppEvents::TypingStopped, AppEvents::TypingStoppedByLostDevice,
-                 AppEvents::TypingRefusedNotReady, AppEvents::NothingToPaste,
-                 AppEvents::UntypableText, AppEvents::DirectoryNotRestored,
-                 AppEvents::TrafficLogNotCreated, AppEvents::TrafficLogNotWritten,
-                 AppEvents::TrafficLogSaved, AppEvents::TrafficLogStatus,
-                 AppEvents::SendTimesNotCreated, AppEvents::Heartbeat, AppEvents::EmulationReset>;
+using AppEvent = std::variant<
+    AppEvents::ReadyOnPort, AppEvents::TryingPort, AppEvents::LostDevice,
+    AppEvents::NoTransceiverAnswered, AppEvents::DeviceFailedStartingUp, AppEvents::PortNotOpened,
+    AppEvents::NoPortOpened, AppEvents::DeviceBack, AppEvents::TypingStopped,
+    AppEvents::TypingStoppedByLostDevice, AppEvents::TypingRefusedNotReady,
+    AppEvents::NothingToPaste, AppEvents::UntypableText, AppEvents::DirectoryNotRestored,
+    AppEvents::TrafficLogNotCreated, AppEvents::TrafficLogNotWritten, AppEvents::TrafficLogSaved,
+    AppEvents::TrafficLogStatus, AppEvents::SendTimesNotCreated, AppEvents::WebPanelServing,
+    AppEvents::WebPanelNotStarted, AppEvents::Heartbeat, AppEvents::EmulationReset>;

@@ -27,6 +27,9 @@ struct CommandLine {
     TypeCommandOptions typing;         // path, --basic and -v; devices are filled in by main()
     std::string decodePath;
     HeadlessOptions headless;
+    // --web [ADDRESS:]PORT: the web panel's address; port 0 when not asked for.
+    std::string webAddress;
+    int webPort = 0;
 };
 
 struct ParsedCommandLine {
@@ -37,6 +40,10 @@ struct ParsedCommandLine {
 };
 
 ParsedCommandLine ParseCommandLine(int argc, char** argv);
+
+// "[ADDRESS:]PORT" as --web takes it: ADDRESS 127.0.0.1 when left out, an IPv6 one in
+// brackets; false when it is not one.
+bool ParseWebAddress(const std::string& text, std::string& address, int& port);
 
 // The --help text; no line is wider than 80 columns.
 const char* UsageText();

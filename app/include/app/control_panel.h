@@ -23,6 +23,11 @@ struct PanelSources {
     const PortScanner& scanner;
 };
 
+// The status line's text for a link state, or nullptr for the states that leave the line as it
+// is (AwaitingConfirmation, unknown values); the condition line's for a condition ("" for Ok).
+const char* PanelStatusText(LinkState state);
+const char* PanelConditionText(LinkCondition condition);
+
 class ControlPanel {
   public:
     // Lays the panel out; with two or more ports found, a row of port buttons too.

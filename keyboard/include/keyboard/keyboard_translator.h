@@ -56,7 +56,11 @@ class KeyboardTranslator {
         return autoFire && std::find(previousKeyStates.begin(), previousKeyStates.end(), true) !=
                                previousKeyStates.end();
     }
-    void SetZxcSpaces(bool on) { directKeyMap.SetZxcSpaces(on); }
+    void SetZxcSpaces(bool on) {
+        zxcSpaces = on;
+        directKeyMap.SetZxcSpaces(on);
+    }
+    bool ZxcSpaces() const { return zxcSpaces; }
     void SetArrowChoice(ArrowChoice choice);
     ArrowChoice Arrows() const { return arrows; }
     const DirectKeyMap& KeyMap() const { return directKeyMap; }
@@ -81,6 +85,7 @@ class KeyboardTranslator {
     std::string RomajiText() const;
     // The FM77AV's KANA lock as the strokes sent since the connection began leave it.
     bool KanaLockOn() const { return scheduler.KanaLockOn(); }
+    bool CapsLockOn() const { return scheduler.CapsLockOn(); }
 
   private:
     void TypeRomajiStrokes(const RomajiEntry& row);
@@ -94,6 +99,7 @@ class KeyboardTranslator {
     bool autoStop = false;
     bool autoFire = false;
     ArrowChoice arrows = ArrowChoice::CursorKeys;
+    bool zxcSpaces = false;
     bool breakHeld = false;
     DirectKeyMap directKeyMap;
     std::array<bool, Fm77av::LAST_KEY + 1> previousKeyStates{};

@@ -1,0 +1,341 @@
+// The web panel end to end: Debian's chromium, driven headless by Playwright, against the real
+// program (with --headless, and with its window under Xvfb) and the simulated transceiver.
+// Run by CTest: node --test web_panel.e2e.mjs, with FM77AV_PROGRAM, FM77AV_SIM and
+// FM77AV_SCRATCH set (see tests/web/CMakeLists.txt).
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { spawn, execFileSync } from "node:child_process";
+import { mkdirSync, readFileSync, rmSync, copyFileSync, existsSync } from "node:fs";
+import { createServer } from "node:net";
+import http from "node:http";
+import path from "node:path";
+import { chromium } from "playwright-core";
+
+const program = process.env.FM77AV_PROGRAM;
+const simulator = process.env.FM77AV_SIM;
+const scratch = process.env.FM77AV_SCRATCH;
+const screenshot = process.env.FM77AV_SCREENSHOT;
+const browserPath = process.env.CHROMIUM ?? "/usr/bin/chromium";
+
+// Every child started, so none outlives a failed test.
+const children = [];
+
+// A child process whose output is kept, line by line, to wait on.
+class Child {
+  constructor(command, args, options = {}) {
+    children.push(this);
+    this.output = "";
+    this.waiters = [];
+    this.process = spawn(command, args, { stdio: ["ignore", "pipe", "pipe"], ...options });
+    const take = (chunk) => {
+      this.output += chunk.toString();
+      this.waiters = this.waiters.filter((w) => !w());
+    };
+    this.process.stdout.on("data", take);
+    this.process.stderr.on("data", take);
+    this.exited = new Promise((resolve) => this.process.on("exit", (code) => resolve(code)));
+  }
+  // Resolves with the first match of `pattern` in the output after `from`.
+  waitFor(pattern, timeoutMs = 10000, from = 0) {
+    return new Promise((resolve, reject) => {
+      const check = () => {
+        const match = this.output.slice(from).match(pattern);
+        if (match) {
+          clearTimeout(timer);
+          resolve(match);
+          return true;
+        }
+        return false;
+      };
+      const timer = setTimeout(() => {
+        this.waiters = this.waiters.filter((w) => w !== check);
+        reject(new Error(`no ${pattern} within ${timeoutMs} ms in:\n${this.output.slice(-3000)}`));
+      }, timeoutMs);
+      if (!check()) this.waiters.push(check);
+    });
+  }
+  async stop(signal = "SIGTERM") {
+    if (this.process.exitCode === null && this.process.signalCode === null) {
+      this.process.kill(signal);
+      const ended = await Promise.race([this.exited, sleep(5000).then(() => "late")]);
+      if (ended === "late") this.process.kill("SIGKILL");
+    }
+    return this.exited;
+  }
+}
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+async function freePort() {
+  return new Promise((resolve) => {
+    const server = createServer();
+    server.listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+// The simulator's key events ("press A") with their times, after `from` in its output.
+function keyEvents(sim, from = 0) {
+  const events = [];
+  for (const line of sim.output.slice(from).split("\n")) {
+    const match = line.match(/^@([0-9.]+) ((press|release) \S+)$/);
+    if (match) events.push({ at: Number(match[1]), text: match[2] });
+  }
+  return events;
+}
+
+async function waitForKeys(sim, count, from, timeoutMs = 15000) {
+  const end = Date.now() + timeoutMs;
+  while (keyEvents(sim, from).length < count && Date.now() < end) await sleep(50);
+  return keyEvents(sim, from);
+}
+
+// Each key pressed has been released again.
+function heldKeys(events) {
+  const held = new Set();
+  for (const { text } of events) {
+    const [what, key] = text.split(" ");
+    if (what === "press") held.add(key);
+    else held.delete(key);
+  }
+  return [...held];
+}
+
+async function startSimulator() {
+  const sim = new Child(simulator, ["--timestamps"]);
+  const [device] = await sim.waitFor(/^\/dev\/\S+/m);
+  return { sim, device };
+}
+
+// The program with --web on a free port; its address and login link from its console line.
+async function startProgram({ device, port, headless, env = {} }) {
+  port ??= await freePort();
+  const args = [...(headless ? ["--headless"] : []), "--web", `127.0.0.1:${port}`, device];
+  const child = new Child(program, args, {
+    env: { ...process.env, XDG_STATE_HOME: path.join(scratch, "state"), STATE_DIRECTORY: "", ...env },
+  });
+  const [, base, login] = await child.waitFor(/^Web panel on (\S+) \(log in with (\S+)\)$/m);
+  await child.waitFor(/^Ready on port/m, 15000);
+  const token = new URL(login).searchParams.get("token");
+  return { child, base, login, token, port };
+}
+
+async function startXvfb() {
+  const xvfb = new Child("Xvfb", ["-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"]);
+  const [, number] = await xvfb.waitFor(/^(\d+)$/m);
+  return { xvfb, display: `:${number}` };
+}
+
+async function launchBrowser() {
+  return chromium.launch({
+    executablePath: browserPath,
+    headless: true,
+    args: ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
+           "--disable-component-update", "--disable-sync"],
+  });
+}
+
+async function shownState(page) {
+  return page.evaluate(async () => (await fetch("/api/state")).json());
+}
+
+let browser;
+before(async () => {
+  mkdirSync(scratch, { recursive: true });
+  rmSync(path.join(scratch, "state"), { recursive: true, force: true });
+  browser = await launchBrowser();
+});
+after(async () => {
+  await browser?.close();
+  for (const child of children) await child.stop("SIGKILL");
+});
+
+// Stops the program, then the rest, whatever happened; then checks the program ended well.
+async function stopAll(run, ...others) {
+  const status = run ? await run.child.stop() : 0;
+  for (const other of others) await other.stop();
+  assert.equal(status, 0, run?.child.output.slice(-2000));
+}
+
+test("headless: login, typing with BASIC, Stop, the mode, the limits and a dropped connection", async () => {
+  const { sim, device } = await startSimulator();
+  let run = await startProgram({ device, headless: true });
+  try {
+    // Without the token: 401 for the page and for the API.
+    assert.equal((await fetch(run.base)).status, 401);
+    assert.equal((await fetch(run.base + "api/state")).status, 401);
+    assert.equal((await fetch(run.base + "api/stop", { method: "POST", body: "" })).status, 401);
+    assert.equal((await fetch(run.base + "api/state",
+      { headers: { Authorization: "Bearer " + "0".repeat(64) } })).status, 401);
+
+    const context = await browser.newContext({ viewport: { width: 390, height: 844 } });
+    const page = await context.newPage();
+    await page.goto(run.login);
+    assert.equal(new URL(page.url()).search, "", "the token leaves the address bar");
+    await page.locator("#status", { hasText: "Ready" }).waitFor();
+    assert.equal(await page.locator("#device").textContent(), `${device} (port 1)`);
+    const cookies = await context.cookies();
+    assert.equal(cookies[0].httpOnly, true);
+    assert.equal(cookies[0].sameSite, "Strict");
+
+    // A pasted two-line listing with BASIC reaches the device with its line delay.
+    let mark = sim.output.length;
+    // With the keyboard alone: the text, Tab to BASIC, Space, Tab to Type, Enter.
+    await page.focus("#text");
+    await page.keyboard.type("10 ?1\n20 END\n");
+    await page.keyboard.press("Tab");
+    await page.keyboard.press("Space");
+    assert.equal(await page.isChecked("#basic"), true);
+    await page.keyboard.press("Tab");
+    await page.keyboard.press("Enter");
+    await page.locator("#progressText", { hasText: "Done" }).waitFor({ timeout: 15000 });
+    assert.equal(await page.evaluate(() => $("progress").value / $("progress").max), 1);
+    let events = keyEvents(sim, mark);
+    const typed = events.filter((e) => e.text.startsWith("press")).map((e) => e.text.slice(6));
+    assert.deepEqual(typed.filter((k) => k !== "LEFT_SHIFT"),
+      ["NUM_1", "NUM_0", "MID_SPACE", "SLASH", "NUM_1", "RETURN",
+       "NUM_2", "NUM_0", "MID_SPACE", "E", "N", "D", "RETURN"]);
+    const firstReturn = events.findIndex((e) => e.text === "release RETURN");
+    const gap = events[firstReturn + 1].at - events[firstReturn].at;
+    assert.ok(gap >= 450, `line delay ${gap} ms`);
+    assert.deepEqual(heldKeys(events), []);
+
+    // Stop stops it, with nothing held.
+    mark = sim.output.length;
+    await page.uncheck("#basic");
+    await page.fill("#text", "A".repeat(300));
+    await page.click("#type");
+    await page.locator("#progressText", { hasText: /AUTO TYPING [1-9]\d*\/300 CHARS/ }).waitFor();
+    await page.click("#stop");
+    await page.locator("#notice", { hasText: "Automatic typing stopped." }).waitFor();
+    await sleep(300);
+    events = keyEvents(sim, mark);
+    assert.ok(events.length < 600, "typing stopped before the end");
+    assert.deepEqual(heldKeys(events), []);
+    assert.notEqual(await page.locator("#progressText").textContent(), "Done");
+
+    // CAPS is one stroke, and the page follows the lock it turns.
+    mark = sim.output.length;
+    await page.click("#caps");
+    await page.locator("#capsLock", { hasText: "LOCK ON" }).waitFor();
+    assert.deepEqual((await waitForKeys(sim, 2, mark)).map((e) => e.text), ["press CAPS", "release CAPS"]);
+    await page.click("#caps");
+    await page.locator("#capsLock", { hasText: "LOCK OFF" }).waitFor();
+
+    // A mode change shows on the page.
+    await page.check("input[name=mode][value=RKANA]");
+    await page.waitForFunction(async () => (await (await fetch("/api/state")).json()).mode === "RKANA");
+    assert.equal(await page.isChecked("input[name=mode][value=RKANA]"), true);
+    assert.equal(await page.isVisible("#directOptions"), false);
+    await page.check("input[name=mode][value=DIRECT]");
+    await page.locator("#directOptions").waitFor({ state: "visible" });
+    await page.check("#lmrSpace");
+    await page.waitForFunction(async () => (await (await fetch("/api/state")).json()).lmrSpace);
+
+    // A page of another origin posting with the cookie is refused, and changes nothing.
+    const attacker = http.createServer((_, response) => {
+      response.setHeader("Content-Type", "text/html");
+      response.end(`<script>fetch("${run.base}api/mode?mode=RKANA",
+        {method: "POST", mode: "no-cors", credentials: "include"}).finally(() => document.title = "sent")</script>`);
+    });
+    await new Promise((resolve) => attacker.listen(0, "127.0.0.1", resolve));
+    const evil = await context.newPage();
+    await evil.goto(`http://127.0.0.1:${attacker.address().port}/`);
+    await evil.waitForFunction(() => document.title === "sent");
+    attacker.close();
+    await evil.close();
+    assert.equal((await shownState(page)).mode, "DIRECT");
+    const crossOrigin = await fetch(run.base + "api/mode?mode=RKANA", {
+      method: "POST", body: "",
+      headers: { Cookie: `fm77av_token=${run.token}`, Origin: "http://attacker.example" },
+    });
+    assert.equal(crossOrigin.status, 403);
+    assert.equal((await shownState(page)).mode, "DIRECT");
+
+    // A 2 MiB text is refused with 413, and the program goes on.
+    const big = await fetch(run.base + "api/type", {
+      method: "POST", body: "A".repeat(2 * 1024 * 1024),
+      headers: { Authorization: `Bearer ${run.token}` },
+    }).catch((e) => ({ status: `failed: ${e}` }));
+    assert.equal(big.status, 413);
+    const state = await (await fetch(run.base + "api/state",
+      { headers: { Authorization: `Bearer ${run.token}` } })).json();
+    assert.equal(state.status, "Ready");
+    assert.equal(state.typing, false);
+
+    // curl's way: a file typed with the Bearer header.
+    mark = sim.output.length;
+    const curl = execFileSync("curl", ["-s", "-o", "/dev/null", "-w", "%{http_code}",
+      "-H", `Authorization: Bearer ${run.token}`, "--data-binary", "q", run.base + "api/type"]);
+    assert.equal(curl.toString(), "202");
+    await waitForKeys(sim, 2, mark);
+    assert.deepEqual(keyEvents(sim, mark).map((e) => e.text), ["press Q", "release Q"]);
+
+    if (screenshot) {
+      await page.check("input[name=mode][value=TRANSLATION]");
+      await page.fill("#text", '10 PRINT "HELLO, FM77AV"\n20 GOTO 10\n');
+      await page.locator("#directOptions").waitFor({ state: "hidden" });
+      await page.setViewportSize({ width: 520, height: 900 });
+      await page.screenshot({ path: screenshot, fullPage: true });
+    }
+
+    // The program goes away: the page says so, and comes back with the program.
+    await run.child.stop();
+    await page.locator("#offline").waitFor({ state: "visible" });
+    run = await startProgram({ device, headless: true, port: run.port });
+    await page.locator("#offline").waitFor({ state: "hidden", timeout: 15000 });
+    await page.locator("#status", { hasText: "Ready" }).waitFor();
+    await context.close();
+  } finally {
+    await stopAll(run, sim);
+  }
+});
+
+test("window: the page beside the panel, a mode that changes what a key types, SAVE LOG", async () => {
+  const { xvfb, display } = await startXvfb();
+  const { sim, device } = await startSimulator();
+  const run = await startProgram({ device, headless: false, env: { DISPLAY: display } });
+  const xdotool = (...args) => execFileSync("xdotool", args, { env: { ...process.env, DISPLAY: display } })
+    .toString().trim();
+  try {
+    const window = xdotool("search", "--sync", "--name", "Main Window").split("\n")[0];
+    const context = await browser.newContext({ acceptDownloads: true });
+    const page = await context.newPage();
+    await page.goto(run.login);
+    await page.locator("#status", { hasText: "Ready" }).waitFor();
+
+    // TRANSLATION types the letters; RKANA, chosen on the page, the kana they spell.
+    xdotool("windowfocus", "--sync", window);
+    let mark = sim.output.length;
+    xdotool("type", "--delay", "40", "ka");
+    assert.deepEqual((await waitForKeys(sim, 4, mark)).map((e) => e.text),
+      ["press K", "release K", "press A", "release A"]);
+    await page.check("input[name=mode][value=RKANA]");
+    await page.waitForFunction(async () => (await (await fetch("/api/state")).json()).mode === "RKANA");
+    xdotool("windowfocus", "--sync", window);
+    mark = sim.output.length;
+    xdotool("type", "--delay", "40", "kya");
+    assert.deepEqual((await waitForKeys(sim, 6, mark)).map((e) => e.text),
+      ["press G", "release G", "press LEFT_SHIFT", "press 7", "release 7", "release LEFT_SHIFT"]);
+
+    // SAVE LOG on the page downloads what the panel's button writes to comlog.bin.
+    const before = await Promise.all([page.waitForEvent("download"), page.click("#saveLog")]);
+    const downloaded = readFileSync(await before[0].path());
+    assert.equal(before[0].suggestedFilename(), "comlog.bin");
+    const from = run.child.output.length;
+    xdotool("mousemove", "--window", window, "228", "426", "click", "1");
+    const [, saved] = await run.child.waitFor(/^Saved traffic log to (\S+)$/m, 10000, from);
+    const written = readFileSync(saved);
+    const afterwards = await Promise.all([page.waitForEvent("download"), page.click("#saveLog")]);
+    const downloadedAgain = readFileSync(await afterwards[0].path());
+    // Nothing but the same log, grown only by what was sent in between.
+    assert.ok(downloaded.length > 0);
+    assert.deepEqual(written.subarray(0, downloaded.length), downloaded);
+    assert.deepEqual(downloadedAgain.subarray(0, written.length), written);
+    await context.close();
+  } finally {
+    await stopAll(run, sim, xvfb);
+  }
+});

@@ -1,0 +1,66 @@
+// The one meeting point of the web server's threads and the loop's: requests go to the loop as
+// queued calls, with a wake-up on a descriptor the loop's wait watches; the state comes back as
+// the copy the loop last published. Nothing else crosses between the threads.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "app/app_commands.h"
+#include "web/web_state.h"
+
+namespace WebCalls {
+// The bytes the panel's SAVE button writes to comlog.bin, handed back through `reply`.
+struct ReadTrafficLog {
+    std::shared_ptr<std::promise<std::vector<uint8_t>>> reply;
+};
+}  // namespace WebCalls
+
+using WebCall = std::variant<AppCommand, WebCalls::ReadTrafficLog>;
+
+class WebBridge {
+  public:
+    // Calls waiting for the loop beyond this many are refused (the loop is stuck or flooded).
+    static constexpr size_t kMaxQueuedCalls = 64;
+
+    WebBridge();
+    ~WebBridge();
+    WebBridge(const WebBridge&) = delete;
+    WebBridge& operator=(const WebBridge&) = delete;
+
+    // Server side. False when the queue is full or the bridge is closed.
+    bool Post(WebCall call);
+    // The last state published, with its version (0 before the first).
+    std::pair<uint64_t, WebState> State() const;
+    // Waits until a state newer than `seenVersion` is published, the bridge closes or `timeout`
+    // passes; returns the state then.
+    std::pair<uint64_t, WebState> WaitForState(uint64_t seenVersion,
+                                               std::chrono::milliseconds timeout) const;
+    bool Closed() const;
+
+    // Loop side. Every call queued, in order; empties the wake-up descriptor.
+    std::vector<WebCall> TakeCalls();
+    // A state that differs from the last one becomes the next version.
+    void Publish(const WebState& state);
+    // Ends every wait and refuses further calls (the server is stopping).
+    void Close();
+    // Readable while calls wait: for the loop's wait (-1 where there is none).
+    int WakeHandle() const { return wakeFd; }
+
+  private:
+    mutable std::mutex mutex;
+    mutable std::condition_variable changed;
+    std::deque<WebCall> calls;
+    WebState state;
+    uint64_t version = 0;
+    bool closed = false;
+    int wakeFd = -1;
+};

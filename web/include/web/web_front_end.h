@@ -1,0 +1,57 @@
+// The web front end: the control panel as a page served over HTTP (--web), for a box with no
+// screen and for the desktop alike. The server runs on threads of its own; each turn this front
+// end hands the loop what the page asked for (the panel's own commands) and gives the page a
+// copy of the application's state. The server never touches the application.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/app_events.h"
+#include "app/front_end.h"
+#include "events/event_channel.h"
+#include "web/web_bridge.h"
+
+class KeyboardEmulatorApp;
+class WebServer;
+
+struct WebPanelOptions {
+    std::string address = "127.0.0.1";
+    int port = 0;                // 0: any free port (tests)
+    std::string stateDirectory;  // where the token is kept; empty: StateDirectory()
+};
+
+class WebFrontEnd : public FrontEnd {
+  public:
+    explicit WebFrontEnd(WebPanelOptions options);
+    ~WebFrontEnd() override;
+
+    // Loads or makes the token, binds the address and starts serving; says on the console
+    // where the page is, with its login link, or why it cannot be served. False then.
+    bool Start();
+    // Stops serving: the page's streams end, the threads are joined.
+    void Stop();
+
+    void TakeInput(KeyboardEmulatorApp& app) override;
+    void Show(KeyboardEmulatorApp& app) override;
+    void AddWaitSources(std::vector<FrontEndWaitSource>& sources) const override;
+
+    int Port() const { return boundPort; }
+    const std::string& Token() const { return token; }
+    WebBridge& Bridge() { return bridge; }
+
+  private:
+    WebPanelOptions options;
+    WebBridge bridge;
+    std::unique_ptr<WebServer> server;
+    std::string token;
+    int boundPort = 0;
+    std::string notice;
+    int64_t noticeCount = 0;
+    // Whether the typing shown last turn ran, and whether a stop cut it short since.
+    bool wasTyping = false;
+    bool stoppedEarly = false;
+    bool finished = false;
+    EventChannel<AppEvent>::Subscription events;
+};

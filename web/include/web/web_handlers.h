@@ -1,0 +1,64 @@
+// The web panel's requests, apart from HTTP's transport: who may ask (the token by cookie,
+// Bearer header or login link; the Origin of a change), what each path does, and the answers.
+// The server's threads call Handle; everything it asks of the application goes through the
+// bridge as the panel's own commands.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "web/web_access.h"
+#include "web/web_bridge.h"
+
+struct WebRequest {
+    std::string method;
+    std::string path;
+    std::multimap<std::string, std::string> query;  // the URL's parameters, decoded
+    // Names as they came; looked up without regard to case.
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
+};
+
+struct WebResponse {
+    int status = 200;
+    std::string contentType = "application/json";
+    std::string body;
+    std::vector<std::pair<std::string, std::string>> headers;
+    // An authorised GET /api/events: the transport streams the state from here on.
+    bool eventStream = false;
+};
+
+class WebHandlers {
+  public:
+    // The most text one request may type, and the most header lines a request may have.
+    static constexpr size_t kMaxTextBytes = 1024 * 1024;
+    static constexpr size_t kMaxHeaders = 64;
+
+    // `logWait`: how long a download of the traffic log waits for the loop's answer.
+    WebHandlers(WebBridge& bridge, std::string token,
+                std::chrono::milliseconds logWait = std::chrono::milliseconds(3000));
+
+    // Safe to call from several threads at once.
+    WebResponse Handle(const WebRequest& request, int64_t nowMs);
+
+  private:
+    WebResponse Authorised(const WebRequest& request);
+    WebResponse Command(const WebRequest& request, AppCommand command);
+
+    WebBridge& bridge;
+    const std::string token;
+    const std::chrono::milliseconds logWait;
+    std::mutex limitMutex;
+    WrongTokenLimit wrongTokens;
+};
+
+// The event stream's text for one state ("data: {...}\n\n").
+std::string WebEventText(const WebState& state);
+
+// A header's value by name, any case; nullptr when missing.
+const std::string* FindHeader(const WebRequest& request, const std::string& name);
