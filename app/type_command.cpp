@@ -26,7 +26,11 @@ namespace {
 constexpr int kExitTyped = 0;
 constexpr int kExitDeviceFailed = 1;
 constexpr int kExitCannotType = 2;
-constexpr int kExitInterrupted = 130;
+// The shell's convention: 128 and the signal's number (130 for Ctrl+C, 143 for SIGTERM, 129
+// for a hang-up).
+int ExitStatusOfSignal(int signalNumber) {
+    return 128 + signalNumber;
+}
 // On a terminal the progress line is rewritten at most this often.
 constexpr int64_t kProgressRedrawMs = 200;
 
@@ -150,7 +154,7 @@ void TypeFrontEnd::EndTyping(KeyboardEmulatorApp& app, const std::string& line, 
 void TypeFrontEnd::Show(KeyboardEmulatorApp& app) {
     if (phase == Phase::BringingUp) {
         if (app.ConsoleInterrupts() != 0) {
-            status = kExitInterrupted;
+            status = ExitStatusOfSignal(app.FirstInterruptSignal());
             phase = Phase::Quitting;
         } else if (app.Link().GetState() == LinkState::Ready) {
             phase = Phase::Typing;
@@ -174,7 +178,7 @@ void TypeFrontEnd::Show(KeyboardEmulatorApp& app) {
     if (app.ConsoleInterrupts() != 0) {
         // The quit has begun already, by the interrupt.
         console->EndProgress("Typing stopped at " + where + ".");
-        status = kExitInterrupted;
+        status = ExitStatusOfSignal(app.FirstInterruptSignal());
         phase = Phase::Quitting;
     } else if (app.Link().GetState() == LinkState::DeviceIoError) {
         if (typer.IsTyping()) {
@@ -198,7 +202,7 @@ void TypeFrontEnd::Show(KeyboardEmulatorApp& app) {
 
 int TypeFrontEnd::ExitStatus(const KeyboardEmulatorApp& app) const {
     if (app.ConsoleInterrupts() != 0) {
-        return kExitInterrupted;
+        return ExitStatusOfSignal(app.FirstInterruptSignal());
     }
     if (status == kExitTyped && app.Link().IsDeviceGone()) {
         // The last codes may not have reached the device.

@@ -4,13 +4,16 @@
 #include <stdlib.h>
 #include <windows.h>
 
+#include <csignal>
 #include <cstdio>
 
 #include "window/tw.h"
 
 namespace {
 
-void (*interruptHandler)() = nullptr;
+void (*interruptHandler)(int) = nullptr;
+// Windows has no hang-up signal; closing the console window is one, as closing a terminal is.
+constexpr int kHangUp = 1;
 
 // Windows ends the process once this returns from a close, log-off or shut-down event, and
 // in any case 5 s after the event. Waiting here gives the main loop the time to close the
@@ -21,12 +24,12 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
     switch (event) {
         case CTRL_C_EVENT:
         case CTRL_BREAK_EVENT:
-            interruptHandler();
+            interruptHandler(SIGINT);
             return TRUE;
         case CTRL_CLOSE_EVENT:
         case CTRL_LOGOFF_EVENT:
         case CTRL_SHUTDOWN_EVENT:
-            interruptHandler();
+            interruptHandler(kHangUp);
             Sleep(kCloseGraceMs);
             return TRUE;
         default:
@@ -46,7 +49,7 @@ void TwSetUpConsole() {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
 }
 
-void TwCatchConsoleInterrupts(void (*onInterrupt)()) {
+void TwCatchConsoleInterrupts(void (*onInterrupt)(int)) {
     interruptHandler = onInterrupt;
     SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
 }

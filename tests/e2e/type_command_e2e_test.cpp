@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <utility>
 
 #include "e2e_session.h"
 #include "support/child_process.h"
@@ -118,7 +119,9 @@ TEST(TypeCommand, TypesStandardInputAndEchoesWithVerbose) {
 
 TEST(TypeCommand, AnInterruptStopsTheTypingWithNothingHeldAndClosesInOrder) {
     const std::string file = WriteFile(TestScratchDir(), "long.txt", std::string(400, 'X') + "\n");
-    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+    // The shell's convention for the exit status: 128 and the signal's number.
+    for (const auto& [signalNumber, exitStatus] :
+         {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}, std::pair{SIGHUP, 129}}) {
         SCOPED_TRACE(signalNumber);
         auto device = StartSimulatedTransceiver({});
         ASSERT_NE(device, nullptr);
@@ -131,7 +134,7 @@ TEST(TypeCommand, AnInterruptStopsTheTypingWithNothingHeldAndClosesInOrder) {
         program.Signal(signalNumber);
         int status = -1;
         ASSERT_TRUE(program.WaitForExit(15000, status));
-        EXPECT_EQ(status, 130) << program.Output();
+        EXPECT_EQ(status, exitStatus) << program.Output();
         ASSERT_NE(device->process.WaitForOutput("closing exchange answered", 5000),
                   std::string::npos)
             << device->process.Output();

@@ -16,8 +16,9 @@
 // UTF-8. On Windows files also open in binary mode from then on, as they do on Linux.
 void TwSetUpConsole();
 // From now on Ctrl+C, SIGTERM and SIGHUP (on Windows Ctrl+C, Ctrl+Break and closing the console
-// window) call `onInterrupt`, from a signal handler or another thread: it may only count.
-void TwCatchConsoleInterrupts(void (*onInterrupt)());
+// window) call `onInterrupt` with the signal's number (on Windows SIGINT for the keys, SIGHUP
+// for the window), from a signal handler or another thread: it may only count and store.
+void TwCatchConsoleInterrupts(void (*onInterrupt)(int signalNumber));
 // Whether standard output is a terminal, where a line can be rewritten in place.
 bool TwConsoleIsTerminal();
 // Reads standard input to its end, bytes unchanged, but no more than `limit` bytes: false, with
