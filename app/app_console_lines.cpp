@@ -111,5 +111,12 @@ std::string Line(const AppEvent& event) {
 }  // namespace
 
 ConsoleText ConsoleTextOf(const AppEvent& event) {
-    return {Line(event), std::holds_alternative<AppEvents::Heartbeat>(event), true};
+    using namespace AppEvents;
+    const bool error = std::holds_alternative<PortNotOpened>(event) ||
+                       std::holds_alternative<NoPortOpened>(event) ||
+                       std::holds_alternative<TrafficLogNotCreated>(event) ||
+                       std::holds_alternative<TrafficLogNotWritten>(event) ||
+                       std::holds_alternative<SendTimesNotCreated>(event) ||
+                       std::holds_alternative<DirectoryNotRestored>(event);
+    return {Line(event), std::holds_alternative<Heartbeat>(event), true, error};
 }

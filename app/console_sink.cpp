@@ -48,7 +48,7 @@ ConsoleText Text(const PortTesting& event) {
 }
 
 ConsoleText Text(const PortNotUsable& event) {
-    return {EscapeForConsole(DescribeOpenProblem(event.problem)) + "\n"};
+    return {EscapeForConsole(DescribeOpenProblem(event.problem)) + "\n", false, false, true};
 }
 
 ConsoleText Text(const PortFound& event) {
@@ -187,8 +187,8 @@ ConsoleText Text(const ClosingGivenUp&) {
 }
 
 ConsoleText Text(const DeviceLost& event) {
-    return {"Lost the transceiver on " + EscapeForConsole(event.path) + ": " + event.reason +
-            ".\n"};
+    return {"Lost the transceiver on " + EscapeForConsole(event.path) + ": " + event.reason + ".\n",
+            false, false, true};
 }
 
 ConsoleText Text(const DeviceStalled& event) {
@@ -261,7 +261,7 @@ const char* ProblemWords(const FileCannotBeTyped& event) {
 
 ConsoleText Text(const FileCannotBeTyped& event) {
     return {"Cannot type " + EscapeForConsole(event.path) + ": " + ProblemWords(event) + "\n",
-            false, true};
+            false, true, true};
 }
 
 // The window's platform layer: each line flushed, as a chooser's failure comes amid a click.
@@ -300,8 +300,10 @@ bool IsPerKey(const Event&) {
     return false;
 }
 bool IsWindowProgramLine(const AppEvent& event) {
+    // No port opened: --type ends with the reason it was given, not with this.
     return std::holds_alternative<AppEvents::Heartbeat>(event) ||
-           std::holds_alternative<AppEvents::TypingStoppedByLostDevice>(event);
+           std::holds_alternative<AppEvents::TypingStoppedByLostDevice>(event) ||
+           std::holds_alternative<AppEvents::NoPortOpened>(event);
 }
 template <typename Event>
 bool IsWindowProgramLine(const Event&) {
@@ -316,6 +318,29 @@ void WriteToStandardOutput(const ConsoleText& shown) {
 }
 
 }  // namespace
+
+void WriteErrorLine(const std::string& line) {
+    // What came before it on standard output stays before it where both reach one terminal.
+    std::fflush(stdout);
+    std::fprintf(stderr, "fm77av-keyboard: %s\n", line.c_str());
+    std::fflush(stderr);
+}
+
+void WriteErrorsToStandardError(const ConsoleText& shown) {
+    if (!shown.error) {
+        WriteToStandardOutput(shown);
+        return;
+    }
+    size_t start = 0;
+    while (start < shown.text.size()) {
+        size_t end = shown.text.find('\n', start);
+        if (end == std::string::npos) {
+            end = shown.text.size();
+        }
+        WriteErrorLine(shown.text.substr(start, end - start));
+        start = end + 1;
+    }
+}
 
 ConsoleText ConsoleTextOf(const SerialEvent& event) {
     ConsoleText shown = std::visit([](const auto& e) { return Text(e); }, event);

@@ -40,7 +40,7 @@ bool ReadText(const std::string& path, std::vector<uint8_t>& text) {
     }
     std::string problem;
     if (!TwReadStandardInput(kMaxTypingFileBytes, text, problem)) {
-        std::printf("Cannot type standard input: %s\n", problem.c_str());
+        WriteErrorLine("Cannot type standard input: " + problem);
         return false;
     }
     return true;
@@ -63,15 +63,9 @@ class TypingConsole {
           // With the per-key lines shown, a line rewritten in place would be torn apart.
           inPlace(!verboseLines && TwConsoleIsTerminal()),
           sink(ConsoleSinkOptions{verboseLines, false, [this](const ConsoleText& shown) {
-                                      Around([&] { Write(shown.text); });
+                                      Around([&] { WriteErrorsToStandardError(shown); });
                                   }}) {}
 
-    // Whole lines, each with its line end.
-    void SayLines(const std::string& lines) {
-        if (!lines.empty()) {
-            Around([&] { Write(lines); });
-        }
-    }
     void Progress(int64_t position, int64_t elapsedMs) {
         const int32_t tenths = progress.TenthsDone(position);
         if (inPlace) {
@@ -84,6 +78,15 @@ class TypingConsole {
             tenthsSaid = tenths;
             Write(progress.Describe(position, elapsedMs) + "\n");
         }
+    }
+    // Why it ends without having typed all: the progress line wiped, `line` on standard error.
+    void EndWithError(const std::string& line) {
+        if (inPlace && !drawn.empty()) {
+            // The cursor back at the start of a blank line.
+            Write("\r" + std::string(drawn.size(), ' ') + "\r");
+            drawn.clear();
+        }
+        WriteErrorLine(line);
     }
     // The last word on the progress: a whole line, on a terminal too.
     void EndProgress(const std::string& line) {
@@ -144,7 +147,11 @@ int64_t TypeFrontEnd::NextDueTime() const {
 }
 
 void TypeFrontEnd::EndTyping(KeyboardEmulatorApp& app, const std::string& line, int exitStatus) {
-    console->EndProgress(line);
+    if (exitStatus == kExitTyped) {
+        console->EndProgress(line);
+    } else {
+        console->EndWithError(line);
+    }
     status = exitStatus;
     phase = Phase::Quitting;
     // Releases every key, lets the queue out and closes the transceiver in order.
@@ -161,8 +168,12 @@ void TypeFrontEnd::Show(KeyboardEmulatorApp& app) {
             typingStart = TwNow();
             app.Perform(Commands::TypeText{std::move(text), lineDelayMs});
         } else if (!app.Scanner().Scanning() || MsSince(bringUpStart) > kBringUpLimitMs) {
-            console->SayLines(app.Scanner().FoundPorts().empty() ? "No serial devices found.\n"
-                                                                 : "No transceiver answered.\n");
+            // With devices there but none usable, the last line is the reason already said.
+            if (!app.Scanner().FoundPorts().empty()) {
+                console->EndWithError("No transceiver answered.");
+            } else if (PortDevicePath(1).empty()) {
+                console->EndWithError("No serial devices found.");
+            }
             status = kExitDeviceFailed;
             phase = Phase::Quitting;
             app.Perform(Commands::Quit{});
@@ -217,7 +228,7 @@ int RunTypeCommand(const TypeCommandOptions& options) {
     {
         // Why a file cannot be typed, and what of it cannot, is said before any typing console
         // exists.
-        const ConsoleSink reading;
+        const ConsoleSink reading(ConsoleSinkOptions{true, true, WriteErrorsToStandardError});
         if (!ReadText(options.path, bytes)) {
             return kExitCannotType;
         }

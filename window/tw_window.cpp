@@ -32,13 +32,19 @@ void TwFatalError(const char* caption, const char* text) {
 }
 
 void TwOpenWindow(int x, int y, int width, int height, bool doubleBuffer) {
+    if (!TwTryOpenWindow(x, y, width, height, doubleBuffer)) {
+        TwFatalError("Error!", "Error! Could not open a window.");
+    }
+}
+
+bool TwTryOpenWindow(int x, int y, int width, int height, bool doubleBuffer) {
     if (window.open) {
         TwFatalError("Error!", "Error! Window already exists.");
     }
     window.doubleBuffered = doubleBuffer;
     switch (TwPlatformOpenWindow(x, y, width, height, doubleBuffer)) {
         case kTwPlatformNoWindow:
-            TwFatalError("Error!", "Error! Could not open a window.");
+            return false;
         case kTwPlatformNoPixelFormat:
             TwFatalError("Error", "Error In JxSetPixelFormat.");
         case kTwPlatformOpened:
@@ -47,6 +53,7 @@ void TwOpenWindow(int x, int y, int width, int height, bool doubleBuffer) {
     window.open = true;
     // A new window has never been drawn: the first TwCheckExposure reports it.
     window.exposed = 1;
+    return true;
 }
 
 bool TwWindowIsOpen() {

@@ -157,9 +157,13 @@ TEST(TypeCommand, TextsThatCannotBeTypedAreRefusedWithTheReasonBeforeAnyDeviceIs
         std::string err;
     };
     const Refusal refusals[] = {
-        {{"--type", missing}, "Cannot type " + missing + ": No such file or directory\n", ""},
-        {{"--type", directory}, "Cannot type " + directory + ": not a regular file\n", ""},
-        {{"--type", fifo}, "Cannot type " + fifo + ": not a regular file\n", ""},
+        {{"--type", missing},
+         "",
+         "fm77av-keyboard: Cannot type " + missing + ": No such file or directory\n"},
+        {{"--type", directory},
+         "",
+         "fm77av-keyboard: Cannot type " + directory + ": not a regular file\n"},
+        {{"--type", fifo}, "", "fm77av-keyboard: Cannot type " + fifo + ": not a regular file\n"},
         {{"--basic", "--type"},
          "",
          "fm77av-keyboard: option '--type' requires an argument\nTry 'fm77av-keyboard --help' for "
@@ -184,6 +188,13 @@ TEST(TypeCommand, TextsThatCannotBeTypedAreRefusedWithTheReasonBeforeAnyDeviceIs
     }
 }
 
+// The last line of standard error, with its line end.
+std::string LastLine(const std::string& text) {
+    const size_t start = text.size() < 2 ? 0 : text.rfind('\n', text.size() - 2);
+    return start == std::string::npos ? text : text.substr(start + 1);
+}
+
+// Each failure ends with its reason, the last line on standard error after the program's name.
 TEST(TypeCommand, ADeviceThatFailsOrNeverAnswersEndsWithStatusOne) {
     const std::string scratch = TestScratchDir();
     const std::string file = WriteFile(scratch, "long.txt", std::string(400, 'X'));
@@ -193,7 +204,7 @@ TEST(TypeCommand, ADeviceThatFailsOrNeverAnswersEndsWithStatusOne) {
         std::string said;
     };
     const Case cases[] = {
-        {"silent", {"--silent"}, "No transceiver answered.\n"},
+        {"silent", {"--silent"}, "fm77av-keyboard: No transceiver answered.\n"},
         // The bring-up takes 2 s (more under the sanitizers), the text 20 s or more.
         {"hangs up while typing", {"--hang-up-after", "8"}, ": the transceiver failed.\n"},
     };
@@ -206,16 +217,39 @@ TEST(TypeCommand, ADeviceThatFailsOrNeverAnswersEndsWithStatusOne) {
         int status = -1;
         ASSERT_TRUE(program.WaitForExit(30000, status)) << program.Output();
         EXPECT_EQ(status, 1) << program.Output();
-        EXPECT_NE(program.Output().find(c.said), std::string::npos) << program.Output();
+        const std::string last = LastLine(program.ErrorOutput());
+        EXPECT_EQ(last.rfind("fm77av-keyboard: ", 0), 0u) << program.ErrorOutput();
+        EXPECT_TRUE(last.ends_with(c.said)) << program.ErrorOutput();
     }
-    // A device path that is not there: no port to try.
+    // Devices that are not there or cannot be used: the reason for the last one tried is the
+    // last word, not that no device was found.
+    const std::string notSerial = WriteFile(scratch, "plain", "");
     ChildProcess program;
-    ASSERT_TRUE(program.Start(TypeCommand({"--type", file, scratch + "/ttyNONE"})));
+    ASSERT_TRUE(program.Start(TypeCommand({"--type", file, notSerial, scratch + "/ttyNONE"})));
     int status = -1;
     ASSERT_TRUE(program.WaitForExit(30000, status)) << program.Output();
     EXPECT_EQ(status, 1) << program.Output();
-    EXPECT_NE(program.Output().find("No serial devices found.\n"), std::string::npos)
-        << program.Output();
+    // Looked at in the order given.
+    EXPECT_EQ(program.ErrorOutput(),
+              "fm77av-keyboard: " + notSerial + " is not a serial device.\n" +
+                  "fm77av-keyboard: " + scratch + "/ttyNONE does not exist.\n");
+    EXPECT_EQ(program.Output().find("No serial"), std::string::npos) << program.Output();
+}
+
+// Without a display the window cannot open: the error on standard error, after the program's
+// name, with the modes that need no display.
+TEST(TypeCommand, WithoutADisplayTheWindowModePointsAtTypeAndList) {
+    ChildProcess program;
+    ASSERT_TRUE(program.Start(TypeCommand({"-q"}), {"SDL_VIDEODRIVER=x11"}));
+    int status = -1;
+    ASSERT_TRUE(program.WaitForExit(30000, status)) << program.Output();
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(program.ErrorOutput().find("fm77av-keyboard: Error! Could not open a window.\n"
+                                         "fm77av-keyboard: without a display, use --type FILE or "
+                                         "--list (see --help).\n"),
+              std::string::npos)
+        << program.ErrorOutput();
+    EXPECT_EQ(program.Output(), "");
 }
 
 }  // namespace

@@ -29,6 +29,9 @@ bool TwReadStandardInput(size_t limit, std::vector<uint8_t>& bytes, std::string&
 typedef bool (*TwCloseWindowHandler)(void* context);
 
 void TwOpenWindow(int x, int y, int width, int height, bool doubleBuffer);
+// The same, but false when no window can be opened at all (no display): the caller says so in
+// its own words. A GL format that is refused is still a fatal error.
+bool TwTryOpenWindow(int x, int y, int width, int height, bool doubleBuffer);
 void TwChangeToProgramDir();
 void TwSetCloseWindowHandler(TwCloseWindowHandler handler, void* context);
 void TwPollEvents();
