@@ -6,6 +6,10 @@ std::vector<std::string> ListSystemSerialDevices(const std::string&) {
     return {};
 }
 
+std::vector<std::string> ListOnBoardSerialPorts(const std::string&) {
+    return {};
+}
+
 std::string DescribeSerialDevice(const std::string&) {
     return "";
 }
