@@ -103,19 +103,19 @@ ConsoleText Text(const PortDefaults& event) {
         text += std::string("Default Parity=") + parity + "\n";
     }
     text += Format("Default Baud Rate=%d\n", static_cast<int>(event.baudRate));
-    return {text};
+    return {text, true};
 }
 
 ConsoleText Text(const SpeedFallbackStarted&) {
-    return {"Set up for polling-mode.  I need to be fast!\n"};
+    return {"Set up for polling-mode.  I need to be fast!\n", true};
 }
 
 ConsoleText Text(const SpeedRefused& event) {
-    return {Format("Failed to set %d bits-per-second.\n", static_cast<int>(event.speed))};
+    return {Format("Failed to set %d bits-per-second.\n", static_cast<int>(event.speed)), true};
 }
 
 ConsoleText Text(const SpeedSet& event) {
-    return {Format("Speed set to %d bits-per-second.\n", static_cast<int>(event.speed))};
+    return {Format("Speed set to %d bits-per-second.\n", static_cast<int>(event.speed)), true};
 }
 
 ConsoleText Text(const NoModemLines& event) {
@@ -133,7 +133,7 @@ ConsoleText Text(const LockFileUnwritable& event) {
 // The link.
 
 ConsoleText Text(const StaleBytesFlushed& event) {
-    return {Format("Flushed %d bytes readings.\n", static_cast<int>(event.count))};
+    return {Format("Flushed %d bytes readings.\n", static_cast<int>(event.count)), true};
 }
 
 ConsoleText Text(const CommandSent& event) {
@@ -158,8 +158,8 @@ ConsoleText Text(const BytesReceived& event) {
 }
 
 ConsoleText Text(const BytesNotReported& event) {
-    return {Format("Too much traffic from the transceiver: %llu bytes not shown.\n",
-                   static_cast<unsigned long long>(event.count))};
+    return {Format("Too much traffic from the transceiver: %llu byte%s not shown.\n",
+                   static_cast<unsigned long long>(event.count), event.count == 1 ? "" : "s")};
 }
 
 ConsoleText Text(const RawSamplingModeEntered&) {

@@ -201,8 +201,8 @@ void TypeFrontEnd::Show(KeyboardEmulatorApp& app) {
                   kExitDeviceFailed);
     } else if (!typer.IsTyping() && app.Scheduler().PendingEventCount() == 0) {
         EndTyping(app,
-                  "Typed " + std::to_string(progress.Characters()) + " characters, " +
-                      std::to_string(progress.LineCount()) + " lines, in " +
+                  "Typed " + CountOf(progress.Characters(), "character") + ", " +
+                      CountOf(progress.LineCount(), "line") + ", in " +
                       FormatDuration(MsSince(typingStart)) + ".",
                   kExitTyped);
     } else {

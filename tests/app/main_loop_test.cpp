@@ -403,7 +403,7 @@ TEST_F(MainLoop, TypeFrontEndShowsThePerKeyLinesOnlyWhenVerbose) {
                 << perKey << (verbose ? " (-v)" : "") << "\n"
                 << console;
         }
-        EXPECT_NE(console.find("Typed 2 characters, 1 lines, in 0:00.\n"), std::string::npos)
+        EXPECT_NE(console.find("Typed 2 characters, 1 line, in 0:00.\n"), std::string::npos)
             << console;
     }
 }
