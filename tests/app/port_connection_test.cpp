@@ -358,7 +358,8 @@ TEST_F(PortConnection, TheScanTellsEachPortTriedReadyAndALostDevice) {
     }
 }
 
-// -q leaves out what every key stroke prints and the heartbeat, and keeps the rest.
+// -q leaves out what every key stroke prints, the port's set-up and the heartbeat, and keeps
+// the events.
 TEST_F(PortConnection, QuietLeavesOutTheTrafficLinesAndTheHeartbeat) {
     struct Case {
         bool quiet;
@@ -376,8 +377,9 @@ TEST_F(PortConnection, QuietLeavesOutTheTrafficLinesAndTheHeartbeat) {
         const std::string console = testing::internal::GetCapturedStdout();
         ASSERT_TRUE(ready) << console;
         EXPECT_NE(console.find("Ready on port 1"), std::string::npos) << c.quiet;
-        EXPECT_NE(console.find("Speed set to"), std::string::npos) << c.quiet;
-        for (const char* line : {"Translateing: a\n", "Sent 5 bytes\n", "\n.\n"}) {
+        EXPECT_NE(console.find("Raw Sampling Mode"), std::string::npos) << c.quiet;
+        for (const char* line : {"Translateing: a\n", "Sent 5 bytes\n", "\n.\n", "Speed set to",
+                                 "Default Bits/Byte=", "Flushed "}) {
             EXPECT_EQ(console.find(line) != std::string::npos, c.traffic)
                 << "quiet " << c.quiet << ": " << line;
         }
