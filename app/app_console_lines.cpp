@@ -70,6 +70,14 @@ std::string Line(const AppEvent& event) {
                        "\n";
             } else if constexpr (std::is_same_v<E, NoPortOpened>) {
                 return "No serial port could be opened: there is no transceiver to connect to.\n";
+            } else if constexpr (std::is_same_v<E, WaitingForDevice>) {
+                std::string paths;
+                for (const std::string& path : e.paths) {
+                    paths += (paths.empty() ? "" : " or ") + EscapeForConsole(path);
+                }
+                return "Waiting for " + paths + " to appear.\n";
+            } else if constexpr (std::is_same_v<E, DeviceAppeared>) {
+                return EscapeForConsole(e.path) + " is there now: connecting.\n";
             } else if constexpr (std::is_same_v<E, DeviceBack>) {
                 return "The transceiver is back on " + EscapeForConsole(e.path) +
                        ": connecting again.\n";

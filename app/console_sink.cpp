@@ -300,10 +300,12 @@ bool IsPerKey(const Event&) {
     return false;
 }
 bool IsWindowProgramLine(const AppEvent& event) {
-    // No port opened: --type ends with the reason it was given, not with this.
+    // No port opened: --type ends with the reason it was given, not with this, and waits for
+    // no device to appear.
     return std::holds_alternative<AppEvents::Heartbeat>(event) ||
            std::holds_alternative<AppEvents::TypingStoppedByLostDevice>(event) ||
-           std::holds_alternative<AppEvents::NoPortOpened>(event);
+           std::holds_alternative<AppEvents::NoPortOpened>(event) ||
+           std::holds_alternative<AppEvents::WaitingForDevice>(event);
 }
 template <typename Event>
 bool IsWindowProgramLine(const Event&) {
