@@ -60,6 +60,16 @@ bool TwWindowIsOpen() {
     return window.open;
 }
 
+void TwSetWindowIcon(int width, int height, const uint32_t* pixels) {
+    if (window.open && width > 0 && height > 0 && pixels != nullptr) {
+        TwPlatformSetWindowIcon(width, height, pixels);
+    }
+}
+
+bool TwHasKeyboardFocus() {
+    return window.open && TwPlatformHasFocus();
+}
+
 void TwSetCloseWindowHandler(TwCloseWindowHandler handler, void* context) {
     window.closeHandler = handler;
     window.closeContext = context;

@@ -575,6 +575,31 @@ TEST_F(ControlPanel, ScanMovesThePortCheck) {
     EXPECT_EQ(Checks({"1", "2", "3"}), (std::vector<bool>{false, true, false}));
 }
 
+// Keys reach the program only while its window has the keyboard focus: the title shows which,
+// in its blue or greyed, its text unchanged, and the panel is drawn again when it changes.
+TEST_F(ControlPanel, TheTitleShowsWhetherTheWindowHasTheKeyboardFocus) {
+    BuildAndRefresh();
+    const Widget& title = app->Panel().TitleLine();
+    const auto colour = [&] { return std::vector<int>{title.r, title.g, title.b}; };
+    EXPECT_EQ(colour(), (std::vector<int>{0, 0, 255}));
+    for (const bool focused : {false, true, false}) {
+        SCOPED_TRACE(focused);
+        TwHeadlessSetFocus(focused);
+        app->Panel().ClearRedraw();
+        app->RefreshPanel();
+        const std::vector<int> expected =
+            focused ? std::vector<int>{0, 0, 255} : std::vector<int>{160, 160, 160};
+        EXPECT_EQ(colour(), expected);
+        EXPECT_TRUE(app->Panel().NeedsRedraw());
+        EXPECT_EQ(title.label, "FM77AV Keyboard Emulator");
+        // Unchanged: nothing to draw again.
+        app->Panel().ClearRedraw();
+        app->RefreshPanel();
+        EXPECT_FALSE(app->Panel().NeedsRedraw());
+    }
+    TwHeadlessSetFocus(true);
+}
+
 TEST_F(ControlPanel, SaveLogWhereNothingCanBeCreated) {
     BuildAndRefresh();
     fs::create_directory(root / "program" / "comlog.bin");

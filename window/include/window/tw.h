@@ -34,6 +34,11 @@ void TwOpenWindow(int x, int y, int width, int height, bool doubleBuffer);
 bool TwTryOpenWindow(int x, int y, int width, int height, bool doubleBuffer);
 void TwChangeToProgramDir();
 void TwSetCloseWindowHandler(TwCloseWindowHandler handler, void* context);
+// The icon the window system shows for the open window (_NET_WM_ICON on X11): `width` x
+// `height` pixels, 0xAARRGGBB, row by row from the top.
+void TwSetWindowIcon(int width, int height, const uint32_t* pixels);
+// Whether the window has the keyboard focus: keys reach the program only while it has.
+bool TwHasKeyboardFocus();
 void TwPollEvents();
 int TwCheckExposure();
 void TwGetWindowSize(int& width, int& height);
