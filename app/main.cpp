@@ -14,6 +14,7 @@
 #include "app/keyboard_emulator_app.h"
 #include "app/list_command.h"
 #include "app/main_loop.h"
+#include "app/send_times.h"
 #include "app/type_command.h"
 #include "app/window_front_end.h"
 #include "clock/realtime.h"
@@ -21,30 +22,6 @@
 #include "events/event_channel.h"
 #include "serial/serial_port.h"
 #include "window/tw.h"
-
-namespace {
-
-// FM77AV_SEND_TIMES=FILE records each command written to the transceiver as "<ms> <bytes>
-// <first byte in hex>", by the clock that paces the keys, for fm77av-bench's pacing figures.
-void RecordSendTimesIfAsked(IrLink& link) {
-    const char* path = std::getenv("FM77AV_SEND_TIMES");
-    if (path == nullptr || *path == 0) {
-        return;
-    }
-    FILE* file = std::fopen(path, "w");
-    if (file == nullptr) {
-        EmitEvent<AppEvent>(AppEvents::SendTimesNotCreated{path});
-        return;
-    }
-    link.SetSendObserver([file](const uint8_t* bytes, int64_t count) {
-        std::fprintf(file, "%.4f %lld %02x\n",
-                     static_cast<double>(TwNow()) / static_cast<double>(kTwTicksPerMs),
-                     static_cast<long long>(count), bytes[0]);
-        std::fflush(file);
-    });
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     TwSetUpConsole();

@@ -10,6 +10,7 @@
 
 #include "app/console_sink.h"
 #include "app/main_loop.h"
+#include "app/send_times.h"
 #include "app/type_front_end.h"
 #include "console/console.h"
 #include "events/event_channel.h"
@@ -249,6 +250,7 @@ int RunTypeCommand(const TypeCommandOptions& options) {
     SetPortCandidates(options.devices);
     // Destroyed before the front end, so that what closing the port says is still shown.
     KeyboardEmulatorApp app;
+    RecordSendTimesIfAsked(app.Link());
     app.Start();
     RunApp(app, {&typing});
     return typing.ExitStatus(app);

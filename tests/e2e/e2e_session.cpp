@@ -1,6 +1,7 @@
 #include "e2e_session.h"
 
 #include <filesystem>
+#include <fstream>
 
 // The scratch folder stays for a look after a failure; the next run of the test empties it.
 E2eSession::E2eSession() {
@@ -11,7 +12,9 @@ E2eSession::E2eSession() {
 bool E2eSession::StartEmulator(const std::vector<std::string>& devices) {
     std::vector<std::string> argv = {scratch + "/fm77av-keyboard"};
     argv.insert(argv.end(), devices.begin(), devices.end());
-    if (!emulator.Start(argv, {display.EnvEntry()}, scratch))
+    std::vector<std::string> variables = environment;
+    variables.push_back(display.EnvEntry());
+    if (!emulator.Start(argv, variables, scratch))
         return false;
     window = display.FindWindow("Main Window", 20000);
     return window != 0;
@@ -30,4 +33,18 @@ SimulatedTransceiver* E2eSession::StartReady(const std::vector<std::string>& swi
     if (!Focus())
         return nullptr;
     return device;
+}
+
+std::vector<double> KeySendTimes(const std::string& path) {
+    std::ifstream in(path);
+    std::vector<double> times;
+    double ms = 0;
+    int bytes = 0;
+    std::string first;
+    while (in >> ms >> bytes >> first) {
+        if (first == "81" || first == "03") {
+            times.push_back(ms);
+        }
+    }
+    return times;
 }

@@ -31,7 +31,15 @@ class E2eSession : public DesktopSession {
     // Starts a simulator with these switches and the program on it, waits until the link is
     // ready and gives the window the focus.
     SimulatedTransceiver* StartReady(const std::vector<std::string>& switches = {});
+
+    // More of the program's environment, for the next StartEmulator.
+    std::vector<std::string> environment;
 };
+
+// The times (ms, by the program's clock) at which the commands of key events left, from the
+// record FM77AV_SEND_TIMES=`path` asks for: a code device's key codes or a pulse device's
+// trains. Timing checks take these where the simulator may read the line late.
+std::vector<double> KeySendTimes(const std::string& path);
 
 // Skips the test when the display tools are missing (they are installed by the set-up script);
 // fails it in CI.

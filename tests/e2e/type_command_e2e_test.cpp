@@ -38,32 +38,24 @@ void ExpectNothingHeld(const std::vector<std::string>& events) {
         << "released without a press: " << testing::PrintToString(releasedUnpressed);
 }
 
-// The simulator's lines after its greeting, without the time stamps.
-double StampOf(const std::string& output, const std::string& line, size_t& from) {
-    const size_t at = output.find(" " + line + "\n", from);
-    if (at == std::string::npos)
-        return -1;
-    const size_t start = output.rfind('@', at);
-    from = at + line.size();
-    return std::atof(output.c_str() + start + 1);
-}
-
 struct DeviceKind {
     const char* name;
     std::vector<std::string> switches;
 };
 
-const DeviceKind kKinds[] = {{"code device", {"--timestamps"}},
-                             {"pulse device", {"--pulse", "--timestamps"}}};
+const DeviceKind kKinds[] = {{"code device", {}}, {"pulse device", {"--pulse"}}};
 
 TEST(TypeCommand, TypesTheFileWithTheLineDelayThenClosesInOrder) {
-    const std::string file = WriteFile(TestScratchDir(), "listing.bas", "AB\r\nC\\\\\\PF1\n");
+    const std::string scratch = TestScratchDir();
+    const std::string file = WriteFile(scratch, "listing.bas", "AB\r\nC\\\\\\PF1\n");
     for (const DeviceKind& kind : kKinds) {
         SCOPED_TRACE(kind.name);
         auto device = StartSimulatedTransceiver(kind.switches);
         ASSERT_NE(device, nullptr);
         ChildProcess program;
-        ASSERT_TRUE(program.Start(TypeCommand({"--type", file, "--basic", device->path})));
+        const std::string sendTimes = scratch + "/send-times-" + std::string(kind.name) + ".txt";
+        ASSERT_TRUE(program.Start(TypeCommand({"--type", file, "--basic", device->path}),
+                                  {"FM77AV_SEND_TIMES=" + sendTimes}));
         int status = -1;
         ASSERT_TRUE(program.WaitForExit(30000, status)) << program.Output();
         EXPECT_EQ(status, 0) << program.Output() << program.ErrorOutput();
@@ -83,11 +75,11 @@ TEST(TypeCommand, TypesTheFileWithTheLineDelayThenClosesInOrder) {
         EXPECT_EQ(KeyEvents(heard), expected);
         // The closing exchange comes after the last key.
         EXPECT_GT(heard.find("closing exchange answered"), heard.rfind("release RETURN")) << heard;
-        // The line delay holds the line after a line end back by 500 ms more than a step.
-        size_t from = 0;
-        const double lineEnd = StampOf(heard, "release RETURN", from);
-        const double nextLine = StampOf(heard, "press LEFT_SHIFT", from);
-        EXPECT_GE(nextLine - lineEnd, 500.0) << heard;
+        // The line delay holds the line after a line end back by 500 ms more than a step: timed
+        // by the program's own send times, as the simulator may read the line late under load.
+        const std::vector<double> sent = KeySendTimes(sendTimes);
+        ASSERT_EQ(sent.size(), expected.size());
+        EXPECT_GE(sent[10] - sent[9], 500.0);  // from "release RETURN" to the next line
 
         // The typed characters and the per-key lines are not on the console; the progress is.
         const std::string console = program.Output();
