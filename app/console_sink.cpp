@@ -130,6 +130,33 @@ ConsoleText Text(const LockFileUnwritable& event) {
     return {"No lock file can be written in " + list + "; serial ports are used without one.\n"};
 }
 
+ConsoleText Text(const LowLatencyOn&) {
+    return {"Low-latency mode on\n"};
+}
+
+// One line, the fix included: where the timer is set differs by system.
+ConsoleText Text(const AdapterLatencyHigh& event) {
+    std::string text = "The adapter of " + EscapeForConsole(event.path) +
+                       Format(
+                           " holds received bytes for %d ms (its latency timer), so each key "
+                           "waits that long for its confirmation.",
+                           static_cast<int>(event.timerMs));
+    switch (event.fix) {
+        case LatencyTimerFix::UdevRule:
+            text +=
+                " Only root can lower it; the fix, a udev rule (see "
+                "70-fm77av-transceiver.rules): ACTION==\"add\", SUBSYSTEM==\"usb-serial\", "
+                "DRIVER==\"ftdi_sio\", ATTR{latency_timer}=\"1\"";
+            break;
+        case LatencyTimerFix::DeviceManager:
+            text +=
+                " The fix: Device Manager, the port's Properties, Port Settings, Advanced, "
+                "Latency Timer (msec) 1.";
+            break;
+    }
+    return {text + "\n"};
+}
+
 // The link.
 
 ConsoleText Text(const StaleBytesFlushed& event) {

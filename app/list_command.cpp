@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "console/console_escape.h"
+#include "serial/adapter_latency.h"
 #include "serial/port_open_problem.h"
 #include "serial/serial_port.h"
 #include "serial/system_serial_devices.h"
@@ -42,6 +43,10 @@ int RunListCommand(const std::vector<std::string>& devices) {
         const std::string hardware = DescribeSerialDevice(path);
         if (!hardware.empty()) {
             std::printf("     %s\n", EscapeForConsole(hardware).c_str());
+        }
+        const int latencyTimer = AdapterLatencyTimerMs(path);
+        if (latencyTimer >= 0) {
+            std::printf("     latency timer %d ms\n", latencyTimer);
         }
         const PortOpenProblem problem = ProbeDevice(path);
         if (problem.failure != PortOpenFailure::None) {

@@ -15,6 +15,7 @@
 #include "device_open.h"
 #include "events/event_channel.h"
 #include "line_speed.h"
+#include "low_latency.h"
 #include "serial/port_open_problem.h"
 #include "serial/serial_events.h"
 #include "serial_output.h"
@@ -24,6 +25,9 @@
 struct SerialPort::Handle {
     int fd = -1;
     UucpLock lock;
+    // What the device had before the open changed it; the close puts it back.
+    SavedLineSettings lineFound;
+    LatencySettingsFound latencyFound;
 };
 
 namespace {
@@ -174,6 +178,9 @@ void SerialPort::Close() {
         if (SystemOutputBacklog() > 0) {
             tcflush(handle->fd, TCOFLUSH);
         }
+        // As serial terminals do, the device is left with the settings it had.
+        RestoreLatency(handle->fd, devicePath, handle->latencyFound);
+        RestoreLineSettings(handle->fd, handle->lineFound);
         handle->lock.Release();
         CloseDevice(handle->fd);
         handle.reset();
@@ -219,6 +226,7 @@ bool SerialPort::Open(int number) {
     }
     handle = std::make_unique<Handle>();
     handle->fd = fd;
+    SaveLineSettings(fd, handle->lineFound);
     portNumber = number;
     devicePath = path;
     // The lock file is taken once the device is ours (flock), and only then: a port we could not
@@ -244,6 +252,7 @@ bool SerialPort::Open(int number) {
     ApplyLineSpeed(baudRate, [&](int speed) { return WriteSettings(fd, settings, speed); });
     lineSpeed = GetLineSpeed(fd);
     EmitEvent<SerialEvent>(SpeedSet{lineSpeed});
+    RequestLowLatency(fd, path, handle->latencyFound);
 
     StartPulse();
     return true;

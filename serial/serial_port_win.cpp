@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "events/event_channel.h"
+#include "ftdi_latency_win.h"
 #include "line_speed.h"
 #include "serial/port_open_problem.h"
 #include "serial/serial_events.h"
@@ -19,6 +20,10 @@
 struct SerialPort::Handle {
     HANDLE port = INVALID_HANDLE_VALUE;
     bool noModemLinesSaid = false;
+    // The settings and time-outs the port had before the open; the close puts them back.
+    DCB blockFound{};
+    COMMTIMEOUTS timeoutsFound{};
+    bool found = false;
 };
 
 namespace {
@@ -169,6 +174,12 @@ void SerialPort::Close() {
     if (handle) {
         // What the device has not taken is dropped, so that closing never waits for it.
         PurgeComm(handle->port, PURGE_TXABORT | PURGE_TXCLEAR);
+        // As serial terminals do, the port is left with the settings it had; a port that went
+        // away refuses, which is no error.
+        if (handle->found) {
+            SetCommState(handle->port, &handle->blockFound);
+            SetCommTimeouts(handle->port, &handle->timeoutsFound);
+        }
         CloseHandle(handle->port);
         handle.reset();
     }
@@ -225,6 +236,8 @@ bool SerialPort::Open(int number) {
         Close();
         return false;
     }
+    handle->blockFound = block;
+    handle->found = GetCommTimeouts(port, &handle->timeoutsFound) != 0;
     SetupComm(port, kQueueBytes, kQueueBytes);
     // Reads take what has arrived and return at once; writes give up after a millisecond.
     COMMTIMEOUTS timeouts{MAXDWORD, 0, 0, 0, kWriteTimeOutMs};
@@ -244,6 +257,7 @@ bool SerialPort::Open(int number) {
     ApplyLineSpeed(baudRate, [&](int speed) { return WriteSpeed(port, block, speed); });
     lineSpeed = CurrentSpeed(port);
     EmitEvent<SerialEvent>(SpeedSet{lineSpeed});
+    TellFtdiLatency(name);
 
     StartPulse();
     return true;

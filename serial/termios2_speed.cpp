@@ -11,6 +11,8 @@
 #include <asm/termbits.h>
 #include <sys/ioctl.h>
 
+#include <cstring>
+
 bool SetLineSpeed(int fd, int bitsPerSecond) {
     if (bitsPerSecond <= 0) {
         return false;
@@ -32,4 +34,24 @@ int GetLineSpeed(int fd) {
         return -1;
     }
     return static_cast<int>(settings.c_ospeed);
+}
+
+static_assert(sizeof(struct termios2) <= sizeof(SavedLineSettings::bytes));
+
+bool SaveLineSettings(int fd, SavedLineSettings& into) {
+    struct termios2 settings {};
+    into.saved = ioctl(fd, TCGETS2, &settings) == 0;
+    if (into.saved) {
+        std::memcpy(into.bytes, &settings, sizeof settings);
+    }
+    return into.saved;
+}
+
+void RestoreLineSettings(int fd, SavedLineSettings& from) {
+    if (from.saved) {
+        struct termios2 settings {};
+        std::memcpy(&settings, from.bytes, sizeof settings);
+        ioctl(fd, TCSETS2, &settings);
+        from.saved = false;
+    }
 }

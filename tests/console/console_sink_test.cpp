@@ -106,6 +106,14 @@ const SinkCase kCases[] = {
     {"LockUnwritable", Emits<SerialEvent>(LockFileUnwritable{{"/var/lock", "/run/\x1b"}}),
      "No lock file can be written in /var/lock or /run/\\x1b; serial ports are used without one.\n",
      "No lock file can be written in /var/lock or /run/\\x1b; serial ports are used without one.\n"},
+    {"LowLatency", Emits<SerialEvent>(LowLatencyOn{"/dev/ttyUSB0"}),
+     "Low-latency mode on\n", "Low-latency mode on\n"},
+    {"LatencyHighLinux", Emits<SerialEvent>(AdapterLatencyHigh{"/dev/ttyUSB\x1b", 16, LatencyTimerFix::UdevRule}),
+     "The adapter of /dev/ttyUSB\\x1b holds received bytes for 16 ms (its latency timer), so each key waits that long for its confirmation. Only root can lower it; the fix, a udev rule (see 70-fm77av-transceiver.rules): ACTION==\"add\", SUBSYSTEM==\"usb-serial\", DRIVER==\"ftdi_sio\", ATTR{latency_timer}=\"1\"\n",
+     "The adapter of /dev/ttyUSB\\x1b holds received bytes for 16 ms (its latency timer), so each key waits that long for its confirmation. Only root can lower it; the fix, a udev rule (see 70-fm77av-transceiver.rules): ACTION==\"add\", SUBSYSTEM==\"usb-serial\", DRIVER==\"ftdi_sio\", ATTR{latency_timer}=\"1\"\n"},
+    {"LatencyHighWindows", Emits<SerialEvent>(AdapterLatencyHigh{"COM3", 16, LatencyTimerFix::DeviceManager}),
+     "The adapter of COM3 holds received bytes for 16 ms (its latency timer), so each key waits that long for its confirmation. The fix: Device Manager, the port's Properties, Port Settings, Advanced, Latency Timer (msec) 1.\n",
+     "The adapter of COM3 holds received bytes for 16 ms (its latency timer), so each key waits that long for its confirmation. The fix: Device Manager, the port's Properties, Port Settings, Advanced, Latency Timer (msec) 1.\n"},
 
     // The link.
     {"Flushed", Emits<LinkEvent>(StaleBytesFlushed{4}),

@@ -91,6 +91,56 @@ TEST(TypeCommand, TypesTheFileWithTheLineDelayThenClosesInOrder) {
     }
 }
 
+// When each key event arrived, in milliseconds, from a simulator's time-stamped output.
+std::vector<double> KeyEventStamps(const std::string& output) {
+    std::vector<double> stamps;
+    size_t at = 0;
+    while ((at = output.find('@', at)) != std::string::npos) {
+        const size_t end = output.find('\n', at);
+        const std::string line = output.substr(at, end - at);
+        if (line.find(" press ") != std::string::npos ||
+            line.find(" release ") != std::string::npos) {
+            stamps.push_back(std::atof(line.c_str() + 1));
+        }
+        at = end;
+    }
+    return stamps;
+}
+
+// A USB serial adapter that holds its received bytes for 16 ms (an FTDI chip's latency timer)
+// makes each confirmation that late: every code waits for the one before to be confirmed, so
+// nothing is lost, reordered or sent without its confirmation.
+TEST(TypeCommand, ConfirmationsHeldBackByTheAdapterSlowTheTypingAndLoseNothing) {
+    const std::string file = WriteFile(TestScratchDir(), "slow.txt", "Ab1Ab1");
+    auto device = StartSimulatedTransceiver({"--confirm-delay", "16", "--timestamps"});
+    ASSERT_NE(device, nullptr);
+    ChildProcess program;
+    ASSERT_TRUE(program.Start(TypeCommand({"--type", file, device->path})));
+    int status = -1;
+    ASSERT_TRUE(program.WaitForExit(30000, status)) << program.Output();
+    EXPECT_EQ(status, 0) << program.Output() << program.ErrorOutput();
+    ASSERT_NE(device->process.WaitForOutput("closing exchange answered", 5000), std::string::npos);
+
+    const std::string heard = device->process.Output();
+    std::vector<std::string> expected = StrokeEvents("A", true);
+    for (const char* key : {"B", "NUM_1"}) {
+        const std::vector<std::string> stroke = StrokeEvents(key);
+        expected.insert(expected.end(), stroke.begin(), stroke.end());
+    }
+    const std::vector<std::string> firstHalf = expected;
+    expected.insert(expected.end(), firstHalf.begin(), firstHalf.end());
+    EXPECT_EQ(KeyEvents(heard), expected);
+    ExpectNothingHeld(KeyEvents(heard));
+
+    // Each code came only after the one before it was confirmed, 16 ms after it arrived.
+    const std::vector<double> stamps = KeyEventStamps(heard);
+    ASSERT_EQ(stamps.size(), expected.size()) << heard;
+    for (size_t i = 1; i < stamps.size(); ++i) {
+        EXPECT_GE(stamps[i] - stamps[i - 1], 15.9) << "event " << i << "\n" << heard;
+    }
+    EXPECT_EQ(program.Output().find("did not confirm"), std::string::npos) << program.Output();
+}
+
 TEST(TypeCommand, TypesStandardInputAndEchoesWithVerbose) {
     auto device = StartSimulatedTransceiver({});
     ASSERT_NE(device, nullptr);

@@ -96,6 +96,9 @@ CP210x 10c4:ea60
 CH340 1a86:7523
 PL2303 067b:2303
 CHIPS
+# The FTDI latency timer's line, which the program's console line points to.
+grep -qxF '#ACTION=="add", SUBSYSTEM=="usb-serial", DRIVER=="ftdi_sio", ATTR{latency_timer}="1"' "$rules" ||
+  fail "no commented FTDI latency timer line in the udev rule file"
 
 cmp -s "$prefix/share/doc/fm77av-keyboard/README.md" "$here/../../README.md" || fail "README.md not in share/doc"
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ftdi_latency_win.h"
 #include "keyboard/typing_sources.h"
 #include "serial/serial_port.h"
 #include "window/tw.h"
@@ -48,6 +49,53 @@ TEST_F(PortNames, PortsThatDoNotExistAreNotFoundAndDoNotOpen) {
     EXPECT_TRUE(port.Read().empty());
     const uint8_t byte = 0;
     EXPECT_EQ(port.Write(1, &byte), 0);
+}
+
+// A tree laid out as FTDI's driver keeps its devices, under the test's own key.
+class FtdiRegistry : public ::testing::Test {
+  protected:
+    static constexpr const wchar_t* kBus = L"Software\\fm77av-keyboard-test\\FTDIBUS";
+    void SetUp() override {
+        RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\fm77av-keyboard-test");
+        Instance(L"VID_0403+PID_6001+A10K1234A\\0000", L"COM3", 16);
+        Instance(L"VID_0403+PID_6015+DN05XYZ\\0000", L"COM12", 1);
+        Instance(L"VID_0403+PID_6001+NOTIMER\\0000", L"COM5", -1);
+    }
+    void TearDown() override {
+        RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\fm77av-keyboard-test");
+    }
+    void Instance(const std::wstring& device, const wchar_t* port, int timer) {
+        const std::wstring path = std::wstring(kBus) + L"\\" + device + L"\\Device Parameters";
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_WRITE,
+                                  nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        RegSetValueExW(key, L"PortName", 0, REG_SZ, reinterpret_cast<const BYTE*>(port),
+                       static_cast<DWORD>((wcslen(port) + 1) * sizeof(wchar_t)));
+        if (timer >= 0) {
+            const DWORD value = static_cast<DWORD>(timer);
+            RegSetValueExW(key, L"LatencyTimer", 0, REG_DWORD,
+                           reinterpret_cast<const BYTE*>(&value), sizeof value);
+        }
+        RegCloseKey(key);
+    }
+};
+
+TEST_F(FtdiRegistry, TheTimerIsReadFromTheInstanceWhosePortItIs) {
+    const struct {
+        const char* portName;
+        int timer;
+    } kCases[] = {
+        {"COM3", 16},         {"\\\\.\\COM12", 1},
+        {"com3", 16},         {"COM5", -1},  // an FTDI port whose timer is not in the registry
+        {"COM4", -1},                        // no FTDI device has it
+        {"/dev/ttyUSB0", -1},
+    };
+    for (const auto& c : kCases) {
+        EXPECT_EQ(FtdiLatencyTimerMs(ComNumberOf(c.portName), HKEY_CURRENT_USER, kBus), c.timer)
+            << c.portName;
+    }
+    EXPECT_EQ(FtdiLatencyTimerMs(3, HKEY_CURRENT_USER, L"Software\\no-such-key"), -1);
 }
 
 TEST(DeviceArguments, ComNamesAndAbsolutePathsStayRelativePathsFollowTheStartFolder) {

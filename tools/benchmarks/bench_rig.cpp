@@ -96,6 +96,9 @@ bool BenchRun::Start() {
     if (pulse) {
         argv.push_back("--pulse");
     }
+    if (display.confirmDelayMs > 0) {
+        argv.insert(argv.end(), {"--confirm-delay", std::to_string(display.confirmDelayMs)});
+    }
     size_t end = std::string::npos;
     if (simulator.Start(argv)) {
         end = simulator.WaitForOutput("\n", 10000);

@@ -41,6 +41,8 @@ struct BenchDisplay {
     XvfbDisplay server;
     std::unique_ptr<XInput> input;
     std::string emulatorPath = EMULATOR_PATH;  // another build may be measured instead
+    // How long the simulator holds each confirmation, as a slow adapter's latency timer would.
+    int confirmDelayMs = 0;
     bool Start();
 };
 

@@ -3,7 +3,10 @@
 // budgets. Exit status 0 when every budget held, 1 when one did not, 2 when a run failed.
 //   fm77av-bench [startup] [latency] [typing] [--code | --pulse] [--runs N] [--samples N]
 //                [--emulator PROGRAM]   (default: the fm77av-keyboard of this build) [--load]
+//                [--confirm-delay MS]
 // --load runs one busy loop per core beside the programs, for the figures under full load.
+// --confirm-delay makes the simulator hold each confirmation MS ms, as an adapter's latency
+// timer does; the budgets stay those of an adapter that answers at once.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +23,7 @@ int main(int argc, char** argv) {
     std::vector<bool> kinds = {false, true};  // code device, pulse device
     int runs = 5, samples = 300;
     bool load = false;
+    int confirmDelayMs = 0;
     std::string emulator;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
@@ -39,12 +43,15 @@ int main(int argc, char** argv) {
             emulator = argv[++i];
         } else if (argument == "--load") {
             load = true;
+        } else if (argument == "--confirm-delay" && i + 1 < argc) {
+            confirmDelayMs = std::clamp(std::atoi(argv[++i]), 0, 10000);
         } else if (argument == "--samples" && i + 1 < argc) {
             samples = std::max(10, std::atoi(argv[++i]));
         } else {
             std::fprintf(stderr,
                          "Usage: fm77av-bench [startup] [latency] [typing] [--code | --pulse]"
-                         " [--runs N] [--samples N] [--emulator PROGRAM] [--load]\n");
+                         " [--runs N] [--samples N] [--emulator PROGRAM] [--load]"
+                         " [--confirm-delay MS]\n");
             return 2;
         }
     }
@@ -56,6 +63,7 @@ int main(int argc, char** argv) {
     if (!emulator.empty()) {
         display.emulatorPath = emulator;
     }
+    display.confirmDelayMs = confirmDelayMs;
     if (!display.Start()) {
         std::fprintf(stderr, "fm77av-bench: no Xvfb display with the XTest extension\n");
         return 2;

@@ -1,7 +1,8 @@
-// PASTE of a 500-character text without line ends, with the simulator answering at once. The
-// rules allow one character per step of 50 ms, its events 10 ms apart, so from the first key
-// event to the last the ideal is 50 ms per character after the first, plus the gaps within the
-// last character (10 ms for an unshifted one, 30 for a shifted one).
+// PASTE of a 500-character text without line ends, with the simulator answering at once (or
+// holding each confirmation, --confirm-delay). The rules allow one character per step of 50 ms,
+// its events 10 ms apart, so from the first key event to the last the ideal is 50 ms per
+// character after the first, plus the gaps within the last character (10 ms for an unshifted
+// one, 30 for a shifted one).
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -41,8 +42,12 @@ int EventsFor(char character) {
 
 bool BenchTyping(BenchDisplay& display, bool pulseDevice) {
     const std::string text = BenchText();
-    std::printf("\ntyping by PASTE, %s device, %d characters\n", pulseDevice ? "pulse" : "code",
+    std::printf("\ntyping by PASTE, %s device, %d characters", pulseDevice ? "pulse" : "code",
                 kTextLength);
+    if (display.confirmDelayMs > 0 && !pulseDevice) {
+        std::printf(", each confirmation held %d ms", display.confirmDelayMs);
+    }
+    std::printf("\n");
     std::vector<size_t> firstEvent;  // index of each character's first event
     size_t expected = 0;
     for (char character : text) {
@@ -93,5 +98,9 @@ bool BenchTyping(BenchDisplay& display, bool pulseDevice) {
     PrintSummary("gaps within a character", Summarize(withinCharacter));
     std::printf("  first to last key event %.1f ms, ideal %.1f ms (%zu events)\n", actual, ideal,
                 expected);
+    // The pace of automatic typing (AUTO-TYPE and PASTE type alike).
+    std::printf("  key events a second %.1f, ideal %.1f\n",
+                static_cast<double>(expected - 1) * 1000 / actual,
+                static_cast<double>(expected - 1) * 1000 / ideal);
     return Verdict("typing time / ideal", actual / ideal, true, 1.03, "");
 }

@@ -11,11 +11,13 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <random>
 #include <string>
 #include <thread>
@@ -35,6 +37,8 @@ const char kHelp[] =
     "  --silent              answer nothing\n"
     "  --no-confirm          never confirm a code with \"C\"\n"
     "  --no-close-answer     answer the bring-up but not the closing exchange\n"
+    "  --confirm-delay MS    hold each confirmation \"C\" for MS milliseconds, as a USB serial\n"
+    "                        adapter's latency timer does (16 for an FTDI chip's default)\n"
     "  --hang-up-after SECS  close the line after SECS seconds and end\n"
     "  --hang-up-after-keys N\n"
     "                        close the line once N key events came and end\n"
@@ -53,6 +57,13 @@ const char kHelp[] =
 const char kNoiseBytes[] = "abdefghijlmnpqrtuwxyz.,-+*#!?";
 
 using Clock = std::chrono::steady_clock;
+
+// Answers held back (--confirm-delay), oldest first: they leave in order, as from the one
+// buffer of an adapter.
+struct HeldAnswer {
+    Clock::time_point due;
+    std::string bytes;
+};
 
 bool timestamps = false;
 // When the bytes being answered arrived (benchmarks compare it with when keys were sent).
@@ -106,6 +117,17 @@ bool ParseArguments(int argc, char** argv, Options& options) {
                              argv[i]);
                 return false;
             }
+        } else if (argument == "--confirm-delay" && i + 1 < argc) {
+            char* end = nullptr;
+            const long milliseconds = std::strtol(argv[++i], &end, 10);
+            if (end == argv[i] || *end != '\0' || milliseconds < 0 || milliseconds > 10000) {
+                std::fprintf(stderr,
+                             "--confirm-delay needs a number of milliseconds (0 to 10000), not "
+                             "\"%s\".\n",
+                             argv[i]);
+                return false;
+            }
+            options.device.confirmDelayMs = static_cast<int>(milliseconds);
         } else if (argument == "--hang-up-after-keys" && i + 1 < argc) {
             char* end = nullptr;
             options.hangUpAfterKeys = std::strtol(argv[++i], &end, 10);
@@ -260,8 +282,20 @@ int main(int argc, char** argv) {
         (options.device.pulseDevice ? "pulse device, version V123, sampler S01"
                                     : "code device, version A277, sampler S77"));
 
+    std::deque<HeldAnswer> held;
     SimulatedTransceiver transceiver(
-        options.device, [&](const std::string& bytes) { WriteAll(master, bytes, options.trace); },
+        options.device,
+        [&](const std::string& bytes, int heldMs) {
+            if (heldMs <= 0 && held.empty()) {
+                WriteAll(master, bytes, options.trace);
+                return;
+            }
+            Clock::time_point due = Clock::now() + std::chrono::milliseconds(heldMs);
+            if (!held.empty()) {
+                due = std::max(due, held.back().due);
+            }
+            held.push_back({due, bytes});
+        },
         Say);
 
     const Clock::time_point start = Clock::now();
@@ -288,8 +322,14 @@ int main(int argc, char** argv) {
             nextNoise = now + std::chrono::milliseconds(200 + random() % 500);
         }
 
+        int waitMs = 20;
+        if (!held.empty()) {
+            const auto untilDue =
+                std::chrono::ceil<std::chrono::milliseconds>(held.front().due - now);
+            waitMs = static_cast<int>(std::clamp<int64_t>(untilDue.count(), 0, waitMs));
+        }
         pollfd waiting[2] = {{master, POLLIN, 0}, {lineWatch, POLLIN, 0}};
-        poll(waiting, lineWatch >= 0 ? 2 : 1, 20);
+        poll(waiting, lineWatch >= 0 ? 2 : 1, waitMs);
         const bool closed = LineWasClosed(lineWatch);
         // What came before a close belongs to the session that ended with it.
         uint8_t buffer[512];
@@ -307,6 +347,13 @@ int main(int argc, char** argv) {
                 transceiver.Receive(std::vector<uint8_t>(buffer, buffer + got));
             }
         } while (closed && got > 0);
+        while (!held.empty() && held.front().due <= Clock::now()) {
+            WriteAll(master, held.front().bytes, options.trace);
+            held.pop_front();
+        }
+        if (closed || readError == EIO) {
+            held.clear();  // the line they were for is gone
+        }
         if (closed) {
             if (peerPresent) {
                 Say("line closed by the emulator");

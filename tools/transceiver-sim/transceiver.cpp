@@ -12,14 +12,13 @@ std::string Hex(uint8_t byte) {
 }
 }  // namespace
 
-SimulatedTransceiver::SimulatedTransceiver(const TransceiverOptions& chosen,
-                                           std::function<void(const std::string&)> replyTo,
+SimulatedTransceiver::SimulatedTransceiver(const TransceiverOptions& chosen, Reply replyTo,
                                            std::function<void(const std::string&)> sayTo)
     : options(chosen), reply(std::move(replyTo)), say(std::move(sayTo)) {}
 
-void SimulatedTransceiver::Answer(const std::string& bytes) {
+void SimulatedTransceiver::Answer(const std::string& bytes, int heldMs) {
     if (!options.silent) {
-        reply(bytes);
+        reply(bytes, heldMs);
     }
 }
 
@@ -114,7 +113,7 @@ void SimulatedTransceiver::CodePacket(const LinkCommand& command) {
     ++keyEvents;
     say(DescribeKeyEvent(command.pattern));
     if (!options.pulseDevice && !options.noConfirm) {
-        Answer("C");
+        Answer("C", options.confirmDelayMs);
     }
 }
 
@@ -127,6 +126,6 @@ void SimulatedTransceiver::PulsePacket(const LinkCommand& command) {
                                 : DescribeKeyEvent(command.pattern));
     // The link awaits a "C" after a pulse train only on a code device.
     if (!options.pulseDevice && !options.noConfirm) {
-        Answer("C");
+        Answer("C", options.confirmDelayMs);
     }
 }

@@ -14,13 +14,15 @@ struct TransceiverOptions {
     bool silent = false;         // answers nothing at all
     bool noConfirm = false;      // never sends "C"
     bool noCloseAnswer = false;  // answers the bring-up's reset, not the closing one
+    int confirmDelayMs = 0;      // each "C" is held this long, as an adapter's latency timer does
 };
 
 class SimulatedTransceiver {
   public:
-    // `reply` sends bytes to the link; `say` prints one line of what happened.
-    SimulatedTransceiver(const TransceiverOptions& options,
-                         std::function<void(const std::string&)> reply,
+    // `reply` sends bytes to the link once `heldMs` milliseconds have passed (0: at once), after
+    // everything it holds already; `say` prints one line of what happened.
+    using Reply = std::function<void(const std::string& bytes, int heldMs)>;
+    SimulatedTransceiver(const TransceiverOptions& options, Reply reply,
                          std::function<void(const std::string&)> say);
 
     void Receive(const std::vector<uint8_t>& bytes);
@@ -34,10 +36,10 @@ class SimulatedTransceiver {
     void Reset();
     void CodePacket(const LinkCommand& command);
     void PulsePacket(const LinkCommand& command);
-    void Answer(const std::string& bytes);
+    void Answer(const std::string& bytes, int heldMs = 0);
 
     TransceiverOptions options;
-    std::function<void(const std::string&)> reply;
+    Reply reply;
     std::function<void(const std::string&)> say;
 
     LinkCommandDecoder commands;

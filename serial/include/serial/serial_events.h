@@ -79,6 +79,27 @@ struct LockFileUnwritable {
     bool operator==(const LockFileUnwritable&) const = default;
 };
 
+// The adapter passes received bytes on at once: its latency timer is at 1 ms, or (where it has
+// no timer) its driver took the low-latency flag. Said at the open; nothing is said for a
+// device with neither (a pseudo-terminal, CDC-ACM).
+struct LowLatencyOn {
+    std::string path;
+    bool operator==(const LowLatencyOn&) const = default;
+};
+
+// Where a user lowers an adapter's latency timer for good.
+enum class LatencyTimerFix { UdevRule, DeviceManager };
+
+// The adapter's latency timer stays at `timerMs` and cannot be lowered from here (that takes
+// root, or the driver's settings), so each confirmation of a code device comes back that late.
+struct AdapterLatencyHigh {
+    std::string path;
+    int32_t timerMs = 0;
+    LatencyTimerFix fix = LatencyTimerFix::UdevRule;
+    bool operator==(const AdapterLatencyHigh&) const = default;
+};
+
 using SerialEvent =
     std::variant<PortCandidatesCut, PortTesting, PortNotUsable, PortFound, PortDefaults,
-                 SpeedFallbackStarted, SpeedRefused, SpeedSet, NoModemLines, LockFileUnwritable>;
+                 SpeedFallbackStarted, SpeedRefused, SpeedSet, NoModemLines, LockFileUnwritable,
+                 LowLatencyOn, AdapterLatencyHigh>;
