@@ -94,7 +94,8 @@ std::string Line(const AppEvent& event) {
             } else if constexpr (std::is_same_v<E, UntypableText>) {
                 return UntypableLine(e.found, e.asBlanks);
             } else if constexpr (std::is_same_v<E, DirectoryNotRestored>) {
-                return "Cannot return to the directory " + e.directory + ": " + e.reason + "\n";
+                return "Cannot return to the directory " + EscapeForConsole(e.directory) + ": " +
+                       e.reason + "\n";
             } else if constexpr (std::is_same_v<E, TrafficLogNotCreated>) {
                 return "Cannot create " + EscapeForConsole(e.path) + "\n";
             } else if constexpr (std::is_same_v<E, TrafficLogNotWritten>) {

@@ -46,6 +46,10 @@ bool ReadLog(const std::string& path, std::vector<uint8_t>& bytes) {
                      std::strerror(errno));
         return false;
     }
+    // Room for the whole file at once: growing by doubling would hold two copies for a while.
+    if (!problem) {
+        bytes.reserve(static_cast<size_t>(size));
+    }
     uint8_t buffer[4096];
     size_t got = 0;
     while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
@@ -70,7 +74,11 @@ int RunDecodeCommand(const std::string& path) {
         return 2;
     }
     std::printf("%s: %zu records\n", EscapeForConsole(path).c_str(), log.size() / 2);
-    for (const DecodedLine& line : DecodeTrafficLog(log)) {
+    // Printed as decoded: the lines of the largest file accepted would take far more memory
+    // than the file itself.
+    TrafficLogLines lines(log.data(), log.size());
+    DecodedLine line;
+    while (lines.Next(line)) {
         std::printf("%s\n", FormatDecodedLine(line).c_str());
     }
     return 0;

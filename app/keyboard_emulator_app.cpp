@@ -132,7 +132,33 @@ void KeyboardEmulatorApp::OnKeyStates(const PcKeyStates& keys) {
     }
 }
 
+void KeyboardEmulatorApp::QuitNow() {
+    quit = true;
+    CloseChooser();
+}
+
+void KeyboardEmulatorApp::CloseChooser() {
+    if (choosingFile) {
+        choosingFile = false;
+        if (desktop.closeChooser) {
+            desktop.closeChooser();
+        }
+    }
+}
+
+void KeyboardEmulatorApp::FileChosen(const std::string& path) {
+    if (!choosingFile) {
+        return;
+    }
+    choosingFile = false;
+    if (quitting || quit || path.empty()) {
+        return;
+    }
+    AskToType(Commands::TypeFile{path, chosenForBasic ? kBasicLineDelayMs : 0}, false);
+}
+
 void KeyboardEmulatorApp::RequestQuit() {
+    CloseChooser();
     typer.Stop();
     typingDeferred = false;
     const LinkState state = link.GetState();
@@ -234,9 +260,11 @@ void KeyboardEmulatorApp::StartTypingNow(const AppCommand& command) {
             StartTyping(std::move(text), kBasicLineDelayMs);
         }
     } else if (const auto* choose = std::get_if<Commands::ChooseFileToType>(&command)) {
-        const std::string path =
-            desktop.chooseFile ? desktop.chooseFile(startupDirectory) : std::string();
-        StartTypingFile(path, choose->basic ? kBasicLineDelayMs : 0);
+        // The file is typed once the chooser answers (FileChosen); meanwhile the loop goes on.
+        if (!choosingFile && desktop.openChooser && desktop.openChooser(startupDirectory)) {
+            choosingFile = true;
+            chosenForBasic = choose->basic;
+        }
     } else if (const auto* text = std::get_if<Commands::TypeText>(&command)) {
         StartTyping(text->text, text->lineDelayMs);
     } else if (const auto* file = std::get_if<Commands::TypeFile>(&command)) {
@@ -274,6 +302,9 @@ void KeyboardEmulatorApp::Supervise() {
     SuperviseQuit();
     if (link.GetState() == LinkState::Closed) {
         quit = true;
+    }
+    if (quit) {
+        CloseChooser();
     }
 }
 

@@ -1,6 +1,11 @@
 #include "app/traffic_log_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -16,11 +21,36 @@ constexpr const char* kLogFileName = "comlog.bin";
 // log as it was. A fixed name: a save cut short by a crash leaves one file behind, not many.
 constexpr const char* kTemporarySuffix = ".tmp";
 
+#ifndef O_BINARY
+#define O_BINARY 0
+#endif
+#ifndef O_CLOEXEC
+#define O_CLOEXEC 0
+#endif
+
 enum class SaveResult { Saved, CannotOpen, WriteError };
+
+// Always a new file: whatever lies at the temporary name (a save cut short, or a link someone
+// planted to have us overwrite its target) is removed as a name, never opened or followed.
+FILE* CreateTemporary(const std::string& temporary) {
+    const int flags = O_WRONLY | O_CREAT | O_EXCL | O_BINARY | O_CLOEXEC;
+    int fd = open(temporary.c_str(), flags, 0666);
+    if (fd < 0 && errno == EEXIST && std::remove(temporary.c_str()) == 0) {
+        fd = open(temporary.c_str(), flags, 0666);
+    }
+    if (fd < 0) {
+        return nullptr;
+    }
+    FILE* file = fdopen(fd, "wb");
+    if (file == nullptr) {
+        close(fd);
+    }
+    return file;
+}
 
 SaveResult WriteLogFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     const std::string temporary = path + kTemporarySuffix;
-    FILE* file = std::fopen(temporary.c_str(), "wb");
+    FILE* file = CreateTemporary(temporary);
     if (file == nullptr) {
         return SaveResult::CannotOpen;
     }

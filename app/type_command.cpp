@@ -2,6 +2,7 @@
 // own loop, with progress on the console.
 #include "app/type_command.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <utility>
@@ -139,7 +140,14 @@ TypeFrontEnd::TypeFrontEnd(TextToType typed, int32_t lineDelay, bool verbose)
       lineDelayMs(lineDelay),
       progress(text.text),
       console(std::make_unique<TypingConsole>(verbose, progress)),
-      bringUpStart(TwNow()) {}
+      bringUpStart(TwNow()) {
+    // A lost device stops the typing before this front end's turn: the count is the event's.
+    lostDevice = EventChannel<AppEvent>::Subscribe([this](const AppEvent& event) {
+        if (const auto* stopped = std::get_if<AppEvents::TypingStoppedByLostDevice>(&event)) {
+            lastPosition = stopped->typed;
+        }
+    });
+}
 
 TypeFrontEnd::~TypeFrontEnd() = default;
 
@@ -196,9 +204,12 @@ void TypeFrontEnd::Show(KeyboardEmulatorApp& app) {
         if (typer.IsTyping()) {
             lastPosition = typer.Position();
         }
+        // Counted as the window program counts a lost device: in characters.
+        const int64_t typed = std::min(lastPosition, progress.Characters());
         EndTyping(app,
-                  "Typing stopped at line " + std::to_string(progress.LineAt(lastPosition)) +
-                      " of " + std::to_string(progress.LineCount()) + ": the transceiver failed.",
+                  "Typing stopped after " + std::to_string(typed) + " of " +
+                      std::to_string(progress.Characters()) +
+                      " characters: the transceiver failed.",
                   kExitDeviceFailed);
     } else if (!typer.IsTyping() && app.Scheduler().PendingEventCount() == 0) {
         EndTyping(app,

@@ -11,12 +11,8 @@
 
 WindowFrontEnd::WindowFrontEnd(KeyboardEmulatorApp& application) : app(application) {
     app.SetDesktop(DesktopTextSources{
-        [this](const std::string& startDirectory) {
-            std::string path = ChooseFileToType(startDirectory);
-            // The release that ends the click may reach us after the file dialog closes.
-            panel.IgnoreNextRelease();
-            return path;
-        },
+        [](const std::string& startDirectory) { return OpenFileChooserToType(startDirectory); },
+        [] { CloseFileChooserToType(); },
         [this] {
             TextToType text = ReadClipboardToType();
             panel.IgnoreNextRelease();
@@ -30,6 +26,10 @@ WindowFrontEnd::WindowFrontEnd(KeyboardEmulatorApp& application) : app(applicati
             panel.ShowStatus(status->text.c_str(), status->error);
         }
     });
+}
+
+WindowFrontEnd::~WindowFrontEnd() {
+    CloseFileChooserToType();
 }
 
 void WindowFrontEnd::Start() {
@@ -58,21 +58,42 @@ void WindowFrontEnd::Show(KeyboardEmulatorApp&) {
     }
 }
 
+void WindowFrontEnd::AddWaitSources(std::vector<FrontEndWaitSource>& sources) const {
+    if (const TwWaitSource chooser = TwFileChooserWaitSource(); chooser.handle != -1) {
+        sources.push_back(FrontEndWaitSource{chooser.handle, chooser.readable, chooser.writable});
+    }
+}
+
 void WindowFrontEnd::ProcessUserInput() {
     const TwKeyPress key = TwReadKeyPress();
+    int left = 0, middle = 0, right = 0, x = 0, y = 0;
+    const int event = TwReadMouseEvent(left, middle, right, x, y);
+    const int character = TwReadChar();
+    // The chooser is modal: the panel and the keys wait for it (only the close box is heard), as
+    // the window's queues are emptied all the same.
+    if (app.ChoosingFile()) {
+        TakeChosenFile();
+        app.OnKeyStates(PcKeyStates{});
+        return;
+    }
+
     if (key.key == TWKEY_ESC && (key.shift || key.ctrl)) {
         app.Perform(Commands::Quit{});
     }
-
-    int left = 0, middle = 0, right = 0, x = 0, y = 0;
-    const int event = TwReadMouseEvent(left, middle, right, x, y);
     if (const std::optional<AppCommand> command = panel.OnMouse(event, x, y)) {
         app.Perform(*command);
+    }
+    // A chooser that answers at once does so in this turn.
+    if (app.ChoosingFile()) {
+        TakeChosenFile();
+        if (app.ChoosingFile()) {
+            app.OnKeyStates(PcKeyStates{});
+            return;
+        }
     }
 
     // An input method or a non-Latin layout can deliver code points above one byte: kana are
     // typed, what the FM77AV has no key for is left to the translation to pass over.
-    const int character = TwReadChar();
     app.OnCharacter(character > 0 ? static_cast<char32_t>(character) : 0);
 
     app.OnKeyPress(key.key, KeyModifiers{key.shift, key.ctrl, key.alt});
@@ -81,6 +102,15 @@ void WindowFrontEnd::ProcessUserInput() {
         keys[k] = TwIsKeyDown(k) != 0;
     }
     app.OnKeyStates(keys);
+}
+
+void WindowFrontEnd::TakeChosenFile() {
+    std::string path;
+    if (TakeChosenFileToType(path)) {
+        // The release that ends the click may reach us after the file dialog closes.
+        panel.IgnoreNextRelease();
+        app.FileChosen(path);
+    }
 }
 
 void WindowFrontEnd::RefreshPanel() {

@@ -1,8 +1,10 @@
 #include "decoder/traffic_log_decoder.h"
 
-#include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <deque>
+#include <memory>
+#include <utility>
 
 #include "decoder/key_event_decoder.h"
 #include "decoder/link_command_decoder.h"
@@ -12,13 +14,43 @@ namespace {
 // Runs of bytes that decode to nothing are shown in part: a wrong file can be megabytes.
 constexpr size_t kMaxHexShown = 32;
 
-std::string ShownHex(const std::vector<uint8_t>& bytes) {
+std::string ShownHex(const std::vector<uint8_t>& bytes, size_t count) {
     std::string text = HexBytes(bytes, 0, kMaxHexShown);
-    if (bytes.size() > kMaxHexShown) {
-        text += " ... (" + std::to_string(bytes.size()) + " bytes)";
+    if (count > kMaxHexShown) {
+        text += " ... (" + std::to_string(count) + " bytes)";
     }
     return text;
 }
+
+std::string ShownHex(const std::vector<uint8_t>& bytes) {
+    return ShownHex(bytes, bytes.size());
+}
+
+// A run of bytes that decode to nothing, of any length: only what is shown of it is kept.
+class ByteRun {
+  public:
+    bool Empty() const { return count == 0; }
+    size_t Start() const { return start; }
+    void Add(size_t record, uint8_t byte) {
+        if (count == 0) {
+            start = record;
+        }
+        if (shown.size() < kMaxHexShown) {
+            shown.push_back(byte);
+        }
+        ++count;
+    }
+    std::string Hex() const { return ShownHex(shown, count); }
+    void Clear() {
+        shown.clear();
+        count = 0;
+    }
+
+  private:
+    size_t start = 0;
+    size_t count = 0;
+    std::vector<uint8_t> shown;
+};
 
 std::string Quoted(const std::vector<uint8_t>& bytes, size_t count) {
     return "\"" + std::string(bytes.begin(), bytes.begin() + static_cast<long>(count)) + "\"";
@@ -44,56 +76,85 @@ std::string DescribeKeyCommand(const LinkCommand& command, const char* form) {
     return ShownHex(command.bytes) + ": " + why;
 }
 
+// The lines fall into three tracks, each read by its own rules from the records: what was sent
+// (with the disconnects and ports that break it), what was received, and records of no known tag
+// (with a last odd byte). Within a track the lines come in the order of their first records;
+// across tracks they do not (a packet cut short is known only at the break, a split reply only
+// once it is whole), so each track is read by a reader of its own and the lines are merged.
+enum class Track { Sent, Received, Unknown };
+
 class TrafficLogReader {
   public:
-    std::vector<DecodedLine> lines;
+    explicit TrafficLogReader(Track read) : track(read) {}
+
+    // The lines found so far, oldest first; the merge takes them from the front.
+    std::deque<DecodedLine> lines;
 
     void Record(size_t index, uint8_t tag, uint8_t value) {
-        if (tag != 'S') {
+        if (tag != 'S' && Reads(Track::Sent)) {
             EndSentRuns();
         }
-        if (tag != 'R') {
+        if (tag != 'R' && Reads(Track::Received)) {
             FlushReplies(tag != 'S');
         }
         if (tag != 'D' && tag != 'P' && tag != 'S' && tag != 'R') {
-            if (unknown.empty()) {
-                unknownStart = index;
+            if (Reads(Track::Unknown)) {
+                unknown.Add(index, tag);
+                unknown.Add(index, value);
             }
-            unknown.push_back(tag);
-            unknown.push_back(value);
             return;
         }
-        FlushUnknown();
+        if (Reads(Track::Unknown)) {
+            FlushUnknown();
+        }
         switch (tag) {
             case 'D':
-                BreakCommands();
-                Emit(index, "disconnect", value == 'D' ? "" : "value " + HexBytes({value}));
+                if (Reads(Track::Sent)) {
+                    BreakCommands();
+                    Emit(index, "disconnect", value == 'D' ? "" : "value " + HexBytes({value}));
+                }
                 break;
             case 'P':
-                BreakCommands();
-                Emit(index, "port", std::to_string(value));
+                if (Reads(Track::Sent)) {
+                    BreakCommands();
+                    Emit(index, "port", std::to_string(value));
+                }
                 break;
             case 'S':
-                Sent(index, value);
+                if (Reads(Track::Sent)) {
+                    Sent(index, value);
+                }
                 break;
             case 'R':
-                Received(index, value);
+                if (Reads(Track::Received)) {
+                    Received(index, value);
+                }
                 break;
         }
     }
 
-    void End(const std::vector<uint8_t>& log) {
-        EndSentRuns();
-        FlushReplies(true);
-        FlushUnknown();
-        BreakCommands();
-        if (log.size() % 2 == 1) {
-            Emit(log.size() / 2, "odd byte",
-                 HexBytes({log.back()}) + ": the log ends inside a record");
+    void End(const uint8_t* log, size_t size) {
+        if (Reads(Track::Sent)) {
+            EndSentRuns();
+        }
+        if (Reads(Track::Received)) {
+            FlushReplies(true);
+        }
+        if (Reads(Track::Unknown)) {
+            FlushUnknown();
+        }
+        if (Reads(Track::Sent)) {
+            BreakCommands();
+        }
+        if (size % 2 == 1 && Reads(Track::Unknown)) {
+            Emit(size / 2, "odd byte",
+                 HexBytes({log[size - 1]}) + ": the log ends inside a record");
         }
     }
 
   private:
+    bool Reads(Track kind) const { return track == kind; }
+
     void Emit(size_t record, const std::string& tag, const std::string& text) {
         lines.push_back({record, tag, text});
     }
@@ -120,10 +181,7 @@ class TrafficLogReader {
         }
         if (command.kind == LinkCommandKind::NotACommand) {
             EndZeros();
-            if (notACommand.empty()) {
-                notACommandStart = commandStart;
-            }
-            notACommand.push_back(command.bytes[0]);
+            notACommand.Add(commandStart, command.bytes[0]);
             return;
         }
         EndSentRuns();
@@ -166,9 +224,9 @@ class TrafficLogReader {
     }
 
     void EndNotACommand() {
-        if (!notACommand.empty()) {
-            Emit(notACommandStart, "sent", ShownHex(notACommand) + ": not a command");
-            notACommand.clear();
+        if (!notACommand.Empty()) {
+            Emit(notACommand.Start(), "sent", notACommand.Hex() + ": not a command");
+            notACommand.Clear();
         }
     }
 
@@ -221,10 +279,7 @@ class TrafficLogReader {
                 }
             }
             if (text.empty()) {
-                if (junk.empty()) {
-                    junkStart = replyRecords[0];
-                }
-                junk.push_back(reply[0]);
+                junk.Add(replyRecords[0], reply[0]);
                 Consume(1);
                 continue;
             }
@@ -240,9 +295,9 @@ class TrafficLogReader {
     }
 
     void EndJunk() {
-        if (!junk.empty()) {
-            Emit(junkStart, "received", ShownHex(junk) + ": not a reply");
-            junk.clear();
+        if (!junk.Empty()) {
+            Emit(junk.Start(), "received", junk.Hex() + ": not a reply");
+            junk.Clear();
         }
     }
 
@@ -255,40 +310,83 @@ class TrafficLogReader {
     }
 
     void FlushUnknown() {
-        if (!unknown.empty()) {
-            Emit(unknownStart, "unknown", ShownHex(unknown) + ": no record of a tag D, P, S or R");
-            unknown.clear();
+        if (!unknown.Empty()) {
+            Emit(unknown.Start(), "unknown", unknown.Hex() + ": no record of a tag D, P, S or R");
+            unknown.Clear();
         }
     }
+
+    Track track;
 
     LinkCommandDecoder commands;
     size_t commandStart = 0;
     size_t zeros = 0;
     size_t zerosStart = 0;
-    std::vector<uint8_t> notACommand;
-    size_t notACommandStart = 0;
+    ByteRun notACommand;
+    // At most one reply's bytes wait here: the longest is four.
     std::vector<uint8_t> reply;
     std::vector<size_t> replyRecords;
-    std::vector<uint8_t> junk;
-    size_t junkStart = 0;
-    std::vector<uint8_t> unknown;
-    size_t unknownStart = 0;
+    ByteRun junk;
+    ByteRun unknown;
+};
+
+// One track's reader and how far it has read.
+struct TrackReading {
+    TrafficLogReader reader;
+    size_t next = 0;
+    bool ended = false;
 };
 
 }  // namespace
 
-std::vector<DecodedLine> DecodeTrafficLog(const std::vector<uint8_t>& log) {
-    TrafficLogReader reader;
-    for (size_t i = 0; i + 1 < log.size(); i += 2) {
-        reader.Record(i / 2, log[i], log[i + 1]);
+struct TrafficLogLines::Readings {
+    TrackReading tracks[3] = {{TrafficLogReader(Track::Sent)},
+                              {TrafficLogReader(Track::Received)},
+                              {TrafficLogReader(Track::Unknown)}};
+};
+
+TrafficLogLines::TrafficLogLines(const uint8_t* log, size_t size)
+    : bytes(log), length(size), readings(std::make_unique<Readings>()) {}
+
+TrafficLogLines::~TrafficLogLines() = default;
+
+bool TrafficLogLines::Next(DecodedLine& line) {
+    TrackReading* earliest = nullptr;
+    for (TrackReading& track : readings->tracks) {
+        // Each record adds a few lines at most: the track's next line is never far ahead in
+        // what it holds, however far ahead in the log.
+        while (track.reader.lines.empty() && !track.ended) {
+            if (track.next + 1 < length) {
+                track.reader.Record(track.next / 2, bytes[track.next], bytes[track.next + 1]);
+                track.next += 2;
+            } else {
+                track.reader.End(bytes, length);
+                track.ended = true;
+            }
+        }
+        // No two tracks share a record: each record's tag belongs to one of them.
+        if (!track.reader.lines.empty() &&
+            (earliest == nullptr ||
+             track.reader.lines.front().record < earliest->reader.lines.front().record)) {
+            earliest = &track;
+        }
     }
-    reader.End(log);
-    // A packet cut short is known only at the break, a split reply only once it is whole; each
-    // line belongs where its first record is.
-    std::stable_sort(
-        reader.lines.begin(), reader.lines.end(),
-        [](const DecodedLine& a, const DecodedLine& b) { return a.record < b.record; });
-    return reader.lines;
+    if (earliest == nullptr) {
+        return false;
+    }
+    line = std::move(earliest->reader.lines.front());
+    earliest->reader.lines.pop_front();
+    return true;
+}
+
+std::vector<DecodedLine> DecodeTrafficLog(const std::vector<uint8_t>& log) {
+    std::vector<DecodedLine> lines;
+    TrafficLogLines reading(log.data(), log.size());
+    DecodedLine line;
+    while (reading.Next(line)) {
+        lines.push_back(std::move(line));
+    }
+    return lines;
 }
 
 std::string FormatDecodedLine(const DecodedLine& line) {
@@ -300,6 +398,10 @@ std::string FormatDecodedLine(const DecodedLine& line) {
             text.pop_back();
         }
         return text;
+    }
+    // A tag that fills its column ("disconnect") still stands apart from the text.
+    if (text.back() != ' ') {
+        text += ' ';
     }
     return text + line.text;
 }

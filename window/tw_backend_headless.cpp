@@ -24,6 +24,9 @@ struct HeadlessState {
     std::string clipboardText;
     std::string chosenFile;
     std::string chooserStartDirectory;
+    bool chooserHeld = false;
+    bool chooserOpen = false;
+    int choosersClosed = 0;
 };
 
 HeadlessState headless;
@@ -94,19 +97,47 @@ std::string TwPlatformGetClipboardText() {
 // As a chooser that runs inside the program may (the Windows one does), it leaves the working
 // directory where the user browsed to: the chosen file's folder, or the root when that folder
 // does not exist (a cancel leaves it). Callers that must keep their directory have to restore it.
-std::string TwPlatformChooseFile(const char*, const char* startDirectory) {
-    headless.chooserStartDirectory = startDirectory != nullptr ? startDirectory : "";
-    const std::string& chosen = headless.chosenFile;
-    if (chosen.empty()) {
-        return chosen;
+bool TwPlatformOpenFileChooser(const char*, const char* startDirectory) {
+    if (headless.chooserOpen) {
+        return false;
     }
-    const size_t slash = chosen.rfind('/');
+    headless.chooserStartDirectory = startDirectory != nullptr ? startDirectory : "";
+    headless.chooserOpen = true;
+    return true;
+}
+
+bool TwPlatformFileChooserOpen() {
+    return headless.chooserOpen;
+}
+
+// The answer comes as soon as it is asked for, unless the test holds the chooser open.
+bool TwPlatformFileChooserAnswer(std::string& path) {
+    if (!headless.chooserOpen || headless.chooserHeld) {
+        return false;
+    }
+    headless.chooserOpen = false;
+    path = headless.chosenFile;
+    if (path.empty()) {
+        return true;
+    }
+    const size_t slash = path.rfind('/');
     const std::string folder =
-        slash != std::string::npos && slash > 0 ? chosen.substr(0, slash) : "/";
+        slash != std::string::npos && slash > 0 ? path.substr(0, slash) : "/";
     if (chdir(folder.c_str()) != 0 && chdir("/") != 0) {
         std::perror("chdir");
     }
-    return chosen;
+    return true;
+}
+
+void TwPlatformCloseFileChooser() {
+    if (headless.chooserOpen) {
+        headless.chooserOpen = false;
+        ++headless.choosersClosed;
+    }
+}
+
+intptr_t TwPlatformFileChooserWaitHandle() {
+    return -1;
 }
 
 // ---- Script interface -----------------------------------------------------------------------
@@ -192,6 +223,14 @@ void TwHeadlessSetChosenFile(const std::string& path) {
 
 std::string TwHeadlessChooserStartDirectory() {
     return headless.chooserStartDirectory;
+}
+
+void TwHeadlessHoldChooserOpen(bool held) {
+    headless.chooserHeld = held;
+}
+
+int TwHeadlessChoosersClosed() {
+    return headless.choosersClosed;
 }
 
 void TwHeadlessResetAll() {

@@ -460,6 +460,22 @@ std::string TwPlatformGetClipboardText() {
 
 // Attached to our window on X11 and Windows; Wayland offers no way for another program to do
 // that.
-std::string TwPlatformChooseFile(const char* title, const char* startDirectory) {
-    return TwRunFileChooser(title, startDirectory, TwSdlNativeWindowHandle(window));
+bool TwPlatformOpenFileChooser(const char* title, const char* startDirectory) {
+    return TwStartFileChooser(title, startDirectory, TwSdlNativeWindowHandle(window));
+}
+
+bool TwPlatformFileChooserOpen() {
+    return TwFileChooserRunning();
+}
+
+bool TwPlatformFileChooserAnswer(std::string& path) {
+    return TwFileChooserEnded(path);
+}
+
+void TwPlatformCloseFileChooser() {
+    TwStopFileChooser();
+}
+
+intptr_t TwPlatformFileChooserWaitHandle() {
+    return TwFileChooserWaitHandle();
 }

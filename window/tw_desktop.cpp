@@ -6,7 +6,24 @@ std::string TwGetClipboardText() {
     return TwPlatformGetClipboardText();
 }
 
-std::string TwChooseFile(const char* title, const char* startDirectory) {
-    return TwPlatformChooseFile(title != nullptr ? title : "",
-                                startDirectory != nullptr ? startDirectory : "");
+bool TwOpenFileChooser(const char* title, const char* startDirectory) {
+    return TwPlatformOpenFileChooser(title != nullptr ? title : "",
+                                     startDirectory != nullptr ? startDirectory : "");
+}
+
+bool TwFileChooserIsOpen() {
+    return TwPlatformFileChooserOpen();
+}
+
+bool TwTakeFileChooserAnswer(std::string& path) {
+    return TwPlatformFileChooserAnswer(path);
+}
+
+void TwCloseFileChooser() {
+    TwPlatformCloseFileChooser();
+}
+
+TwWaitSource TwFileChooserWaitSource() {
+    const intptr_t handle = TwPlatformFileChooserWaitHandle();
+    return TwWaitSource{handle, handle != -1, false};
 }

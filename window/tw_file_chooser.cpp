@@ -1,16 +1,20 @@
-// The file chooser as a child process: zenity or kdialog, started with fork and execvp.
+// The file chooser as a child process: zenity or kdialog, started with fork and execvp and
+// watched by the loop (its output, then its end) while the program goes on.
 #include "tw_file_chooser.h"
 
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "events/event_channel.h"
@@ -79,15 +83,63 @@ void CloseInheritedFiles(int openMax) {
     }
 }
 
+// The chooser that is open: one at a time.
+struct OpenChooser {
+    pid_t pid = -1;
+    std::string program;
+    int answerFd = -1;  // our end of its standard output, until its end
+    int exitFd = -1;    // a descriptor of the process, readable once it has ended (Linux 5.3+)
+    std::string answer;
+};
+
+OpenChooser chooser;
+
+int OpenProcessDescriptor(pid_t pid) {
+#ifdef SYS_pidfd_open
+    const long fd = syscall(SYS_pidfd_open, pid, 0U);
+    return fd >= 0 ? static_cast<int>(fd) : -1;
+#else
+    (void)pid;
+    return -1;
+#endif
+}
+
+void CloseDescriptor(int& fd) {
+    if (fd >= 0) {
+        close(fd);
+        fd = -1;
+    }
+}
+
+// What it printed so far; true once its output has ended.
+bool ReadAnswer() {
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = read(chooser.answerFd, buffer, sizeof(buffer));
+        if (got > 0) {
+            chooser.answer.append(buffer, static_cast<size_t>(got));
+        } else if (got < 0 && errno == EINTR) {
+            continue;
+        } else if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            return false;
+        } else {
+            return true;
+        }
+    }
+}
+
 }  // namespace
 
-std::string TwRunFileChooser(const char* title, const char* startDirectory, uintptr_t ownerWindow) {
+bool TwStartFileChooser(const char* title, const char* startDirectory, uintptr_t ownerWindow) {
+    if (chooser.pid > 0) {
+        return false;
+    }
     const std::vector<std::string> command =
         ChooserCommand(title != nullptr ? title : "",
                        startDirectory != nullptr ? startDirectory : "", ownerWindow);
     if (command.empty()) {
         EmitEvent<WindowEvent>(WindowEvents::FileChooserMissing{});
-        return {};
+        return false;
     }
     std::vector<char*> argv;
     for (const std::string& argument : command) {
@@ -98,14 +150,20 @@ std::string TwRunFileChooser(const char* title, const char* startDirectory, uint
     int answerPipe[2];
     if (pipe2(answerPipe, O_CLOEXEC) != 0) {
         EmitEvent<WindowEvent>(WindowEvents::FileChooserNotStarted{strerror(errno)});
-        return {};
+        return false;
     }
     const long openMax = sysconf(_SC_OPEN_MAX);
     const int closeLimit = openMax > 0 && openMax < 65536 ? static_cast<int>(openMax) : 65536;
+    const pid_t parent = getpid();
     fflush(stdout);
     const pid_t child = fork();
     if (child == 0) {
         // Only async-signal-safe calls from here: the parent may run other threads (GL).
+        // A program that dies (even by SIGKILL) takes its chooser with it.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent) {
+            _exit(127);
+        }
         const int devNull = open("/dev/null", O_RDWR);
         dup2(answerPipe[1], STDOUT_FILENO);
         if (devNull >= 0) {
@@ -121,33 +179,68 @@ std::string TwRunFileChooser(const char* title, const char* startDirectory, uint
         const int error = errno;
         close(answerPipe[0]);
         EmitEvent<WindowEvent>(WindowEvents::FileChooserNotStarted{strerror(error)});
-        return {};
+        return false;
     }
+    fcntl(answerPipe[0], F_SETFL, fcntl(answerPipe[0], F_GETFL) | O_NONBLOCK);
+    chooser = OpenChooser{child, argv[0], answerPipe[0], -1, {}};
+    return true;
+}
 
-    std::string answer;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t got = read(answerPipe[0], buffer, sizeof(buffer));
-        if (got > 0) {
-            answer.append(buffer, static_cast<size_t>(got));
-        } else if (got == 0 || errno != EINTR) {
-            break;
+bool TwFileChooserRunning() {
+    return chooser.pid > 0;
+}
+
+intptr_t TwFileChooserWaitHandle() {
+    return chooser.answerFd >= 0 ? chooser.answerFd : chooser.exitFd;
+}
+
+bool TwFileChooserEnded(std::string& path) {
+    if (chooser.pid <= 0) {
+        return false;
+    }
+    if (chooser.answerFd >= 0) {
+        if (!ReadAnswer()) {
+            return false;
         }
+        // Its output ends as it exits; the process descriptor tells when it is gone.
+        CloseDescriptor(chooser.answerFd);
+        chooser.exitFd = OpenProcessDescriptor(chooser.pid);
     }
-    close(answerPipe[0]);
     int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    pid_t reaped = 0;
+    do {
+        reaped = waitpid(chooser.pid, &status, chooser.exitFd >= 0 ? WNOHANG : 0);
+    } while (reaped < 0 && errno == EINTR);
+    if (reaped == 0) {
+        return false;
     }
+    CloseDescriptor(chooser.exitFd);
+    const OpenChooser ended = std::move(chooser);
+    chooser = OpenChooser{};
 
-    const int exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const int exitStatus = reaped > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    path.clear();
     if (exitStatus != 0) {
         if (exitStatus != kCancelledStatus) {
-            EmitEvent<WindowEvent>(WindowEvents::FileChooserFailed{argv[0], exitStatus});
+            EmitEvent<WindowEvent>(WindowEvents::FileChooserFailed{ended.program, exitStatus});
         }
-        return {};
+        return true;
     }
-    while (!answer.empty() && (answer.back() == '\n' || answer.back() == '\r')) {
-        answer.pop_back();
+    path = ended.answer;
+    while (!path.empty() && (path.back() == '\n' || path.back() == '\r')) {
+        path.pop_back();
     }
-    return answer;
+    return true;
+}
+
+void TwStopFileChooser() {
+    if (chooser.pid <= 0) {
+        return;
+    }
+    kill(chooser.pid, SIGKILL);
+    CloseDescriptor(chooser.answerFd);
+    CloseDescriptor(chooser.exitFd);
+    while (waitpid(chooser.pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    chooser = OpenChooser{};
 }

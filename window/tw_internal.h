@@ -87,4 +87,10 @@ void TwPlatformDrawGlyph(const unsigned char* glyph);
 // or for `extra`; returns whether something is ready.
 bool TwPlatformWaitForEvents(int64_t timeoutTicks, std::span<const TwWaitSource> extras);
 std::string TwPlatformGetClipboardText();
-std::string TwPlatformChooseFile(const char* title, const char* startDirectory);
+// The desktop's file chooser (tw.h), opened without waiting for it.
+bool TwPlatformOpenFileChooser(const char* title, const char* startDirectory);
+bool TwPlatformFileChooserOpen();
+bool TwPlatformFileChooserAnswer(std::string& path);
+void TwPlatformCloseFileChooser();
+// What wakes a wait when the open chooser has something to take, -1 for nothing.
+intptr_t TwPlatformFileChooserWaitHandle();

@@ -1,8 +1,10 @@
 // The control panel: its layout, the action of each control clicked through the headless
 // backend, the refresh of its texts and buttons, and saving the traffic log.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -807,38 +809,98 @@ TEST_F(ControlPanelReady, SavingTwiceWritesTheSameLog) {
     EXPECT_FALSE(fs::exists(root / "started" / "comlog.bin"));
 }
 
-// The file is written beside comlog.bin first (here onto a full device), so a failed save keeps
-// the previous log; a write error falls back to the starting directory as a failed open does,
-// and only when both fail is it said, in red.
-TEST_F(ControlPanelReady, SaveLogToAFullDeviceKeepsThePreviousLog) {
+// No room for a file of any size (the limit on file sizes at 0 stands in for a full disk); a
+// write past it fails instead of raising SIGXFSZ.
+class NoRoomForFiles {
+  public:
+    NoRoomForFiles() {
+        getrlimit(RLIMIT_FSIZE, &saved);
+        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit none = saved;
+        none.rlim_cur = 0;
+        setrlimit(RLIMIT_FSIZE, &none);
+    }
+    ~NoRoomForFiles() {
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previousHandler);
+    }
+    NoRoomForFiles(const NoRoomForFiles&) = delete;
+    NoRoomForFiles& operator=(const NoRoomForFiles&) = delete;
+
+  private:
+    rlimit saved{};
+    void (*previousHandler)(int) = nullptr;
+};
+
+// The file is written beside comlog.bin first, so a failed save keeps the previous log; a write
+// error falls back to the starting directory as a failed open does, and only when both fail is
+// it said, in red.
+TEST_F(ControlPanelReady, SaveLogWithNoRoomKeepsThePreviousLog) {
     const std::vector<uint8_t> log = app->Link().GetTrafficLog();
     const std::string expected(log.begin(), log.end());
     const Widget& status = app->Panel().StatusLine();
     auto colour = [&] { return std::vector<int>{status.r, status.g, status.b}; };
     for (const char* folder : {"program", "started"}) {
         std::ofstream(root / folder / "comlog.bin") << "previous";
-        fs::create_symlink("/dev/full", root / folder / "comlog.bin.tmp");
     }
-    EXPECT_EQ(SaveLog(), "File write error.");
+    std::string said;
+    {
+        const NoRoomForFiles full;
+        said = SaveLog();
+    }
+    EXPECT_EQ(said, "File write error.");
     EXPECT_EQ(colour(), (std::vector<int>{255, 0, 0}));
     for (const char* folder : {"program", "started"}) {
         EXPECT_EQ(ReadFile(root / folder / "comlog.bin"), "previous") << folder;
-        EXPECT_FALSE(fs::is_symlink(root / folder / "comlog.bin.tmp")) << folder;
+        EXPECT_FALSE(fs::exists(root / folder / "comlog.bin.tmp")) << folder;
     }
     EXPECT_EQ(Saved<AppEvents::TrafficLogNotWritten>(),
               (std::vector<std::string>{(root / "program" / "comlog.bin").string(),
                                         (root / "started" / "comlog.bin").string()}));
 
-    fs::create_symlink("/dev/full", root / "program" / "comlog.bin.tmp");
     EXPECT_EQ(SaveLog(), "Saved comlog.bin");
     EXPECT_EQ(colour(), (std::vector<int>{0, 128, 0})) << "the state's colour again";
-    EXPECT_EQ(ReadFile(root / "program" / "comlog.bin"), "previous");
-    EXPECT_EQ(ReadFile(root / "started" / "comlog.bin"), expected);
-
-    fs::remove(root / "program" / "comlog.bin.tmp");
-    EXPECT_EQ(SaveLog(), "Saved comlog.bin");
     EXPECT_EQ(ReadFile(root / "program" / "comlog.bin"), expected);
     EXPECT_FALSE(fs::exists(root / "program" / "comlog.bin.tmp"));
+}
+
+// Whatever lies at the temporary name is replaced, never written through: a link planted there
+// leaves its target as it was (or not there at all), and a save cut short leaves no trouble.
+TEST_F(ControlPanelReady, SaveLogNeverWritesThroughWhatLiesAtTheTemporaryName) {
+    const std::vector<uint8_t> log = app->Link().GetTrafficLog();
+    const std::string expected(log.begin(), log.end());
+    const fs::path temporary = root / "program" / "comlog.bin.tmp";
+    const fs::path target = root / "target";
+    struct Case {
+        const char* name;
+        bool link;
+        bool targetThere;
+    };
+    const Case cases[] = {
+        {"link to a file", true, true},
+        {"link to nothing", true, false},
+        {"a save cut short", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(target);
+        if (c.targetThere) {
+            std::ofstream(target) << "keep me";
+        }
+        if (c.link) {
+            fs::create_symlink(target, temporary);
+        } else {
+            std::ofstream(temporary) << "half a log";
+        }
+        EXPECT_EQ(SaveLog(), "Saved comlog.bin");
+        EXPECT_EQ(fs::exists(target), c.targetThere);
+        if (c.targetThere) {
+            EXPECT_EQ(ReadFile(target), "keep me");
+        }
+        EXPECT_FALSE(fs::is_symlink(root / "program" / "comlog.bin"));
+        EXPECT_EQ(ReadFile(root / "program" / "comlog.bin"), expected);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(temporary)));
+    }
 }
 
 }  // namespace

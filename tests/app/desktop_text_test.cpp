@@ -14,7 +14,10 @@ TEST(ChooseFileToType, LeavesTheWorkingDirectoryAsItWas) {
     char before[4096];
     ASSERT_NE(getcwd(before, sizeof before), nullptr);
     TwHeadlessSetChosenFile("/somewhere/else.txt");
-    EXPECT_EQ(ChooseFileToType(), "/somewhere/else.txt");
+    ASSERT_TRUE(OpenFileChooserToType());
+    std::string path;
+    EXPECT_TRUE(TakeChosenFileToType(path));
+    EXPECT_EQ(path, "/somewhere/else.txt");
     char after[4096];
     ASSERT_NE(getcwd(after, sizeof after), nullptr);
     EXPECT_STREQ(after, before);

@@ -335,6 +335,40 @@ TEST_F(MainLoop, APasteStoppedByALostDeviceCountsTheClipboardsCharacters) {
     EXPECT_LT(stopped[0].typed, 10);
 }
 
+// The chooser AUTO-TYPE opens keeps nothing waiting: the loop serves the device meanwhile (a
+// hang-up is noticed), a quit ends the program at once and closes the chooser.
+TEST_F(MainLoop, WhileTheChooserIsOpenTheDeviceIsServedAndAQuitClosesIt) {
+    PseudoTerminal device;
+    ReadyOn(device, TestDevice::Code);
+    program->Panel().Build({1}, 1);
+    TwHeadlessSetChosenFile("/tmp/never-typed.txt");
+    TwHeadlessHoldChooserOpen(true);
+    QueueClickOn(program->Panel(), "AUTO-TYPE");
+    Run(
+        [&](KeyboardEmulatorApp& app) {
+            if (app.ChoosingFile() && device.IsOpen()) {
+                device.CloseMaster();
+            }
+            return app.Link().IsDeviceGone();
+        },
+        5000);
+    ASSERT_TRUE(finished) << "the hang-up was not noticed";
+    EXPECT_TRUE(program->app.ChoosingFile());
+    EXPECT_EQ(TwHeadlessChoosersClosed(), 0);
+
+    const int64_t quitAt = TwNow();
+    Run(
+        [&](KeyboardEmulatorApp& app) {
+            app.Perform(Commands::ConsoleInterrupt{});
+            return false;
+        },
+        5000);
+    EXPECT_TRUE(program->QuitRequested());
+    EXPECT_LE(Ms(TwNow() - quitAt), 1);
+    EXPECT_FALSE(program->app.ChoosingFile());
+    EXPECT_EQ(TwHeadlessChoosersClosed(), 1);
+}
+
 // --type is a front end of the same loop: between the lines of --basic it sleeps through the
 // line delay, waking a few times a second at most.
 TEST_F(MainLoop, TypeFrontEndIdlesThroughTheLineDelays) {

@@ -167,10 +167,57 @@ TEST_F(TypingControl, AClickWhileTheLinkIsBusyWithAKeyIsTakenWhenItIsReadyAgain)
             }
         }
         SuperviseFrame();
+        // The chooser, opened once the link is Ready, answers with the next turn's input.
+        InputFrame();
         EXPECT_TRUE(app->Typer().IsTyping()) << c.button;
         EXPECT_EQ(app->Typer().Length(), c.length) << c.button;
         EXPECT_TRUE(recorder->All<AppEvents::TypingRefusedNotReady>().empty()) << c.button;
     }
+}
+
+// The chooser is modal for the panel: clicks and keys wait for its answer, which is typed as a
+// file named on the command line would be (refused when the link is no longer Ready by then).
+TEST_F(TypingControl, WhileTheChooserIsOpenThePanelAndTheKeysWait) {
+    BringToReady();
+    TwHeadlessHoldChooserOpen(true);
+    Click("AUTO-TYPE(BASIC)");
+    ASSERT_TRUE(app->app.ChoosingFile());
+    Click("PASTE");
+    TwHeadlessKeyDown(TWKEY_A);
+    InputFrame();
+    TwHeadlessKeyUp(TWKEY_A);
+    InputFrame();
+    SuperviseFrame();
+    EXPECT_FALSE(app->Typer().IsTyping());
+    EXPECT_EQ(app->Scheduler().PendingEventCount(), 0);
+
+    TwHeadlessHoldChooserOpen(false);
+    InputFrame();
+    EXPECT_FALSE(app->app.ChoosingFile());
+    EXPECT_TRUE(app->Typer().IsTyping());
+    EXPECT_EQ(app->Typer().Length(), 11);
+    EXPECT_EQ(app->Typer().LineDelayMs(), kBasicLineDelayMs);
+
+    // Stopped (by a whole click: the release that follows the chooser is ignored), then chosen
+    // again while the link goes away.
+    const PanelPoint at = CentreOf(app->Panel(), "AUTO-TYPE");
+    TwHeadlessMouse(TWMOUSE_LBUTTONDOWN, at.x, at.y);
+    InputFrame();
+    Click("AUTO-TYPE");
+    EXPECT_FALSE(app->Typer().IsTyping());
+    TwHeadlessHoldChooserOpen(true);
+    Click("AUTO-TYPE");
+    ASSERT_TRUE(app->app.ChoosingFile());
+    device.CloseMaster();
+    for (int i = 0; i < 10 && !app->Link().IsDeviceGone(); ++i) {
+        TwAdvanceDrivenClockMs(1);
+        SuperviseFrame();
+    }
+    ASSERT_TRUE(app->Link().IsDeviceGone());
+    TwHeadlessHoldChooserOpen(false);
+    InputFrame();
+    EXPECT_FALSE(app->Typer().IsTyping());
+    EXPECT_EQ(recorder->All<AppEvents::TypingRefusedNotReady>().size(), 1u);
 }
 
 TEST_F(TypingControl, BeforeTheLinkIsReadyAClickIsRefusedWithALine) {

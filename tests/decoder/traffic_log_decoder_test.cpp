@@ -165,6 +165,9 @@ TEST(TrafficLogDecoder, DamagedLogsShowWhatCannotBeDecodedAsHexWithTheReason) {
 TEST(TrafficLogDecoder, LinesShowTheRecordNumberAndTagInColumns) {
     EXPECT_EQ(FormatDecodedLine({12, "sent", "press A"}), "    12  sent      press A");
     EXPECT_EQ(FormatDecodedLine({0, "disconnect", ""}), "     0  disconnect");
+    EXPECT_EQ(FormatDecodedLine({3, "disconnect", "value 58"}), "     3  disconnect value 58");
+    EXPECT_EQ(FormatDecodedLine({9, "odd byte", "53: the log ends inside a record"}),
+              "     9  odd byte  53: the log ends inside a record");
 }
 
 }  // namespace

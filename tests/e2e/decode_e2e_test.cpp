@@ -1,8 +1,14 @@
 // The program's modes without a window: --decode of a log it saved, --list, -h.
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <string_view>
 
 #include "e2e_session.h"
 #include "support/pseudo_terminal.h"
@@ -84,17 +90,94 @@ TEST(DecodeLog, AFileThatCannotBeReadIsRefusedWithTheReason) {
     rmdir(directory);
 }
 
-// A path the console shows escaped is still the path opened: a name in Japanese decodes.
-TEST(DecodeLog, AFileNamedOutsideAsciiIsReadByItsOwnName) {
+// A name in Japanese is opened by its own name, and shown as it is: the terminal takes UTF-8.
+TEST(DecodeLog, AFileNamedOutsideAsciiIsReadAndShownByItsOwnName) {
     char directory[] = "/tmp/fm77av-decode-XXXXXX";
     ASSERT_NE(mkdtemp(directory), nullptr);
     const std::string path = std::string(directory) + "/\xe3\x83\xad\xe3\x82\xb0.bin";
     std::ofstream(path, std::ios::binary) << std::string("S\x00", 2);
     std::string output;
     EXPECT_EQ(RunProgram({"--decode", path}, output), 0) << output;
-    EXPECT_NE(output.find(": 1 records\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("/\xe3\x83\xad\xe3\x82\xb0.bin: 1 records\n"), std::string::npos)
+        << output;
     std::remove(path.c_str());
     rmdir(directory);
+}
+
+// What a --decode printed, in part, and the most memory it held at once.
+struct DecodeRun {
+    int status = -1;
+    long peakKiB = 0;
+    long lines = 0;
+    std::string head;  // the first lines' bytes
+    std::string tail;  // the last bytes
+};
+
+DecodeRun DecodeCountingLines(const std::string& path) {
+    DecodeRun run;
+    int output[2];
+    if (pipe(output) != 0) {
+        return run;
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(output[1], STDOUT_FILENO);
+        close(output[0]);
+        close(output[1]);
+        execl(EMULATOR_PATH, EMULATOR_PATH, "--decode", path.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(output[1]);
+    char buffer[65536];
+    ssize_t got = 0;
+    while ((got = read(output[0], buffer, sizeof buffer)) > 0) {
+        const std::string_view chunk(buffer, static_cast<size_t>(got));
+        for (char c : chunk) {
+            run.lines += c == '\n' ? 1 : 0;
+        }
+        if (run.head.size() < 200) {
+            run.head.append(chunk.substr(0, 200 - run.head.size()));
+        }
+        run.tail = (run.tail + std::string(chunk))
+                       .substr(std::max<size_t>(run.tail.size() + chunk.size(), 100) - 100);
+    }
+    close(output[0]);
+    int status = 0;
+    rusage usage{};
+    if (child > 0 && wait4(child, &status, 0, &usage) == child) {
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        run.peakKiB = usage.ru_maxrss;
+    }
+    return run;
+}
+
+// The largest file --decode takes, made to give a line for every one of its 8 Mi records, with a
+// reply begun in the first record that waits to the end for its rest: the lines are printed as
+// they are decoded, in memory bounded well below that of a small computer.
+TEST(DecodeLog, TheLargestLogTakenIsDecodedInBoundedMemory) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the sanitizers' own memory is no measure of the program's";
+#endif
+    constexpr size_t kRecords = 8 * 1024 * 1024;
+    const std::string path = TestScratchDir() + "/largest.bin";
+    {
+        std::string log = "RV";
+        log.reserve(2 * kRecords);
+        for (size_t i = 1; i < kRecords; ++i) {
+            log += "SR";
+        }
+        std::ofstream(path, std::ios::binary) << log;
+    }
+    const DecodeRun run = DecodeCountingLines(path);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_LT(run.peakKiB, 64 * 1024) << "KiB at the most";
+    EXPECT_EQ(run.lines, static_cast<long>(kRecords) + 1);
+    EXPECT_EQ(run.head.substr(0, run.head.find("     2")), path +
+                                                               ": 8388608 records\n"
+                                                               "     0  received  56: not a reply\n"
+                                                               "     1  sent      reset\n");
+    EXPECT_NE(run.tail.find("\n8388607  sent      reset\n"), std::string::npos) << run.tail;
+    std::remove(path.c_str());
 }
 
 TEST(CommandLine, ListNumbersTheGivenDevicesAndSaysWhichCannotBeOpened) {

@@ -12,9 +12,9 @@ E2eSession::E2eSession() {
 bool E2eSession::StartEmulator(const std::vector<std::string>& devices) {
     std::vector<std::string> argv = {scratch + "/fm77av-keyboard"};
     argv.insert(argv.end(), devices.begin(), devices.end());
-    std::vector<std::string> variables = environment;
-    variables.push_back(display.EnvEntry());
-    if (!emulator.Start(argv, variables, scratch))
+    std::vector<std::string> entries = {display.EnvEntry()};
+    entries.insert(entries.end(), environment.begin(), environment.end());
+    if (!emulator.Start(argv, entries, scratch))
         return false;
     window = display.FindWindow("Main Window", 20000);
     return window != 0;

@@ -32,7 +32,7 @@ class E2eSession : public DesktopSession {
     // ready and gives the window the focus.
     SimulatedTransceiver* StartReady(const std::vector<std::string>& switches = {});
 
-    // More of the program's environment, for the next StartEmulator.
+    // More of the program's environment ("NAME=value"), beside the display.
     std::vector<std::string> environment;
 };
 

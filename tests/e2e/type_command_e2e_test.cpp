@@ -248,7 +248,9 @@ TEST(TypeCommand, ADeviceThatFailsOrNeverAnswersEndsWithStatusOne) {
     const Case cases[] = {
         {"silent", {"--silent"}, "fm77av-keyboard: No transceiver answered.\n"},
         // The bring-up takes 2 s (more under the sanitizers), the text 20 s or more.
-        {"hangs up while typing", {"--hang-up-after", "8"}, ": the transceiver failed.\n"},
+        {"hangs up while typing",
+         {"--hang-up-after", "8"},
+         " of 400 characters: the transceiver failed.\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

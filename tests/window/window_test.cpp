@@ -131,13 +131,45 @@ TEST_F(WindowTest, ChangeToProgramDirGoesToTheExecutablesDirectory) {
     ASSERT_EQ(chdir(previous), 0);
 }
 
+// A chooser that is asked: "Select File", then what it answers.
+std::string Chosen() {
+    std::string path = "no answer";
+    if (!TwOpenFileChooser("Select File", "/tmp") || !TwTakeFileChooserAnswer(path)) {
+        return "not answered";
+    }
+    return path;
+}
+
 TEST_F(WindowTest, HeadlessDesktopAnswersWhatTheScriptSet) {
     EXPECT_EQ(TwGetClipboardText(), "");
-    EXPECT_EQ(TwChooseFile("Select File", "/tmp"), "");
+    EXPECT_EQ(Chosen(), "");
     TwHeadlessSetClipboardText("10 PRINT \xE3\x81\x8B");
     TwHeadlessSetChosenFile("/home/user/type me.txt");
     EXPECT_EQ(TwGetClipboardText(), "10 PRINT \xE3\x81\x8B");
-    EXPECT_EQ(TwChooseFile("Select File", "/tmp"), "/home/user/type me.txt");
+    EXPECT_EQ(Chosen(), "/home/user/type me.txt");
+}
+
+// One chooser at a time; one held open answers nothing until let go, or is closed unanswered.
+TEST_F(WindowTest, HeadlessChooserHeldOpenAnswersWhenLetGoOrNotAtAll) {
+    TwHeadlessSetChosenFile("/home/user/a.txt");
+    TwHeadlessHoldChooserOpen(true);
+    ASSERT_TRUE(TwOpenFileChooser("Select File", "/tmp"));
+    EXPECT_FALSE(TwOpenFileChooser("Select File", "/tmp"));
+    std::string path;
+    EXPECT_FALSE(TwTakeFileChooserAnswer(path));
+    EXPECT_TRUE(TwFileChooserIsOpen());
+    TwHeadlessHoldChooserOpen(false);
+    EXPECT_TRUE(TwTakeFileChooserAnswer(path));
+    EXPECT_EQ(path, "/home/user/a.txt");
+    EXPECT_FALSE(TwTakeFileChooserAnswer(path)) << "once";
+
+    TwHeadlessHoldChooserOpen(true);
+    ASSERT_TRUE(TwOpenFileChooser("Select File", "/tmp"));
+    TwCloseFileChooser();
+    EXPECT_FALSE(TwFileChooserIsOpen());
+    EXPECT_EQ(TwHeadlessChoosersClosed(), 1);
+    TwHeadlessHoldChooserOpen(false);
+    EXPECT_FALSE(TwTakeFileChooserAnswer(path));
 }
 
 }  // namespace

@@ -20,8 +20,11 @@
 // The desktop's sources of text for AUTO-TYPE and PASTE, given by a front end that has a
 // desktop; without them those commands type nothing.
 struct DesktopTextSources {
-    // A full path from the file chooser started in `startDirectory`, or empty when cancelled.
-    std::function<std::string(const std::string& startDirectory)> chooseFile;
+    // Opens the file chooser started in `startDirectory` without waiting for it: its answer
+    // comes later, through FileChosen. False when none could be opened.
+    std::function<bool(const std::string& startDirectory)> openChooser;
+    // Closes an open chooser unanswered.
+    std::function<void()> closeChooser;
     std::function<TextToType()> readClipboard;
 };
 
@@ -48,6 +51,13 @@ class KeyboardEmulatorApp {
     void OnCharacter(char32_t character);
     void OnKeyStates(const PcKeyStates& keys);
 
+    // The file chooser AUTO-TYPE opened is open: the front end takes no other input meanwhile,
+    // while the loop goes on with the device, the time-outs and the signals.
+    bool ChoosingFile() const { return choosingFile; }
+    // The chooser's answer: the file is typed as a TypeFile command would type it (the link may
+    // have changed while the chooser was open); an empty path (a cancel) types nothing.
+    void FileChosen(const std::string& path);
+
     // One turn's supervision: the timed tasks (a typing step, the paced send, the link's
     // update, the heartbeat), the port scan and the quit's progress.
     void Supervise();
@@ -57,15 +67,16 @@ class KeyboardEmulatorApp {
     // heartbeat. Not after TwNow() when a turn is due at once.
     int64_t NextWakeTime() const;
 
-    // The one quit rule (keys, buttons, the close box, signals). Automatic typing stops. With the
-    // link taking keys, every FM77AV key held is released first (for at most kReleaseBoundMs),
-    // then the transceiver is closed in order; the program ends once that is over. With the
-    // device gone, or the link in any other state, the program ends after this turn.
+    // The one quit rule (keys, buttons, the close box, signals). Automatic typing stops and an
+    // open file chooser is closed. With the link taking keys, every FM77AV key held is released
+    // first (for at most kReleaseBoundMs), then the transceiver is closed in order; the program
+    // ends once that is over. With the device gone, or the link in any other state, the program
+    // ends after this turn.
     void RequestQuit();
     // A quit was asked for and waits for the releases or the closing exchange.
     bool Quitting() const { return quitting; }
     // Ends the program after this turn, whatever the link does.
-    void QuitNow() { quit = true; }
+    void QuitNow();
     bool QuitRequested() const { return quit; }
     // How many console interrupts came (the first asks to quit, a second ends at once).
     int ConsoleInterrupts() const { return consoleInterrupts; }
@@ -111,6 +122,7 @@ class KeyboardEmulatorApp {
     void SuperviseQuit();
     // Automatic typing ends when the transceiver is lost, saying how far it got.
     void StopTypingOnLostDevice();
+    void CloseChooser();
 
     std::string startupDirectory;
     DesktopTextSources desktop;
@@ -123,6 +135,8 @@ class KeyboardEmulatorApp {
     // A typing command asked for while the link was busy with a key.
     bool typingDeferred = false;
     AppCommand deferredTyping;
+    bool choosingFile = false;
+    bool chosenForBasic = false;  // AUTO-TYPE(BASIC) opened the chooser
     bool quit = false;
     bool quitting = false;
     bool closeAsked = false;

@@ -7,8 +7,9 @@
 
 // Writes `bytes` to comlog.bin in the first of TrafficLogDirectories where it can be created
 // and written (the program's directory being the working directory); says on the console where
-// it went, by its full path. The file is written as comlog.bin.tmp and renamed into place, so a
-// failed save keeps the previous log. Returns the panel's status text.
+// it went, by its full path. The file is written as comlog.bin.tmp, created anew (never through
+// a link or a file left at that name), and renamed into place, so a failed save keeps the
+// previous log. Returns the panel's status text.
 const char* SaveTrafficLog(const std::vector<uint8_t>& bytes, const std::string& startupDirectory);
 
 // Where comlog.bin is saved, in the order tried. A program run from its own folder (a build

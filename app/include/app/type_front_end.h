@@ -48,4 +48,5 @@ class TypeFrontEnd : public FrontEnd {
     int64_t bringUpStart;
     int64_t typingStart = 0;
     int64_t lastPosition = 0;
+    EventChannel<AppEvent>::Subscription lostDevice;
 };

@@ -13,6 +13,8 @@ class WindowFrontEnd : public FrontEnd {
   public:
     // Gives the application the desktop's chooser and clipboard.
     explicit WindowFrontEnd(KeyboardEmulatorApp& app);
+    // Closes a file chooser left open.
+    ~WindowFrontEnd() override;
 
     // Builds the panel for the ports the application found (after its Start) and takes over the
     // window's close button.
@@ -22,9 +24,12 @@ class WindowFrontEnd : public FrontEnd {
     void TakeInput(KeyboardEmulatorApp& app) override;
     // Refreshes the panel and draws it when needed.
     void Show(KeyboardEmulatorApp& app) override;
+    // An open file chooser: the wait wakes when it answers.
+    void AddWaitSources(std::vector<FrontEndWaitSource>& sources) const override;
 
     // The two halves, for tests: one key, one mouse event and one character from the queues,
-    // then the key states; the panel's refresh from the application.
+    // then the key states (while the file chooser is open, only its answer); the panel's refresh
+    // from the application.
     void ProcessUserInput();
     void RefreshPanel();
 
@@ -34,6 +39,9 @@ class WindowFrontEnd : public FrontEnd {
     ControlPanel& Panel() { return panel; }
 
   private:
+    // The file chooser's answer, once it has one.
+    void TakeChosenFile();
+
     KeyboardEmulatorApp& app;
     ControlPanel panel;
     EventChannel<AppEvent>::Subscription events;

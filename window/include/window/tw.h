@@ -100,7 +100,17 @@ void TwDrawText16x24At(int x, int y, const char* text);
 // ---- Desktop services used by automatic typing ----------------------------------------------
 // The clipboard's text as UTF-8; empty when there is none.
 std::string TwGetClipboardText();
-// Runs the desktop's modal file chooser (zenity, else kdialog) titled `title`, starting in
-// `startDirectory`, attached to our window where the desktop allows. Returns the chosen full
-// path, or an empty text when the user cancelled or no chooser is installed (said on the console).
-std::string TwChooseFile(const char* title, const char* startDirectory);
+// Opens the desktop's file chooser (zenity, else kdialog; on Windows the open-file dialog) titled
+// `title`, starting in `startDirectory`, attached to our window where the desktop allows, and
+// returns at once: the program goes on while it is open, and the wait wakes when it ends. False
+// when none could be opened (said on the console) or one is open already.
+bool TwOpenFileChooser(const char* title, const char* startDirectory);
+bool TwFileChooserIsOpen();
+// Once the chooser has ended: true, once, with the chosen full path, or an empty text when the
+// user cancelled or it failed (said on the console). False while it is open or when none is.
+bool TwTakeFileChooserAnswer(std::string& path);
+// Closes an open chooser with no answer (the program quits).
+void TwCloseFileChooser();
+// While a chooser is open, what the loop's wait watches to wake when it has something to take
+// (its output, then its end; on Windows the dialog's thread); no handle when none is open.
+TwWaitSource TwFileChooserWaitSource();

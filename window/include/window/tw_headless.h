@@ -39,13 +39,18 @@ void TwHeadlessSetFocus(bool focused);
 void TwHeadlessRequestClose();
 // The window is asked to repaint.
 void TwHeadlessExpose();
-// What TwGetClipboardText and TwChooseFile will answer. Like a chooser running inside the
-// program, TwChooseFile also moves the working directory when it answers a file (to the file's
-// folder, or to the root when that folder does not exist).
+// What TwGetClipboardText and the file chooser will answer. The chooser answers as soon as its
+// answer is asked for, unless held open; like a chooser running inside the program, it also
+// moves the working directory when it answers a file (to the file's folder, or to the root when
+// that folder does not exist).
 void TwHeadlessSetClipboardText(const std::string& utf8);
 void TwHeadlessSetChosenFile(const std::string& path);
-// The directory the last TwChooseFile asked the chooser to start in.
+// While held, an open chooser stays open: no answer comes until it is let go.
+void TwHeadlessHoldChooserOpen(bool held);
+// The directory the last TwOpenFileChooser asked the chooser to start in.
 std::string TwHeadlessChooserStartDirectory();
+// How many open choosers TwCloseFileChooser has closed.
+int TwHeadlessChoosersClosed();
 // Everything back to the state of a fresh process: queues empty, all keys up, focus, no
 // window, no close handler, the real clock, empty clipboard and chooser answers.
 void TwHeadlessResetAll();
