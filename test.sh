@@ -35,9 +35,9 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 if command -v clang++ >/dev/null 2>&1; then
   cmake -S "$ROOT" -B "$ROOT/build-fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_COMPILER=clang++ -DFM77AV_FUZZ=ON -DFM77AV_TESTS=OFF >/dev/null &&
-    cmake --build "$ROOT/build-fuzz" --target fuzz_link_replies fuzz_typed_text fuzz_input_events \
+    cmake --build "$ROOT/build-fuzz" --target fuzz_link_replies fuzz_typed_text fuzz_input_events fuzz_type_protocol \
       -j "$jobs" >/dev/null || status=1
-  for harness in link_replies typed_text input_events; do
+  for harness in link_replies typed_text input_events type_protocol; do
     [ -x "$ROOT/build-fuzz/fuzz/fuzz_$harness" ] || { status=1; continue; }
     mkdir -p "$ROOT/build-fuzz/corpus/$harness"
     seeds=()

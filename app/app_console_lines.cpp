@@ -60,6 +60,17 @@ std::string Line(const AppEvent& event) {
             } else if constexpr (std::is_same_v<E, LostDevice>) {
                 return "Lost the device on " + PortName(e.port, e.path) + ".\n";
             } else if constexpr (std::is_same_v<E, NoTransceiverAnswered>) {
+                switch (e.step) {
+                    case UnansweredStep::Reset:
+                        break;
+                    case UnansweredStep::VersionQuery:
+                        return "The transceiver on " + PortName(e.port, e.path) +
+                               " answered the reset but not the version query.\n";
+                    case UnansweredStep::SamplerCommand:
+                        return "The transceiver on " + PortName(e.port, e.path) +
+                               " answered the reset and the version but not the sampler "
+                               "command.\n";
+                }
                 return "No transceiver answered on " + PortName(e.port, e.path) + ".\n";
             } else if constexpr (std::is_same_v<E, DeviceFailedStartingUp>) {
                 return "The device on " + PortName(e.port, e.path) + " failed while starting up.\n";

@@ -178,6 +178,8 @@ const char* UsageText() {
            "                 transceiver failed or none answered, 2 when the text cannot\n"
            "                 be typed, 128 + the signal when interrupted (130 Ctrl+C):\n"
            "                   fm77av-keyboard --type listing.bas --basic /dev/ttyUSB0\n"
+           "                 Given no DEVICE, it hands the text to a running --headless\n"
+           "                 instance when there is one, as over SSH to the service.\n"
            "  --basic        with --type: wait 500 ms after each line, as\n"
            "                 AUTO-TYPE(BASIC) does\n"
            "  -v, --verbose  with --type: print every character and code as it is typed\n"

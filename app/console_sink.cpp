@@ -400,7 +400,9 @@ ConsoleSink::ConsoleSink(ConsoleSinkOptions sinkOptions)
       keyboard(
           EventChannel<KeyboardEvent>::Subscribe([this](const KeyboardEvent& e) { Print(e); })),
       window(EventChannel<WindowEvent>::Subscribe([this](const WindowEvent& e) { Print(e); })),
-      app(EventChannel<AppEvent>::Subscribe([this](const AppEvent& e) { Print(e); })) {
+      app(EventChannel<AppEvent>::Subscribe([this](const AppEvent& e) { Print(e); })),
+      typeService(EventChannel<TypeServiceEvent>::Subscribe(
+          [this](const TypeServiceEvent& e) { Print(e); })) {
     if (!options.write) {
         options.write = WriteToStandardOutput;
     }

@@ -46,7 +46,9 @@ void KeyboardEmulatorApp::ResetEmulation() {
     translator.Reset();
     heartbeatTime = TwNow();
     Say(AppEvents::EmulationReset{});
-    keyScheduler.Reset();
+    // A device that went away with keys down keeps them down: the next connection lets go of
+    // them before anything else.
+    keyScheduler.ResetReleasingKeysLeftDown();
     keyScheduler.TakeKanaLockAsOff();
     link.Reset();
 }

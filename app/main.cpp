@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,10 @@
 #include "events/event_channel.h"
 #include "serial/serial_port.h"
 #include "window/tw.h"
+#if !defined(_WIN32)
+#include "typeservice/box_service.h"
+#include "typeservice/type_client.h"
+#endif
 
 int main(int argc, char** argv) {
     TwSetUpConsole();
@@ -67,19 +72,36 @@ int main(int argc, char** argv) {
         // --type shows the parts' events on a console of its own.
         TypeCommandOptions typing = line.typing;
         typing.devices = devices;
+#if !defined(_WIN32)
+        // A running headless instance holds the port: it types the text.
+        if (const std::optional<int> status = TypeThroughRunningInstanceIfAny(typing)) {
+            return *status;
+        }
+#endif
         return RunTypeCommand(typing);
     }
 
+    // Ctrl+C in the console asks to quit like the window's close button does (the device is
+    // closed in order); a second one ends the program at once. Caught before anything is said
+    // or opened: a console reader gone early (SIGPIPE) or a hang-up during the bring-up must not
+    // end the program with the port open and its lock file left behind.
+    CatchConsoleInterruptsForTheLoop();
     if (line.action == ProgramAction::Headless) {
         // No window and no display: the front ends that need neither join the loop here.
         const ConsoleSink console;
         SetPortCandidates(devices);
         KeyboardEmulatorApp app(startupDirectory);
         RecordSendTimesIfAsked(app.Link());
+#if !defined(_WIN32)
+        BoxService box;
+#endif
         app.Start();
-        CatchConsoleInterruptsForTheLoop();
         std::printf("%s\n", TwUseRealTimeScheduling().c_str());
+#if !defined(_WIN32)
+        RunApp(app, {&box.TypingFrontEnd()});
+#else
         RunApp(app, {});
+#endif
         return 0;
     }
 
@@ -97,10 +119,6 @@ int main(int argc, char** argv) {
     RecordSendTimesIfAsked(app.Link());
     app.Start();
     window.Start();
-
-    // Ctrl+C in the console asks to quit like the window's close button does (the device is
-    // closed in order); a second one ends the program at once.
-    CatchConsoleInterruptsForTheLoop();
 
     // Pacing holds under load only when the loop is woken on time.
     std::printf("%s\n", TwUseRealTimeScheduling().c_str());

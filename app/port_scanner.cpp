@@ -44,6 +44,17 @@ void Say(AppEvent event) {
     EventChannel<AppEvent>::Emit(event);
 }
 
+AppEvents::UnansweredStep UnansweredStepOf(const IrLink& link) {
+    switch (link.UnansweredStep()) {
+        case LinkState::SelfTest:
+            return AppEvents::UnansweredStep::VersionQuery;
+        case LinkState::EnteringSamplerMode:
+            return AppEvents::UnansweredStep::SamplerCommand;
+        default:
+            return AppEvents::UnansweredStep::Reset;
+    }
+}
+
 }  // namespace
 
 PortScanner::PortScanner(IrLink& irLink, std::function<void()> onReset,
@@ -174,7 +185,8 @@ void PortScanner::ReportConnection() {
                 Say(AppEvents::LostDevice{currentPort, PortDevicePath(currentPort)});
             }
         } else if (link.GetCondition() == LinkCondition::InitializationTimeOut) {
-            Say(AppEvents::NoTransceiverAnswered{currentPort, PortDevicePath(currentPort)});
+            Say(AppEvents::NoTransceiverAnswered{currentPort, PortDevicePath(currentPort),
+                                                 UnansweredStepOf(link)});
         } else {
             Say(AppEvents::DeviceFailedStartingUp{currentPort, PortDevicePath(currentPort)});
         }

@@ -13,6 +13,7 @@
 #include "app/main_loop.h"
 #include "app/send_times.h"
 #include "app/type_front_end.h"
+#include "app/typing_console.h"
 #include "console/console.h"
 #include "events/event_channel.h"
 #include "irlink/link_events.h"
@@ -33,8 +34,6 @@ constexpr int kExitCannotType = 2;
 int ExitStatusOfSignal(int signalNumber) {
     return 128 + signalNumber;
 }
-// On a terminal the progress line is rewritten at most this often.
-constexpr int64_t kProgressRedrawMs = 200;
 
 bool ReadText(const std::string& path, std::vector<uint8_t>& text) {
     if (path != "-") {
@@ -54,96 +53,19 @@ int64_t MsSince(int64_t start) {
 
 }  // namespace
 
-// The console while typing: the console sink, leaving out the heartbeat and the window
-// program's typing lines, and the lines that follow every key (each character translated, each
-// command sent, each transmission begun) unless -v asks for them; on a terminal one progress
-// line stays below the rest, rewritten in place.
-class TypingConsole {
-  public:
-    TypingConsole(bool verboseLines, const TextProgress& textProgress)
-        : progress(textProgress),
-          // With the per-key lines shown, a line rewritten in place would be torn apart.
-          inPlace(!verboseLines && TwConsoleIsTerminal()),
-          sink(ConsoleSinkOptions{verboseLines, false, [this](const ConsoleText& shown) {
-                                      Around([&] { WriteErrorsToStandardError(shown); });
-                                  }}) {}
-
-    void Progress(int64_t position, int64_t elapsedMs) {
-        const int32_t tenths = progress.TenthsDone(position);
-        if (inPlace) {
-            if (TwNow() - lastDrawTime < kProgressRedrawMs * kTwTicksPerMs && drawn.size() > 0) {
-                return;
-            }
-            lastDrawTime = TwNow();
-            Draw(progress.Describe(position, elapsedMs));
-        } else if (tenths > tenthsSaid) {
-            tenthsSaid = tenths;
-            Write(progress.Describe(position, elapsedMs) + "\n");
-        }
-    }
-    // Why it ends without having typed all: the progress line wiped, `line` on standard error.
-    void EndWithError(const std::string& line) {
-        if (inPlace && !drawn.empty()) {
-            // The cursor back at the start of a blank line.
-            Write("\r" + std::string(drawn.size(), ' ') + "\r");
-            drawn.clear();
-        }
-        WriteErrorLine(line);
-    }
-    // The last word on the progress: a whole line, on a terminal too.
-    void EndProgress(const std::string& line) {
-        if (inPlace) {
-            Draw(line);
-            Write("\n");
-            drawn.clear();
-        } else {
-            Write(line + "\n");
-        }
-    }
-
-  private:
-    // Lines above the progress line: it is wiped first and drawn again below them.
-    template <typename Print>
-    void Around(Print print) {
-        const bool lift = inPlace && !drawn.empty();
-        if (lift) {
-            Write("\r" + std::string(drawn.size(), ' ') + "\r");
-        }
-        print();
-        if (lift) {
-            Write(drawn);
-        }
-    }
-    void Draw(const std::string& line) {
-        std::string text = "\r" + line;
-        if (line.size() < drawn.size()) {
-            text.append(drawn.size() - line.size(), ' ');
-        }
-        drawn = line;
-        Write(text);
-    }
-    static void Write(const std::string& text) {
-        std::fwrite(text.data(), 1, text.size(), stdout);
-        std::fflush(stdout);
-    }
-
-    const TextProgress& progress;
-    bool inPlace;
-    std::string drawn;  // the progress line on the terminal, or empty
-    int64_t lastDrawTime = 0;
-    int32_t tenthsSaid = 0;
-    ConsoleSink sink;  // last: it may write as soon as it is subscribed
-};
-
 TypeFrontEnd::TypeFrontEnd(TextToType typed, int32_t lineDelay, bool verbose)
     : text(std::move(typed)),
       lineDelayMs(lineDelay),
       progress(text.text),
       console(std::make_unique<TypingConsole>(verbose, progress)),
       bringUpStart(TwNow()) {
-    // A lost device stops the typing before this front end's turn: the count is the event's.
-    lostDevice = EventChannel<AppEvent>::Subscribe([this](const AppEvent& event) {
-        if (const auto* stopped = std::get_if<AppEvents::TypingStoppedByLostDevice>(&event)) {
+    appEvents = EventChannel<AppEvent>::Subscribe([this](const AppEvent& event) {
+        if (const auto* unanswered = std::get_if<AppEvents::NoTransceiverAnswered>(&event)) {
+            furthestUnanswered = std::max(furthestUnanswered, unanswered->step);
+        } else if (const auto* stopped =
+                       std::get_if<AppEvents::TypingStoppedByLostDevice>(&event)) {
+            // A lost device stops the typing before this front end's turn: the count is the
+            // event's.
             lastPosition = stopped->typed;
         }
     });
@@ -179,7 +101,12 @@ void TypeFrontEnd::Show(KeyboardEmulatorApp& app) {
         } else if (!app.Scanner().Scanning() || MsSince(bringUpStart) > kBringUpLimitMs) {
             // With devices there but none usable, the last line is the reason already said.
             if (!app.Scanner().FoundPorts().empty()) {
-                console->EndWithError("No transceiver answered.");
+                console->EndWithError(
+                    furthestUnanswered == AppEvents::UnansweredStep::SamplerCommand
+                        ? "No transceiver answered the sampler command."
+                    : furthestUnanswered == AppEvents::UnansweredStep::VersionQuery
+                        ? "No transceiver answered the version query."
+                        : "No transceiver answered.");
             } else if (PortDevicePath(1).empty()) {
                 console->EndWithError("No serial devices found.");
             }
@@ -234,28 +161,32 @@ int TypeFrontEnd::ExitStatus(const KeyboardEmulatorApp& app) const {
     return status;
 }
 
+bool ReadTextToType(const std::string& path, std::vector<uint8_t>& bytes, TextToType& prepared) {
+    // Why a file cannot be typed, and what of it cannot, is said before any typing console
+    // exists.
+    const ConsoleSink reading(ConsoleSinkOptions{true, true, WriteErrorsToStandardError});
+    if (!ReadText(path, bytes)) {
+        return false;
+    }
+    // Decoded and made ready as AUTO-TYPE makes a file ready: kana text and all.
+    prepared = FileTextToType(bytes);
+    if (prepared.untypable.count > 0) {
+        EmitEvent<AppEvent>(
+            AppEvents::UntypableText{prepared.untypable, prepared.untypableAsBlanks});
+        prepared.untypable = {};
+    }
+    return true;
+}
+
 int RunTypeCommand(const TypeCommandOptions& options) {
     std::vector<uint8_t> bytes;
     TextToType prepared;
-    {
-        // Why a file cannot be typed, and what of it cannot, is said before any typing console
-        // exists.
-        const ConsoleSink reading(ConsoleSinkOptions{true, true, WriteErrorsToStandardError});
-        if (!ReadText(options.path, bytes)) {
-            return kExitCannotType;
-        }
-        // Caught only now: a Ctrl+C while standard input is still being typed in ends the
-        // program as usual, before anything is opened.
-        CatchConsoleInterruptsForTheLoop();
-
-        // Decoded and made ready as AUTO-TYPE makes a file ready: kana text and all.
-        prepared = FileTextToType(bytes);
-        if (prepared.untypable.count > 0) {
-            EmitEvent<AppEvent>(
-                AppEvents::UntypableText{prepared.untypable, prepared.untypableAsBlanks});
-            prepared.untypable = {};
-        }
+    if (!ReadTextToType(options.path, bytes, prepared)) {
+        return kExitCannotType;
     }
+    // Caught only now: a Ctrl+C while standard input is still being typed in ends the program
+    // as usual, before anything is opened.
+    CatchConsoleInterruptsForTheLoop();
     TypeFrontEnd typing(std::move(prepared), options.basic ? kBasicLineDelayMs : 0,
                         options.verbose);
     SetPortCandidates(options.devices);

@@ -1,5 +1,5 @@
 # Install rules for Linux: the program and the simulator, the desktop entry with its icons,
-# the man page, the README and the udev rule. The data files live in packaging/.
+# the man page, the README, the udev rule and the systemd service (installed, not enabled). The data files live in packaging/.
 if(WIN32)
   return()
 endif()
@@ -67,3 +67,20 @@ install(FILES ${PROJECT_SOURCE_DIR}/README.md ${FM77AV_PACKAGING_DIR}/debian/cop
 # Debian makes lib/<architecture>.
 install(FILES ${FM77AV_PACKAGING_DIR}/70-fm77av-transceiver.rules
         DESTINATION lib/udev/rules.d)
+
+# The service's unit names the program where it is installed, known only when installing
+# (cmake --install --prefix, cpack). The tarball has no prefix (cpack installs it straight into
+# its staging folder) and is for /usr/local. systemd
+# reads lib/systemd/system below /usr and /usr/local alike. Nothing enables it:
+# `systemctl enable --now fm77av-keyboard` does.
+install(CODE "
+  set(prefix \"\${CMAKE_INSTALL_PREFIX}\")
+  if(prefix STREQUAL \"\" OR prefix STREQUAL \"/\" OR prefix MATCHES \"/_CPack_Packages/.*/TGZ/\")
+    set(prefix /usr/local)
+  endif()
+  set(CMAKE_INSTALL_FULL_BINDIR \"\${prefix}/${CMAKE_INSTALL_BINDIR}\")
+  configure_file(\"${FM77AV_PACKAGING_DIR}/fm77av-keyboard.service.in\"
+                 \"${CMAKE_CURRENT_BINARY_DIR}/systemd/fm77av-keyboard.service\" @ONLY)
+")
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/systemd/fm77av-keyboard.service
+        DESTINATION lib/systemd/system)

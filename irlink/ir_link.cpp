@@ -63,6 +63,7 @@ void IrLink::Reset() {
     state = LinkState::Disconnected;
     entryDone = false;
     condition = LinkCondition::Ok;
+    unansweredStep = LinkState::Disconnected;
     stateTime = TwNow();
     pendingBytes.clear();
     port.Close();

@@ -41,7 +41,7 @@ int64_t IrLink::NextDueTime() const {
             due = entryDone ? MoreThanMsAfter(stateTime, kReplyTimeOutMs) : now;
             break;
         case LinkState::EnteringSamplerMode:
-            due = entryDone ? 0 : MoreThanMsAfter(stateTime, kSamplerModeDelayMs);
+            due = MoreThanMsAfter(stateTime, entryDone ? kReplyTimeOutMs : kSamplerModeDelayMs);
             break;
         case LinkState::FinalConfiguration:
             due =

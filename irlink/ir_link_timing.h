@@ -7,7 +7,8 @@
 
 // Initializing: after the five zero bytes, the device's time to settle before "R".
 constexpr int64_t kResetSettleMs = 300;
-// Handshake and SelfTest: how long the "OK" and the version may take.
+// Handshake, SelfTest and EnteringSamplerMode: how long the "OK", the version and the sampler
+// version may take.
 constexpr int64_t kReplyTimeOutMs = 1000;
 // EnteringSamplerMode: the pause before "S".
 constexpr int64_t kSamplerModeDelayMs = 300;

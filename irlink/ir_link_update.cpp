@@ -113,8 +113,7 @@ void IrLink::UpdateHandshake() {
         DetectOk(rx, LinkState::SelfTest);
     }
     if (state == LinkState::Handshake && MillisecondsInState() > kReplyTimeOutMs) {
-        ChangeState(LinkState::DeviceIoError);
-        condition = LinkCondition::InitializationTimeOut;
+        TimeOutUnanswered();
     }
 }
 
@@ -130,8 +129,7 @@ void IrLink::UpdateSelfTest() {
         DetectVersion(rx);
     }
     if (state == LinkState::SelfTest && MillisecondsInState() > kReplyTimeOutMs) {
-        ChangeState(LinkState::DeviceIoError);
-        condition = LinkCondition::InitializationTimeOut;
+        TimeOutUnanswered();
     }
 }
 
@@ -147,6 +145,17 @@ void IrLink::UpdateEnteringSamplerMode() {
         ReportReceived(rx);
         DetectSamplerVersion(rx);
     }
+    // A device that answered the reset and the version but not "S" must not hold the scan.
+    if (state == LinkState::EnteringSamplerMode && entryDone &&
+        MillisecondsInState() > kReplyTimeOutMs) {
+        TimeOutUnanswered();
+    }
+}
+
+void IrLink::TimeOutUnanswered() {
+    unansweredStep = state;
+    ChangeState(LinkState::DeviceIoError);
+    condition = LinkCondition::InitializationTimeOut;
 }
 
 void IrLink::UpdateFinalConfiguration() {

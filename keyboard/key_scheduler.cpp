@@ -28,6 +28,21 @@ void KeyScheduler::Reset() {
     lastSendTime = TwNow();
 }
 
+void KeyScheduler::ResetReleasingKeysLeftDown() {
+    std::vector<Fm77avKey> down = heldKeys;
+    for (const KeyEvent& event : queue) {
+        if (std::find(down.begin(), down.end(), event.code) == down.end()) {
+            down.push_back(event.code);
+        }
+    }
+    Reset();
+    for (auto key = down.rbegin(); key != down.rend(); ++key) {
+        if (*key != Fm77av::NULL_KEY) {
+            queue.push_back(KeyEvent{false, *key});
+        }
+    }
+}
+
 void KeyScheduler::Press(Fm77avKey code) {
     if (std::find(heldKeys.begin(), heldKeys.end(), code) != heldKeys.end()) {
         return;

@@ -10,6 +10,7 @@ PACKAGES=(
   clang-format
   libxtst-dev
   libicu-dev
+  libsystemd-dev systemd  # sd_notify for the service; systemd-analyze checks its unit
   librsvg2-bin desktop-file-utils man-db groff-base mandoc lintian dpkg-dev
   file  # CPack of CMake 3.18 (Debian 11) needs it to find the .deb's library dependencies
 )

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 
+#include "device_holder.h"
 #include "uucp_lock.h"
 
 int OpenDeviceExclusive(const std::string& path, int& error) {
@@ -35,8 +36,12 @@ int OpenDeviceExclusive(const std::string& path, int& error) {
         return -1;
     }
     // Root opens a port another program holds with TIOCEXCL all the same; ask before taking it.
+    // The flag alone proves nothing: a program killed with the port open, or one whose line hung
+    // up, never cleared it, and a pseudo-terminal keeps it while its master lives. Only a
+    // program that still has the device open holds it.
     int exclusive = 0;
-    if (ioctl(fd, TIOCGEXCL, &exclusive) == 0 && exclusive != 0) {
+    if (ioctl(fd, TIOCGEXCL, &exclusive) == 0 && exclusive != 0 &&
+        FindDeviceHolder(path).pid != 0) {
         flock(fd, LOCK_UN);
         close(fd);
         error = EBUSY;

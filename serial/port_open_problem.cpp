@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <map>
+#include <string>
 
 #include "system_error_text.h"
 
@@ -36,6 +37,11 @@ std::string DescribeOpenProblem(const PortOpenProblem& problem) {
                    (problem.group.empty() ? "" : " (group " + problem.group + ")") + ": " +
                    SystemErrorText(problem.error) + ".";
         case PortOpenFailure::InUse:
+            if (problem.holderPid != 0) {
+                return path + " is in use by another program (" +
+                       (problem.holderProgram.empty() ? "" : problem.holderProgram + ", ") +
+                       "pid " + std::to_string(problem.holderPid) + ").";
+            }
             return path + " is in use by another program.";
         case PortOpenFailure::OtherError:
             return "Cannot open " + path + ": " + SystemErrorText(problem.error) + ".";

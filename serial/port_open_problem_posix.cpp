@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "device_holder.h"
 #include "device_open.h"
 #include "serial/port_open_problem.h"
 #include "system_error_text.h"
+#include "uucp_lock.h"
 
 namespace {
 
@@ -50,6 +52,15 @@ PortOpenProblem ClassifyOpenFailure(const std::string& path, int error) {
         }
     } else if (error == EWOULDBLOCK || error == EBUSY) {
         problem.failure = PortOpenFailure::InUse;
+        // Named where it can be: by its lock file, or by a descriptor it has open.
+        if (const int locker = UucpLockHolder(path); locker != 0) {
+            problem.holderPid = locker;
+            problem.holderProgram = ProgramOfProcess(locker);
+        } else {
+            const DeviceHolder holder = FindDeviceHolder(path);
+            problem.holderPid = holder.pid;
+            problem.holderProgram = holder.program;
+        }
     } else {
         problem.failure = PortOpenFailure::OtherError;
     }

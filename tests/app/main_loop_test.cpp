@@ -309,6 +309,38 @@ TEST_F(MainLoop, AQuitGivesTheReleasesOneSecond) {
     EXPECT_LE(Ms(closingAt - quitAt), 1001 + 2 * 51);
 }
 
+// The program ends in the turn that reads the device's answer to the closing exchange: the loop
+// does not wait once more (for the heartbeat) after the quit is set.
+TEST_F(MainLoop, AQuitEndsAsSoonAsTheClosingExchangeIsAnswered) {
+    for (const TestDevice kind : {TestDevice::Code, TestDevice::Pulse}) {
+        if (kind != TestDevice::Code) {
+            TearDown();
+            SetUp();
+        }
+        PseudoTerminal device;
+        ReadyOn(device, kind);
+        TransceiverPlayer player(program->Link(), device, kind == TestDevice::Pulse);
+        program->app.Perform(Commands::Quit{});
+        int64_t closedAt = 0;
+        int64_t turnsAfter = 0;
+        Run(
+            [&](KeyboardEmulatorApp& app) {
+                if (closedAt != 0) {
+                    ++turnsAfter;
+                } else if (app.Link().GetState() == LinkState::Closed) {
+                    closedAt = TwNow();
+                }
+                player.Answer();
+                return false;
+            },
+            10'000);
+        EXPECT_TRUE(program->QuitRequested());
+        ASSERT_NE(closedAt, 0);
+        EXPECT_EQ(turnsAfter, 0);
+        EXPECT_EQ(TwNow(), closedAt);
+    }
+}
+
 // A paste that the lost transceiver stops says how far it got in the clipboard's own
 // characters: its closing zero is not one of them.
 TEST_F(MainLoop, APasteStoppedByALostDeviceCountsTheClipboardsCharacters) {

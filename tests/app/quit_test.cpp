@@ -117,7 +117,22 @@ TEST_F(Quit, EveryQuitReleasesTheHeldKeysBeforeTheClosingExchange) {
         TwHeadlessKeyDown(TWKEY_LEFT_ALT);
         TwHeadlessKeyDown(TWKEY_F4);
     };
+    // The click and the key-state scan come in the same frame: the scan must not press again
+    // what the click let go.
+    const std::function<void()> exitButton = [this] {
+        QueueClickOn(app->Panel(), "EXIT(Shift+ESC)");
+    };
     const std::vector<HeldKeyCase> cases = {
+        {"DIRECT, Shift, Ctrl and Z, EXIT clicked",
+         Device::Code,
+         TranslationMode::Direct,
+         {TWKEY_SHIFT, TWKEY_CTRL, TWKEY_Z},
+         exitButton},
+        {"DIRECT, Shift and A, EXIT clicked, pulse",
+         Device::Pulse,
+         TranslationMode::Direct,
+         {TWKEY_SHIFT, TWKEY_A},
+         exitButton},
         {"DIRECT, Shift+ESC", Device::Code, TranslationMode::Direct, {TWKEY_SHIFT}, shiftEsc},
         {"DIRECT, Ctrl+ESC", Device::Code, TranslationMode::Direct, {TWKEY_CTRL}, shiftEsc},
         {"DIRECT, Shift+ESC, pulse",
@@ -220,18 +235,27 @@ TEST_F(Quit, AHangUpDuringTypingStopsItAndTheFirstQuitEnds) {
 }
 
 // A device that hangs up and goes away, then comes back under the same path, is connected
-// again by itself, and says so.
-TEST_F(Quit, ALostDeviceThatComesBackIsConnectedAgain) {
+// again by itself, and says so. It went with D and LEFT_SHIFT down (D let go on the PC while
+// it was away, SHIFT still held): the new connection lets go of both before anything else.
+TEST_F(Quit, ALostDeviceThatComesBackIsConnectedAgainAndFirstLetsGoOfTheKeys) {
     const std::string path = TestScratchDir() + "/fm77av-reconnect-" + std::to_string(getpid());
     std::filesystem::remove(path);
     StartReady(Device::Code, path);
+    app->Translator().SetMode(TranslationMode::Direct);
+    TwHeadlessKeyDown(TWKEY_SHIFT);
+    Frames(40);
+    TwHeadlessKeyDown(TWKEY_D);
+    Frames(40);
+    ASSERT_EQ(KeysLeftHeld(Sent()), (std::set<std::string>{"D", "LEFT_SHIFT"}));
     device->CloseMaster();
     ASSERT_TRUE(RunUntil([&] { return app->Link().IsDeviceGone(); }, 2000));
+    TwHeadlessKeyUp(TWKEY_D);
     AppEventRecorder application;
     Frames(300);
     EXPECT_TRUE(application.All<AppEvents::DeviceBack>().empty()) << "not while it hangs";
     std::filesystem::remove(path);
     Frames(300);
+    const size_t sentBefore = Sent().size();
     device = std::make_unique<PseudoTerminal>();
     player = std::make_unique<TransceiverPlayer>(app->Link(), *device, false);
     player->AnswerOnlyWhatFollows();
@@ -240,6 +264,20 @@ TEST_F(Quit, ALostDeviceThatComesBackIsConnectedAgain) {
     const auto back = application.All<AppEvents::DeviceBack>();
     ASSERT_EQ(back.size(), 1u);
     EXPECT_EQ(back[0].path, path);
+
+    Frames(100);
+    std::vector<std::string> keys;
+    for (size_t i = sentBefore; i < Sent().size(); ++i) {
+        if (Sent()[i].rfind("press ", 0) == 0 || Sent()[i].rfind("release ", 0) == 0) {
+            keys.push_back(Sent()[i]);
+        }
+    }
+    ASSERT_GE(keys.size(), 2u);
+    EXPECT_EQ(std::set<std::string>(keys.begin(), keys.begin() + 2),
+              (std::set<std::string>{"release D", "release LEFT_SHIFT"}));
+    TwHeadlessKeyUp(TWKEY_SHIFT);
+    Frames(40);
+    EXPECT_EQ(KeysLeftHeld(Sent()), std::set<std::string>{});
     std::filesystem::remove(path);
 }
 

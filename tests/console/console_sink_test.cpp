@@ -214,6 +214,18 @@ const SinkCase kCases[] = {
     {"NoTransceiverAnswered", Emits<AppEvent>(AppEvents::NoTransceiverAnswered{1, "/dev/ttyS0"}),
      "No transceiver answered on port 1 (/dev/ttyS0).\n",
      "No transceiver answered on port 1 (/dev/ttyS0).\n"},
+    {"NoTransceiverAnsweredTheVersion",
+     Emits<AppEvent>(AppEvents::NoTransceiverAnswered{1, "/dev/ttyS0",
+                                                     AppEvents::UnansweredStep::VersionQuery}),
+     "The transceiver on port 1 (/dev/ttyS0) answered the reset but not the version query.\n",
+     "The transceiver on port 1 (/dev/ttyS0) answered the reset but not the version query.\n"},
+    {"NoTransceiverAnsweredTheSamplerCommand",
+     Emits<AppEvent>(AppEvents::NoTransceiverAnswered{1, "/dev/ttyS0",
+                                                     AppEvents::UnansweredStep::SamplerCommand}),
+     "The transceiver on port 1 (/dev/ttyS0) answered the reset and the version but not the "
+     "sampler command.\n",
+     "The transceiver on port 1 (/dev/ttyS0) answered the reset and the version but not the "
+     "sampler command.\n"},
     {"DeviceFailedStartingUp", Emits<AppEvent>(AppEvents::DeviceFailedStartingUp{1, "/dev/ttyS0"}),
      "The device on port 1 (/dev/ttyS0) failed while starting up.\n",
      "The device on port 1 (/dev/ttyS0) failed while starting up.\n"},
@@ -278,6 +290,21 @@ const SinkCase kCases[] = {
     // The panel's status and a reset are not the console's.
     {"TrafficLogStatus", Emits<AppEvent>(AppEvents::TrafficLogStatus{"Saved comlog.bin", false}), "", ""},
     {"EmulationReset", Emits<AppEvent>(AppEvents::EmulationReset{}), "", ""},
+    // Typing handed to a running headless instance, at the instance.
+    {"TypeSocketListening", Emits<TypeServiceEvent>(TypeServiceEvents::Listening{"/run/fm77av-keyboard/fm77av-keyboard.sock"}),
+     "Texts to type are taken on /run/fm77av-keyboard/fm77av-keyboard.sock\n", "Texts to type are taken on /run/fm77av-keyboard/fm77av-keyboard.sock\n"},
+    {"TypeSocketNotListening", Emits<TypeServiceEvent>(TypeServiceEvents::NotListening{"/run/u\x1b/s", "Permission denied"}),
+     "Cannot take texts to type on /run/u\\x1b/s: Permission denied\n", "Cannot take texts to type on /run/u\\x1b/s: Permission denied\n"},
+    {"ClientTyping", Emits<TypeServiceEvent>(TypeServiceEvents::ClientTyping{120}),
+     "Typing 120 characters for a client\n", "Typing 120 characters for a client\n"},
+    {"ClientTyped", Emits<TypeServiceEvent>(TypeServiceEvents::ClientEnded{TypeOutcome::Typed, 120, 120}),
+     "Typed 120 characters for a client\n", "Typed 120 characters for a client\n"},
+    {"ClientFailed", Emits<TypeServiceEvent>(TypeServiceEvents::ClientEnded{TypeOutcome::DeviceFailed, 7, 120}),
+     "Typing for a client failed at character 7 of 120\n", "Typing for a client failed at character 7 of 120\n"},
+    {"ClientStopped", Emits<TypeServiceEvent>(TypeServiceEvents::ClientEnded{TypeOutcome::StoppedByClient, 9, 120}),
+     "Typing for a client stopped at character 9 of 120\n", "Typing for a client stopped at character 9 of 120\n"},
+    {"ClientRefused", Emits<TypeServiceEvent>(TypeServiceEvents::ClientRefused{"Another client\x07 is typing."}),
+     "Refused a client: Another client\\x07 is typing.\n", "Refused a client: Another client\\x07 is typing.\n"},
 };
 // clang-format on
 

@@ -2,6 +2,7 @@
 // while keys are held, a console reader that goes away, and bytes from outside kept off the
 // terminal.
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
 
 #include "e2e_session.h"
@@ -196,6 +197,25 @@ INSTANTIATE_TEST_SUITE_P(ShiftAndCtrl, QuitInDirectMode,
                              return std::string(param.param.fm77av);
                          });
 
+// EXIT clicked with Shift, Ctrl and Z held in DIRECT mode: the click lets go of all three, and
+// the scan of the key states in the same frame does not press them again.
+TEST(ExitButtonInDirectMode, LetsGoOfTheKeysHeldWithTheClick) {
+    E2eSession session;
+    REQUIRE_DISPLAY(session);
+    SimulatedTransceiver* device = session.StartReady();
+    ASSERT_NE(device, nullptr) << session.emulator.Output();
+    ASSERT_TRUE(session.Click(kDirect));
+    ASSERT_TRUE(session.WaitForColourAt(kDirect.InsideX(), kDirect.InsideY(), 0x0000FF));
+    ASSERT_TRUE(session.Focus());
+    ASSERT_TRUE(session.Xdotool({"keydown", "Shift_L", "Control_L", "z"}));
+    ASSERT_NE(device->process.WaitForOutput("press Z\n", 5000), std::string::npos)
+        << device->process.Output();
+    ASSERT_TRUE(session.Click(kExit));
+    EXPECT_EQ(session.ExitStatusWithin(10000), 0) << session.emulator.Output();
+    ExpectReleasedThenClosed(*device);
+    session.Xdotool({"keyup", "z", "Control_L", "Shift_L"});
+}
+
 // A console reader that ends early (`| head`) is no reason to stop: keys still go out, and a
 // quit still closes the device in order.
 TEST(ConsoleReaderGone, TheProgramGoesOnAndClosesInOrder) {
@@ -282,3 +302,38 @@ INSTANTIATE_TEST_SUITE_P(FileAndClipboard, HostileText, testing::Values(true, fa
                          [](const testing::TestParamInfo<bool>& param) {
                              return param.param ? "TypedFile" : "Clipboard";
                          });
+
+namespace {
+
+// When the simulator (run with --timestamps) printed `line`, by the system's monotonic clock, or
+// -1 when it did not.
+int64_t TimeOfLine(const std::string& output, const std::string& line) {
+    const size_t at = output.find(" " + line + "\n");
+    const size_t start = output.rfind('@', at);
+    if (at == std::string::npos || start == std::string::npos) {
+        return -1;
+    }
+    return static_cast<int64_t>(std::strtod(output.c_str() + start + 1, nullptr));
+}
+
+}  // namespace
+
+// The program ends as soon as the device has answered the closing exchange, not at the loop's
+// next heartbeat: it lets go of the line at once.
+TEST(QuitTiming, TheProgramEndsAsSoonAsTheClosingExchangeIsAnswered) {
+    E2eSession session;
+    REQUIRE_DISPLAY(session);
+    SimulatedTransceiver* device = session.StartReady({"--timestamps"});
+    ASSERT_NE(device, nullptr) << session.emulator.Output();
+    ASSERT_TRUE(session.Xdotool({"key", "shift+Escape"}));
+    EXPECT_EQ(session.ExitStatusWithin(5000), 0) << session.emulator.Output();
+    ASSERT_NE(device->process.WaitForOutput("line closed by the emulator\n", 5000),
+              std::string::npos)
+        << device->process.Output();
+    const std::string heard = device->process.Output();
+    const int64_t answered = TimeOfLine(heard, "closing exchange answered");
+    const int64_t closed = TimeOfLine(heard, "line closed by the emulator");
+    ASSERT_GT(answered, 0) << heard;
+    // Some 10 ms; the next heartbeat came up to a second later.
+    EXPECT_LT(closed - answered, 200) << heard;
+}

@@ -1,6 +1,8 @@
 // A transceiver that stops taking bytes in the middle of a paste: the program says so, stops
 // the typing and still answers its window at once. The test plays the device itself on a
 // pseudo-terminal, so that it can stop reading and fill the line.
+#include <unistd.h>
+
 #include <chrono>
 #include <string>
 #include <thread>
@@ -82,5 +84,32 @@ TEST(StalledDevice, DuringAPasteIsSaidTypingStopsAndTheWindowStillAnswers) {
     const int64_t closeAsked = NowMs();
     ASSERT_TRUE(session.display.RequestClose(session.window));
     EXPECT_EQ(session.ExitStatusWithin(5000), 0) << session.emulator.Output().substr(mark);
+    EXPECT_LT(NowMs() - closeAsked, 1000);
+}
+
+// Live typing to a pulse device that stops reading after a few keys: each pulse train is
+// tens of bytes, and a write that waited for the device would freeze the window for as long
+// as the line takes nothing. The stall is said within its deadline, and a quit is served at
+// once.
+TEST(StalledDevice, WhileTypingLiveIsSaidAndAQuitIsServedAtOnce) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "the simulator fills the line through the device, which takes root";
+    E2eSession session;
+    REQUIRE_DISPLAY(session);
+    SimulatedTransceiver* device =
+        session.StartReady({"--pulse", "--stop-reading-after-keys", "4"});
+    ASSERT_NE(device, nullptr) << session.emulator.Output();
+    ASSERT_TRUE(session.Xdotool({"type", "--delay", "30", "abcdefgh"}));
+    ASSERT_NE(device->process.WaitForOutput("stopped reading\n", 10000), std::string::npos)
+        << device->process.Output();
+    ASSERT_TRUE(session.Xdotool({"type", "--delay", "30", "ijkl"}));
+    EXPECT_NE(session.WaitForConsole(
+                  "The transceiver on " + device->path + " stopped taking bytes.\n", 5000),
+              std::string::npos)
+        << session.emulator.Output();
+
+    const int64_t closeAsked = NowMs();
+    ASSERT_TRUE(session.display.RequestClose(session.window));
+    EXPECT_EQ(session.ExitStatusWithin(5000), 0) << session.emulator.Output();
     EXPECT_LT(NowMs() - closeAsked, 1000);
 }

@@ -247,6 +247,12 @@ TEST(TypeCommand, ADeviceThatFailsOrNeverAnswersEndsWithStatusOne) {
     };
     const Case cases[] = {
         {"silent", {"--silent"}, "fm77av-keyboard: No transceiver answered.\n"},
+        {"answers the reset only",
+         {"--answer-up-to", "reset"},
+         "fm77av-keyboard: No transceiver answered the version query.\n"},
+        {"answers the reset and the version only",
+         {"--answer-up-to", "version"},
+         "fm77av-keyboard: No transceiver answered the sampler command.\n"},
         // The bring-up takes 2 s (more under the sanitizers), the text 20 s or more.
         {"hangs up while typing",
          {"--hang-up-after", "8"},
@@ -297,3 +303,62 @@ TEST(TypeCommand, WithoutADisplayTheWindowModePointsAtTypeAndList) {
 }
 
 }  // namespace
+
+// A device that answers the reset and the version but never the sampler command is given up on
+// like a silent one, and the scan goes on to the next port, whose transceiver types the text.
+TEST(TypeCommand, ADeviceThatNeverAnswersTheSamplerCommandIsPassedOver) {
+    const std::string file = WriteFile(TestScratchDir(), "ab.txt", "AB");
+    auto working = StartSimulatedTransceiver();
+    auto stuck = StartSimulatedTransceiver({"--answer-up-to", "version"});
+    ASSERT_NE(working, nullptr);
+    ASSERT_NE(stuck, nullptr);
+    ChildProcess program;
+    // The highest port is tried first.
+    ASSERT_TRUE(program.Start(TypeCommand({"--type", file, working->path, stuck->path})));
+    int status = -1;
+    ASSERT_TRUE(program.WaitForExit(20000, status)) << program.Output();
+    EXPECT_EQ(status, 0) << program.Output();
+    EXPECT_NE(stuck->process.Output().find("sampler mode; not answering"), std::string::npos)
+        << stuck->process.Output();
+    ASSERT_NE(working->process.WaitForOutput("release B\n", 5000), std::string::npos)
+        << working->process.Output() << program.Output();
+}
+
+// A run that ended with the port open and never cleared its exclusive flag: killed in the middle
+// of its bring-up (SIGKILL: nothing of it is cleaned up), or hung up (its descriptor then reads
+// EIO, and clearing the flag through it fails) with the device left in place. The next run
+// takes the port all the same, as nobody holds it.
+TEST(TypeCommand, ARunThatLeftTheExclusiveFlagDoesNotKeepTheNextFromThePort) {
+    const std::string file = WriteFile(TestScratchDir(), "ab.txt", "AB");
+    for (const bool hangUp : {false, true}) {
+        SCOPED_TRACE(hangUp ? "hung up" : "killed");
+        if (hangUp && geteuid() != 0) {
+            continue;  // only root may hang up another's line
+        }
+        auto device = StartSimulatedTransceiver(
+            hangUp ? std::vector<std::string>{"--hang-up-keeping-line-after-keys", "2"}
+                   : std::vector<std::string>{});
+        ASSERT_NE(device, nullptr);
+        {
+            ChildProcess first;
+            ASSERT_TRUE(first.Start(TypeCommand({"--type", file, device->path})));
+            ASSERT_NE(device->process.WaitForOutput(
+                          hangUp ? "hung up, line kept\n" : "reset answered\n", 10000),
+                      std::string::npos)
+                << device->process.Output();
+            if (!hangUp) {
+                first.Signal(SIGKILL);
+            }
+            int status = -1;
+            ASSERT_TRUE(first.WaitForExit(10000, status)) << first.Output();
+            EXPECT_NE(status, 0) << first.Output();
+        }
+        ChildProcess program;
+        ASSERT_TRUE(program.Start(TypeCommand({"--type", file, device->path})));
+        int status = -1;
+        ASSERT_TRUE(program.WaitForExit(20000, status)) << program.Output();
+        EXPECT_EQ(status, 0) << program.Output();
+        EXPECT_NE(device->process.WaitForOutput("release B\n", 5000), std::string::npos)
+            << device->process.Output();
+    }
+}

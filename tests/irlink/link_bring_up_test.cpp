@@ -209,7 +209,7 @@ TEST_F(LinkTest, SelfTestTimesOutWhenNoLetterIsFollowedByThreeDigits) {
     EXPECT_EQ(link.GetVersion(), "");
 }
 
-TEST_F(LinkTest, SamplerModeWaitsWithoutLimitAndKeepsOnlyTheNewestBytesOfNoise) {
+TEST_F(LinkTest, SamplerModeKeepsOnlyTheNewestBytesOfNoiseAndFindsTheVersionAcrossReads) {
     BringUpTo(LinkState::EnteringSamplerMode, AnswersOf(TestDevice::Pulse));
 
     // The device chatters before "S" has gone out; it is read all the same.
@@ -223,12 +223,38 @@ TEST_F(LinkTest, SamplerModeWaitsWithoutLimitAndKeepsOnlyTheNewestBytesOfNoise) 
     EXPECT_EQ(Logged('S').back(), 'V');  // "S" not sent yet
     AdvanceAndUpdate(1);
     EXPECT_EQ(Logged('S').back(), 'S');
-    AdvanceAndUpdate(60000);
+    AdvanceAndUpdate(1000);
     EXPECT_EQ(link.GetState(), LinkState::EnteringSamplerMode);
     DeviceSends("1");
     AdvanceAndUpdate(0);
     EXPECT_EQ(link.GetState(), LinkState::FinalConfiguration);
     EXPECT_EQ(link.GetSamplerVersion(), "S01");
+}
+
+// Each step of the bring-up that asks the device something gives it a second: the reset's
+// "OK", the version, and the sampler version after "S" (a device that answers the first two
+// but not the third must not hold the port scan). The link says which step went unanswered.
+TEST_F(LinkTest, EachQuestionOfTheBringUpTimesOutAfterASecondNamingItsStep) {
+    struct Case {
+        LinkState step;
+        int64_t askedAfterMs;  // when its command goes out after the state is entered
+    };
+    for (const Case c : {Case{LinkState::Handshake, 0}, Case{LinkState::SelfTest, 0},
+                         Case{LinkState::EnteringSamplerMode, 301}}) {
+        SCOPED_TRACE(static_cast<int>(c.step));
+        link.Reset();
+        BringUpTo(c.step, AnswersOf(TestDevice::Code));
+        AdvanceAndUpdate(c.askedAfterMs);
+        DeviceSends("xyz");
+        AdvanceAndUpdate(1000);
+        EXPECT_EQ(link.GetState(), c.step);
+        AdvanceAndUpdate(1);
+        EXPECT_EQ(link.GetState(), LinkState::DeviceIoError);
+        EXPECT_EQ(link.GetCondition(), LinkCondition::InitializationTimeOut);
+        EXPECT_EQ(link.UnansweredStep(), c.step);
+    }
+    link.Reset();
+    EXPECT_EQ(link.UnansweredStep(), LinkState::Disconnected);
 }
 
 TEST_F(LinkTest, ReadyDumpsAndRecordsWhatTheDeviceSays) {

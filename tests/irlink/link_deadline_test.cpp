@@ -107,6 +107,21 @@ TEST_F(DeadlineTest, TimeOutsComeExactlyWhenGiven) {
     EXPECT_EQ(link.GetCondition(), LinkCondition::InitializationTimeOut);
     EXPECT_EQ(link.NextDueTime(), 0);
     EXPECT_FALSE(link.GetWaitSource().readable);
+
+    // A device that answers the reset and the version but never the sampler command.
+    OpenLink();
+    WakeWhenDue();
+    WakeWhenDue();
+    WakeWhenDue();  // "R"
+    DeviceAnswers("OK");
+    WakeWhenDue();  // "V"
+    DeviceAnswers("A277");
+    WakeWhenDue();  // "S"
+    const int64_t asked = TwNow();
+    WakeWhenDue();
+    EXPECT_EQ(link.GetState(), LinkState::DeviceIoError);
+    EXPECT_EQ(link.UnansweredStep(), LinkState::EnteringSamplerMode);
+    EXPECT_EQ(TwNow() - asked, 1001 * kTwTicksPerMs);
 }
 
 TEST_F(DeadlineTest, AMissingConfirmationAndASilentCloseEndOnTheirOwnTime) {

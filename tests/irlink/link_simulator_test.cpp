@@ -23,7 +23,12 @@ LinkState DriveUntilReady(IrLink& link) {
     while (link.GetState() != LinkState::Ready && link.GetState() != LinkState::DeviceIoError &&
            std::chrono::steady_clock::now() < deadline) {
         const LinkState state = link.GetState();
-        if (state == LinkState::Handshake || state == LinkState::SelfTest) {
+        if (state == LinkState::EnteringSamplerMode) {
+            TwAdvanceDrivenClockMs(301);  // the pause before "S"
+            link.Update();
+        }
+        if (state == LinkState::Handshake || state == LinkState::SelfTest ||
+            state == LinkState::EnteringSamplerMode) {
             // The link moves on once it has read the simulator's answer.
             WaitUntil(
                 [&] {

@@ -2,8 +2,8 @@
 # install_test.sh BUILD_DIR SCRATCH_DIR VERSION
 # Installs the build with DESTDIR into SCRATCH_DIR and checks what a desktop finds there: the
 # files in their places, the program running from there, a valid desktop entry whose icon
-# exists at each size, a man page that renders without warnings, and a udev rule that
-# changes nothing until a line is enabled.
+# exists at each size, a man page that renders without warnings, a udev rule that
+# changes nothing until a line is enabled, and a systemd unit that systemd takes.
 set -u
 build="$1" scratch="$2" version="$3"
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -99,6 +99,25 @@ CHIPS
 # The FTDI latency timer's line, which the program's console line points to.
 grep -qxF '#ACTION=="add", SUBSYSTEM=="usb-serial", DRIVER=="ftdi_sio", ATTR{latency_timer}="1"' "$rules" ||
   fail "no commented FTDI latency timer line in the udev rule file"
+
+# The service: its unit as systemd reads it, naming the installed program; nothing enables it
+# (no file outside the prefix, checked above).
+unit="$prefix/lib/systemd/system/fm77av-keyboard.service"
+for line in 'ExecStart=/usr/bin/fm77av-keyboard --headless -q' Type=notify DynamicUser=yes \
+  'SupplementaryGroups=dialout input' RuntimeDirectory=fm77av-keyboard \
+  StateDirectory=fm77av-keyboard Restart=on-failure; do
+  grep -qxF "$line" "$unit" || fail "the unit has no line $line"
+done
+if command -v systemd-analyze >/dev/null 2>&1; then
+  # Checked with the program at its place in this tree, and the man page the unit names.
+  mkdir -p "$scratch/unit"
+  sed "s|^ExecStart=/usr/bin/|ExecStart=$prefix/bin/|" "$unit" >"$scratch/unit/fm77av-keyboard.service"
+  out="$(MANPATH="$prefix/share/man" systemd-analyze verify "$scratch/unit/fm77av-keyboard.service" 2>&1)" ||
+    fail "systemd-analyze verify: $out"
+  [ -z "$out" ] || fail "systemd-analyze verify says: $out"
+else
+  fail "no systemd-analyze to check the unit with (Debian's package systemd)"
+fi
 
 cmp -s "$prefix/share/doc/fm77av-keyboard/README.md" "$here/../../README.md" || fail "README.md not in share/doc"
 

@@ -31,10 +31,12 @@ description="$(field Description)"
 [ "$(printf '%s\n' "$description" | wc -l)" -gt 2 ] || fail "no long description: $description"
 # From the libraries the program links, plus the GL that SDL2 loads by itself.
 depends="$(field Depends)"
-for package in libsdl2-2.0-0 libgl1 libc6 libstdc++6; do
+for package in libsdl2-2.0-0 libgl1 libc6 libstdc++6 libsystemd0; do
   [[ ", $depends," == *", $package"[\ ,]* ]] || fail "Depends lacks $package: $depends"
 done
 dpkg-deb -I "$deb" | grep -qE ' md5sums *$' || fail "no md5sums"
+# The service is installed, not enabled: no script of the package's starts or enables it.
+! dpkg-deb -I "$deb" | grep -qE ' (pre|post)(inst|rm) *$' || fail "maintainer scripts in the .deb"
 
 # The same files as the install tree, below /usr, owned by root.
 sed 's|^|./usr/|' "$here/installed_files.txt" | LC_ALL=C sort >"$scratch/expected.txt"
@@ -50,6 +52,10 @@ if [ -f "$tarball" ]; then
   sed "s|^|$top/|" "$here/installed_files.txt" | LC_ALL=C sort >"$scratch/expected-tar.txt"
   tar -tzf "$tarball" | grep -v '/$' | LC_ALL=C sort >"$scratch/tar-files.txt"
   diff -u "$scratch/expected-tar.txt" "$scratch/tar-files.txt" || fail "the tarball's files differ"
+  # Its service's unit names the program below /usr/local, where the tarball goes.
+  tar -xzOf "$tarball" "$top/lib/systemd/system/fm77av-keyboard.service" |
+    grep -qx 'ExecStart=/usr/local/bin/fm77av-keyboard --headless -q' ||
+    fail "the tarball's unit does not start /usr/local/bin/fm77av-keyboard"
 else
   fail "no $tarball"
 fi
@@ -63,6 +69,9 @@ if [ "$(id -u)" -eq 0 ]; then
   dpkg_root() { dpkg --root="$root" --log=/dev/null --force-depends --force-script-chrootless "$@"; }
   if dpkg_root -i "$deb" >"$scratch/dpkg.log" 2>&1; then
     [ -x "$root/usr/bin/fm77av-keyboard" ] || fail "dpkg -i left no program"
+    grep -qx 'ExecStart=/usr/bin/fm77av-keyboard --headless -q' \
+      "$root/usr/lib/systemd/system/fm77av-keyboard.service" || fail "the .deb's unit does not start /usr/bin/fm77av-keyboard"
+    [ ! -e "$root/etc/systemd" ] || fail "the service is enabled: $(find "$root/etc/systemd")"
     [ "$(dpkg-query --admindir="$root/var/lib/dpkg" -W -f='${Status}' fm77av-keyboard)" = "install ok installed" ] ||
       fail "dpkg does not list the package as installed"
     dpkg_root --purge fm77av-keyboard >>"$scratch/dpkg.log" 2>&1 || fail "dpkg --purge"

@@ -3,6 +3,7 @@
 
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "serial/system_serial_devices.h"
+#include "support/holding_program.h"
 #include "support/pseudo_terminal.h"
 
 namespace {
@@ -82,6 +84,33 @@ TEST(PortOpenProblem, EachFailureIsToldApartAndSaidPlainly) {
     }
     EXPECT_EQ(DescribeOpenProblem(ProbeDevice(tty)), "");
     EXPECT_EQ(ProbeDevice("/dev/no-such-serial-device").failure, PortOpenFailure::NoSuchDevice);
+}
+
+// "In use" is decided by who has the device open, not by the exclusive flag alone: a flag left
+// by a program that is gone (killed, or its line hung up before it could clear it) does not
+// keep the port, and a program that does hold it is named.
+TEST(PortInUse, AnExclusiveFlagNobodyHoldsIsTakenAndAHolderIsNamed) {
+    PseudoTerminal pty;
+    const std::string& tty = pty.SlavePath();
+    if (geteuid() == 0) {
+        // Set, and never cleared, by a program that ended: our own descriptor does not count.
+        ASSERT_EQ(ioctl(pty.SlaveFd(), TIOCEXCL), 0);
+        EXPECT_EQ(ProbeDevice(tty).failure, PortOpenFailure::None);
+    }
+    for (const bool withFlock : {false, true}) {
+        SCOPED_TRACE(withFlock ? "flock and TIOCEXCL" : "TIOCEXCL");
+        HoldingProgram holder(tty, withFlock);
+        ASSERT_TRUE(holder.holding);
+        const PortOpenProblem problem = ProbeDevice(tty);
+        EXPECT_EQ(problem.failure, PortOpenFailure::InUse);
+        EXPECT_EQ(DescribeOpenProblem(problem),
+                  tty + " is in use by another program (fm77av-holder, pid " +
+                      std::to_string(holder.pid) + ").");
+    }
+    if (geteuid() != 0) {
+        ASSERT_EQ(ioctl(pty.SlaveFd(), TIOCNXCL), 0);  // as the kernel refuses us by it
+    }
+    EXPECT_EQ(ProbeDevice(tty).failure, PortOpenFailure::None);
 }
 
 TEST(PortOpenProblem, ThePermissionHintNamesTheDevicesOwnGroupWhenThatGroupMayOpenIt) {

@@ -16,9 +16,11 @@
 #include <string>
 #include <system_error>
 
+#include "serial/port_open_problem.h"
 #include "serial/serial_events.h"
 #include "serial/serial_port.h"
 #include "support/event_recorder.h"
+#include "support/holding_program.h"
 #include "support/pseudo_terminal.h"
 
 namespace {
@@ -88,6 +90,10 @@ TEST_F(UucpLockTest, APortWhoseLockNamesALiveProcessIsNeitherFoundNorOpened) {
     const std::vector<PortNotUsable> refused = told.All<PortNotUsable>();
     ASSERT_EQ(refused.size(), 1u);
     EXPECT_EQ(refused[0].problem.failure, PortOpenFailure::InUse);
+    // The lock file names its holder.
+    EXPECT_EQ(refused[0].problem.holderPid, 1);
+    const std::string said = DescribeOpenProblem(refused[0].problem);
+    EXPECT_EQ(said.substr(said.size() - 9), ", pid 1).") << said;
     EXPECT_FALSE(Exists(ownDir + "/" + name));
 }
 
@@ -125,9 +131,16 @@ TEST_F(UucpLockTest, LockDirectoriesThatCannotBeWrittenAreSaidOnceAndDoNotStopTh
 }
 
 TEST_F(UucpLockTest, APortAnotherProgramHoldsExclusivelyIsRefusedEvenToRoot) {
-    ASSERT_EQ(ioctl(pty.SlaveFd(), TIOCEXCL), 0);
-    EXPECT_FALSE(Open());
-    ASSERT_EQ(ioctl(pty.SlaveFd(), TIOCNXCL), 0);
+    {
+        HoldingProgram holder(pty.SlavePath(), false);
+        ASSERT_TRUE(holder.holding);
+        EXPECT_FALSE(Open());
+    }
+    // The flag it left behind holds nothing once it is gone (an unprivileged open the kernel
+    // refuses by the flag itself, until it is cleared).
+    if (geteuid() != 0) {
+        ASSERT_EQ(ioctl(pty.SlaveFd(), TIOCNXCL), 0);
+    }
     EXPECT_TRUE(Open());
 }
 

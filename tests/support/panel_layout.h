@@ -24,6 +24,7 @@ inline constexpr PanelRect kCondition  {  8, 104, 400, 32};
 inline constexpr PanelRect kTranslation{  8, 138, 240, 32};
 inline constexpr PanelRect kDirect     {258, 138, 160, 32};
 inline constexpr PanelRect kRkana      {428, 138, 140, 32};
+inline constexpr PanelRect kExit       {  8, 172, 300, 32};
 inline constexpr PanelRect kCaps       {  8, 206, 128, 32};
 inline constexpr PanelRect kKana       {144, 206, 128, 32};
 inline constexpr PanelRect kPause      {  8, 240, 112, 32};

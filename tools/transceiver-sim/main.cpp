@@ -37,16 +37,25 @@ const char kHelp[] =
     "  --silent              answer nothing\n"
     "  --no-confirm          never confirm a code with \"C\"\n"
     "  --no-close-answer     answer the bring-up but not the closing exchange\n"
+    "  --answer-up-to STEP   answer the bring-up only up to STEP: \"reset\" (not the version\n"
+    "                        query) or \"version\" (not the sampler command)\n"
     "  --confirm-delay MS    hold each confirmation \"C\" for MS milliseconds, as a USB serial\n"
     "                        adapter's latency timer does (16 for an FTDI chip's default)\n"
     "  --hang-up-after SECS  close the line after SECS seconds and end\n"
     "  --hang-up-after-keys N\n"
     "                        close the line once N key events came and end\n"
+    "  --stop-reading-after-keys N\n"
+    "                        once N key events came, read nothing more and leave the line\n"
+    "                        full, as a device that stopped taking bytes (needs root)\n"
+    "  --hang-up-keeping-line-after-keys N\n"
+    "                        hang the line up (the emulator reads EIO) once N key events\n"
+    "                        came, keeping the device and serving on (needs root)\n"
     "  --noise               send random bytes now and then (lower-case letters and\n"
     "                        punctuation only, so they never form a reply)\n"
     "  --trace               print every byte: \"rx XX\" from the emulator, \"tx XX\" to it\n"
-    "  --timestamps          begin each line (but the first) with the time the bytes arrived,\n"
-    "                        in milliseconds of the system's monotonic clock: \"@1234.567 \"\n"
+    "  --timestamps          begin each line (but the first) with the time the bytes arrived\n"
+    "                        (or the line was closed), in milliseconds of the system's\n"
+    "                        monotonic clock: \"@1234.567 \"\n"
     "  --own-terminal        make the line this program's controlling terminal (for an\n"
     "                        emulator under Wine, whose server would take it otherwise)\n"
     "  --help                show this text\n"
@@ -82,6 +91,8 @@ struct Options {
     TransceiverOptions device;
     double hangUpAfterSeconds = -1;
     long hangUpAfterKeys = -1;
+    long hangUpKeepingLineAfterKeys = -1;
+    long stopReadingAfterKeys = -1;
     bool noise = false;
     bool trace = false;
     bool ownTerminal = false;
@@ -109,6 +120,17 @@ bool ParseArguments(int argc, char** argv, Options& options) {
             options.trace = true;
         } else if (argument == "--timestamps") {
             timestamps = true;
+        } else if (argument == "--answer-up-to" && i + 1 < argc) {
+            const std::string step = argv[++i];
+            if (step == "reset") {
+                options.device.answerUpTo = TransceiverOptions::AnswerUpTo::Reset;
+            } else if (step == "version") {
+                options.device.answerUpTo = TransceiverOptions::AnswerUpTo::Version;
+            } else {
+                std::fprintf(stderr, "--answer-up-to takes \"reset\" or \"version\", not \"%s\".\n",
+                             argv[i]);
+                return false;
+            }
         } else if (argument == "--hang-up-after" && i + 1 < argc) {
             char* end = nullptr;
             options.hangUpAfterSeconds = std::strtod(argv[++i], &end);
@@ -128,13 +150,19 @@ bool ParseArguments(int argc, char** argv, Options& options) {
                 return false;
             }
             options.device.confirmDelayMs = static_cast<int>(milliseconds);
-        } else if (argument == "--hang-up-after-keys" && i + 1 < argc) {
+        } else if ((argument == "--hang-up-after-keys" ||
+                    argument == "--hang-up-keeping-line-after-keys" ||
+                    argument == "--stop-reading-after-keys") &&
+                   i + 1 < argc) {
             char* end = nullptr;
-            options.hangUpAfterKeys = std::strtol(argv[++i], &end, 10);
-            if (end == argv[i] || *end != '\0' || options.hangUpAfterKeys < 1) {
-                std::fprintf(stderr,
-                             "--hang-up-after-keys needs a count of key events, not \"%s\".\n",
-                             argv[i]);
+            long& keys = argument == "--hang-up-after-keys" ? options.hangUpAfterKeys
+                         : argument == "--stop-reading-after-keys"
+                             ? options.stopReadingAfterKeys
+                             : options.hangUpKeepingLineAfterKeys;
+            keys = std::strtol(argv[++i], &end, 10);
+            if (end == argv[i] || *end != '\0' || keys < 1) {
+                std::fprintf(stderr, "%s needs a count of key events, not \"%s\".\n",
+                             argument.c_str(), argv[i]);
                 return false;
             }
         } else {
@@ -207,6 +235,42 @@ bool HoldAsControllingTerminal(const std::string& slavePath, int master) {
     const bool held = read(ready[0], &answer, 1) == 1 && answer == 1;
     close(ready[0]);
     return held;
+}
+
+// A hang-up of the line's every descriptor, as a modem's or a USB adapter's line drop does, with
+// the device left in place: the emulator's reads give EIO and its descriptor stays hung up.
+bool HangUpKeepingLine(const std::string& slavePath) {
+    const int slave = open(slavePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (slave < 0) {
+        return false;
+    }
+    const bool hungUp = ioctl(slave, TIOCVHANGUP) == 0;
+    close(slave);
+    return hungUp;
+}
+
+// Fills the line from the emulator's side of it, so that its next bytes find no room, as they
+// would once a device that stopped reading had its buffers full. The kernel moves bytes on and
+// frees their room in the background, telling no one: the line is full once a byte has found no
+// room for 20 ms.
+bool FillLine(const std::string& slavePath) {
+    const int slave = open(slavePath.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (slave < 0) {
+        return false;
+    }
+    const std::string chunk(4096, 'x');
+    const Clock::time_point giveUp = Clock::now() + std::chrono::seconds(5);
+    for (bool room = true; room && Clock::now() < giveUp;) {
+        while (write(slave, chunk.data(), chunk.size()) > 0) {
+        }
+        room = false;
+        for (int ms = 0; ms < 20 && !room; ++ms) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            room = write(slave, chunk.data(), 1) > 0;
+        }
+    }
+    close(slave);
+    return true;
 }
 
 // The emulator closes the line and opens it again within microseconds when it reconnects, and
@@ -302,6 +366,7 @@ int main(int argc, char** argv) {
     std::mt19937 random(static_cast<unsigned>(start.time_since_epoch().count()));
     Clock::time_point nextNoise = start + std::chrono::milliseconds(300);
     bool peerPresent = false;
+    bool readingStopped = false;
 
     for (;;) {
         const Clock::time_point now = Clock::now();
@@ -320,6 +385,21 @@ int main(int argc, char** argv) {
                 WriteAll(master, noise, options.trace);
             }
             nextNoise = now + std::chrono::milliseconds(200 + random() % 500);
+        }
+
+        if (options.stopReadingAfterKeys > 0 &&
+            transceiver.KeyEventCount() >= options.stopReadingAfterKeys) {
+            options.stopReadingAfterKeys = -1;
+            if (!FillLine(slavePath)) {
+                std::fprintf(stderr, "Cannot fill the line: %s\n", std::strerror(errno));
+                return 1;
+            }
+            Say("stopped reading");
+            readingStopped = true;
+        }
+        if (readingStopped) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            continue;
         }
 
         int waitMs = 20;
@@ -356,6 +436,7 @@ int main(int argc, char** argv) {
         }
         if (closed) {
             if (peerPresent) {
+                arrival = Clock::now();
                 Say("line closed by the emulator");
                 peerPresent = false;
             }
@@ -364,11 +445,23 @@ int main(int argc, char** argv) {
         if (readError == EIO) {
             // No slave open: the emulator has not opened the line yet or has closed it.
             if (peerPresent) {
+                arrival = Clock::now();
                 Say("line closed by the emulator");
                 peerPresent = false;
             }
             transceiver.Disconnected();
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        if (options.hangUpKeepingLineAfterKeys > 0 &&
+            transceiver.KeyEventCount() >= options.hangUpKeepingLineAfterKeys) {
+            options.hangUpKeepingLineAfterKeys = -1;
+            if (!HangUpKeepingLine(slavePath)) {
+                std::fprintf(stderr, "Cannot hang up the line: %s\n", std::strerror(errno));
+                return 1;
+            }
+            Say("hung up, line kept");
+            transceiver.Disconnected();
+            peerPresent = false;
         }
         // A hang-up in the middle of a session, at a point a test can choose.
         if (options.hangUpAfterKeys > 0 && transceiver.KeyEventCount() >= options.hangUpAfterKeys) {

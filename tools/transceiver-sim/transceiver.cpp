@@ -58,10 +58,18 @@ void SimulatedTransceiver::Command(const LinkCommand& command) {
     resetArmed = false;
     switch (command.kind) {
         case LinkCommandKind::VersionQuery:
+            if (options.answerUpTo == TransceiverOptions::AnswerUpTo::Reset) {
+                say("version query; not answering");
+                break;
+            }
             say("version query");
             Answer(options.pulseDevice ? "V123" : "A277");
             break;
         case LinkCommandKind::SamplerMode:
+            if (options.answerUpTo != TransceiverOptions::AnswerUpTo::All) {
+                say("sampler mode; not answering");
+                break;
+            }
             say("sampler mode");
             Answer(options.pulseDevice ? "S01" : "S77");
             break;

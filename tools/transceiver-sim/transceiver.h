@@ -15,6 +15,10 @@ struct TransceiverOptions {
     bool noConfirm = false;      // never sends "C"
     bool noCloseAnswer = false;  // answers the bring-up's reset, not the closing one
     int confirmDelayMs = 0;      // each "C" is held this long, as an adapter's latency timer does
+    // The last of the bring-up's questions answered: every one, or only the reset, or the reset
+    // and the version query (then never the sampler command).
+    enum class AnswerUpTo { All, Reset, Version };
+    AnswerUpTo answerUpTo = AnswerUpTo::All;
 };
 
 class SimulatedTransceiver {

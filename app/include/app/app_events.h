@@ -29,9 +29,13 @@ struct LostDevice {
     std::string path;
     bool operator==(const LostDevice&) const = default;
 };
+// The step of the bring-up that went unanswered: the reset (nothing answered at all), the
+// version query or the sampler command.
+enum class UnansweredStep { Reset, VersionQuery, SamplerCommand };
 struct NoTransceiverAnswered {
     int port = 0;
     std::string path;
+    UnansweredStep step = UnansweredStep::Reset;
     bool operator==(const NoTransceiverAnswered&) const = default;
 };
 struct DeviceFailedStartingUp {

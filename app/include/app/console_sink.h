@@ -4,7 +4,8 @@
 // received, pulse trains, the heartbeat) are left out while the console is quiet (-q); the rest is
 // printed always. Text from outside (device paths, device bytes, typed characters, file names) is
 // shown escaped. The parts' lines are written in console_sink.cpp, the application's in
-// app_console_lines.cpp.
+// app_console_lines.cpp, those of typing handed to a running instance in
+// type_service_console_lines.cpp.
 #pragma once
 
 #include <functional>
@@ -15,6 +16,7 @@
 #include "irlink/link_events.h"
 #include "keyboard/keyboard_events.h"
 #include "serial/serial_events.h"
+#include "typeservice/type_service_events.h"
 #include "window/window_events.h"
 
 // What one event puts on the console: whole lines, each with its line end (a piece of a line
@@ -34,6 +36,7 @@ ConsoleText ConsoleTextOf(const LinkEvent& event);
 ConsoleText ConsoleTextOf(const KeyboardEvent& event);
 ConsoleText ConsoleTextOf(const WindowEvent& event);
 ConsoleText ConsoleTextOf(const AppEvent& event);
+ConsoleText ConsoleTextOf(const TypeServiceEvent& event);
 
 struct ConsoleSinkOptions {
     // The lines that follow every key: each character translated, each command sent, each
@@ -57,7 +60,7 @@ void WriteErrorLine(const std::string& line);
 
 class ConsoleSink {
   public:
-    // Subscribes to the five channels for as long as the sink lives.
+    // Subscribes to every channel for as long as the sink lives.
     ConsoleSink();
     explicit ConsoleSink(ConsoleSinkOptions options);
     ConsoleSink(const ConsoleSink&) = delete;
@@ -73,4 +76,5 @@ class ConsoleSink {
     EventChannel<KeyboardEvent>::Subscription keyboard;
     EventChannel<WindowEvent>::Subscription window;
     EventChannel<AppEvent>::Subscription app;
+    EventChannel<TypeServiceEvent>::Subscription typeService;
 };

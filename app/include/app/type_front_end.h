@@ -48,5 +48,7 @@ class TypeFrontEnd : public FrontEnd {
     int64_t bringUpStart;
     int64_t typingStart = 0;
     int64_t lastPosition = 0;
-    EventChannel<AppEvent>::Subscription lostDevice;
+    // The furthest any port got in the bring-up before it went unanswered.
+    AppEvents::UnansweredStep furthestUnanswered = AppEvents::UnansweredStep::Reset;
+    EventChannel<AppEvent>::Subscription appEvents;
 };

@@ -54,6 +54,9 @@ class IrLink {
 
     LinkState GetState() const { return state; }
     LinkCondition GetCondition() const { return condition; }
+    // With InitializationTimeOut, the bring-up's step the device did not answer: Handshake (the
+    // reset), SelfTest (the version query) or EnteringSamplerMode (the sampler command).
+    LinkState UnansweredStep() const { return unansweredStep; }
     std::string GetVersion() const;
     std::string GetSamplerVersion() const;
     bool IsCodeDevice() const { return codeDevice; }
@@ -110,6 +113,8 @@ class IrLink {
     void SendCode();
     bool StartTransmitting();
     void ChangeState(LinkState next);
+    // The bring-up's current step went unanswered: DeviceIoError, InitializationTimeOut.
+    void TimeOutUnanswered();
     void BeginClosing();
     void FlushStaleReadings();
     // Moves to DeviceIoError, telling why, once the port reports the device unusable.
@@ -142,6 +147,7 @@ class IrLink {
 
     LinkState state = LinkState::Disconnected;
     LinkCondition condition = LinkCondition::Ok;
+    LinkState unansweredStep = LinkState::Disconnected;
     int32_t step = 0;
     bool entryDone = false;
     int64_t stateTime = 0;

@@ -19,6 +19,10 @@ class KeyScheduler {
   public:
     KeyScheduler();
     void Reset();
+    // Reset for a new connection: the device may have been left holding any key held here or
+    // named by a queued event (the old one went before they were let go), so the new queue
+    // begins with a release of each, the last pressed first.
+    void ResetReleasingKeysLeftDown();
     void Press(Fm77avKey code);
     void Release(Fm77avKey code);
     void QueueKeyEvent(bool press, Fm77avKey code, bool shift, bool ctrl, bool graph);

@@ -19,6 +19,8 @@ struct PortOpenProblem {
     int error = 0;              // the system's errno value of the failed open
     std::string group;          // NoPermission: the group that owns the device ("dialout", "uucp")
     bool groupMayOpen = false;  // NoPermission: members of `group` may read and write it
+    int holderPid = 0;          // InUse: the process found holding it (0 when none was seen)
+    std::string holderProgram;  // InUse: that process's name, when it could be read
     bool operator==(const PortOpenProblem&) const = default;
 };
 

@@ -1,0 +1,200 @@
+// --type handed to a running headless instance: the real program started with --headless and
+// no display against the simulated transceiver, then --type run as a second program that finds
+// it on its socket. What the FM77AV gets, the client's output and statuses, and the instance
+// still running after clients that stop, crowd in or send rubbish.
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "e2e_session.h"
+#include "support/child_process.h"
+
+namespace {
+
+class TypeServiceE2e : public testing::Test {
+  protected:
+    void SetUp() override {
+        // A socket's address is short: the runtime folder sits in /tmp, not the scratch folder.
+        char folder[] = "/tmp/fm77av-e2e-XXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        runtime = folder;
+        device = StartSimulatedTransceiver({});
+        ASSERT_NE(device, nullptr);
+        ASSERT_TRUE(instance.Start(Command({"--headless", device->path}), Environment()));
+        ASSERT_NE(instance.WaitForOutput("Ready on port 1", 20000), std::string::npos)
+            << instance.Output();
+        ASSERT_NE(instance.Output().find("Texts to type are taken on " + runtime +
+                                         "/fm77av-keyboard.sock\n"),
+                  std::string::npos)
+            << instance.Output();
+    }
+    void TearDown() override {
+        if (instance.Running()) {
+            instance.Signal(SIGTERM);
+            int status = -1;
+            EXPECT_TRUE(instance.WaitForExit(10000, status));
+        }
+        std::filesystem::remove_all(runtime);
+    }
+
+    // The program with no display to reach, as over SSH.
+    static std::vector<std::string> Command(const std::vector<std::string>& arguments) {
+        std::vector<std::string> argv = {
+            "env", "-u",         "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "XDG_RUNTIME_DIR",
+            "--",  EMULATOR_PATH};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        return argv;
+    }
+    std::vector<std::string> Environment() const { return {"RUNTIME_DIRECTORY=" + runtime}; }
+    std::string File(const std::string& name, const std::string& bytes) const {
+        const std::string path = TestScratchDir() + "/" + name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+    std::vector<std::string> Heard(size_t from = 0) { return device->KeyEventsAfter(from); }
+    void ExpectNothingHeld() {
+        std::vector<std::string> releasedUnpressed;
+        EXPECT_TRUE(KeysLeftHeld(Heard(), &releasedUnpressed).empty())
+            << testing::PrintToString(KeysLeftHeld(Heard()));
+        EXPECT_TRUE(releasedUnpressed.empty()) << testing::PrintToString(releasedUnpressed);
+    }
+
+    std::string runtime;
+    std::unique_ptr<SimulatedTransceiver> device;
+    ChildProcess instance;
+};
+
+TEST_F(TypeServiceE2e, TypeFindsTheRunningInstanceWhichTypesTheText) {
+    const std::string file = File("listing.bas", "AB\r\nc\n");
+    ChildProcess client;
+    ASSERT_TRUE(client.Start(Command({"--type", file, "--basic"}), Environment()));
+    int status = -1;
+    ASSERT_TRUE(client.WaitForExit(30000, status));
+    EXPECT_EQ(status, 0) << client.Output() << client.ErrorOutput();
+    EXPECT_EQ(Heard(),
+              StrokeEvents({StrokeEvents("A", true), StrokeEvents("B", true),
+                            StrokeEvents("RETURN"), StrokeEvents("C"), StrokeEvents("RETURN")}));
+    // --type's own progress; the instance kept the port, so nothing of opening one.
+    const std::string console = client.Output();
+    EXPECT_NE(console.find("Line 2 of 2, 6 of 6 characters"), std::string::npos) << console;
+    EXPECT_NE(console.find("Typed 6 characters, 2 lines, in "), std::string::npos) << console;
+    EXPECT_EQ(console.find("Testing "), std::string::npos) << console;
+    EXPECT_NE(instance.Output().find("Typed 6 characters for a client\n"), std::string::npos)
+        << instance.Output();
+
+    // Standard input, as `ssh box fm77av-keyboard --type - < listing.bas` gives it.
+    const size_t before = device->process.Output().size();
+    std::string piped;
+    const std::string pipeline = "printf 'xy' | " + std::string(EMULATOR_PATH) + " --type -";
+    status = RunCommand({"env", "-u", "DISPLAY", "-u", "XDG_RUNTIME_DIR", "sh", "-c", pipeline},
+                        30000, &piped, Environment());
+    EXPECT_EQ(status, 0) << piped;
+    EXPECT_EQ(device->WaitForKeyEvents(4, 5000, before),
+              StrokeEvents({StrokeEvents("X"), StrokeEvents("Y")}));
+    EXPECT_TRUE(instance.Running());
+    ExpectNothingHeld();
+}
+
+TEST_F(TypeServiceE2e, CtrlCAtTheClientStopsTheTypingInOrder) {
+    const std::string file = File("long.txt", std::string(400, 'x') + "\n");
+    ChildProcess client;
+    ASSERT_TRUE(client.Start(Command({"--type", file}), Environment()));
+    ASSERT_EQ(device->WaitForKeyEvents(6, 10000).size(), 6u);
+    client.Signal(SIGINT);
+    int status = -1;
+    ASSERT_TRUE(client.WaitForExit(15000, status));
+    EXPECT_EQ(status, 130) << client.Output();
+    EXPECT_NE(client.Output().find("Typing stopped at line 1 of 1.\n"), std::string::npos)
+        << client.Output();
+    // Every key let go, far short of the text; the instance goes on, its keys quiet.
+    ExpectNothingHeld();
+    const size_t heard = Heard().size();
+    EXPECT_LT(heard, 400u * 2);
+    ASSERT_NE(instance.WaitForOutput("Typing for a client stopped at character ", 5000),
+              std::string::npos);
+    EXPECT_TRUE(instance.Running());
+    EXPECT_EQ(Heard().size(), heard);
+}
+
+TEST_F(TypeServiceE2e, ASecondClientIsRefusedWhileTheFirstTypes) {
+    const std::string file = File("long.txt", std::string(60, 'x'));
+    ChildProcess first;
+    ASSERT_TRUE(first.Start(Command({"--type", file}), Environment()));
+    ASSERT_EQ(device->WaitForKeyEvents(2, 10000).size(), 2u);
+    ChildProcess second;
+    ASSERT_TRUE(second.Start(Command({"--type", file}), Environment()));
+    int status = -1;
+    ASSERT_TRUE(second.WaitForExit(10000, status));
+    EXPECT_EQ(status, 1);
+    // An error of --type: on standard error, after the program's name.
+    EXPECT_EQ(second.ErrorOutput(),
+              "fm77av-keyboard: Another client is typing at the running instance; try again "
+              "when it is done.\n");
+    EXPECT_EQ(second.Output(), "");
+    ASSERT_TRUE(first.WaitForExit(30000, status));
+    EXPECT_EQ(status, 0) << first.Output();
+    EXPECT_EQ(Heard().size(), 60u * 2);
+}
+
+// The instance's socket spoken to directly: what comes back to `bytes`.
+std::string AnswerTo(const std::string& socketPath, const std::vector<uint8_t>& bytes) {
+    const int connection = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, socketPath.c_str());
+    if (connect(connection, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        close(connection);
+        return "(no connection)";
+    }
+    send(connection, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    timeval timeout = {10, 0};
+    setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    std::string answer;
+    char chunk[2048];
+    for (ssize_t count; (count = recv(connection, chunk, sizeof chunk, 0)) > 0;) {
+        answer.append(chunk, static_cast<size_t>(count));
+    }
+    close(connection);
+    return answer;
+}
+
+TEST_F(TypeServiceE2e, OversizeAndMalformedRequestsAreRefusedAndTheInstanceGoesOn) {
+    const std::string socketPath = runtime + "/fm77av-keyboard.sock";
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"a text of 4 GB",
+         {'F', '7', 1, 1, 0xff, 0xff, 0xff, 0xff},
+         "a text of 4294967294 bytes, more than the 16777216 that can be typed"},
+        {"a web browser",
+         {'G', 'E', 'T', ' ', '/', '\r', '\n'},
+         "not a message of fm77av-keyboard's"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string answer = AnswerTo(socketPath, c.bytes);
+        EXPECT_NE(answer.find(c.reason), std::string::npos) << answer;
+        EXPECT_TRUE(instance.Running());
+    }
+    EXPECT_NE(instance.Output().find("Refused a client: The running instance refused a text of "),
+              std::string::npos)
+        << instance.Output();
+    ChildProcess client;
+    ASSERT_TRUE(client.Start(Command({"--type", File("ok.txt", "ok")}), Environment()));
+    int status = -1;
+    ASSERT_TRUE(client.WaitForExit(30000, status));
+    EXPECT_EQ(status, 0) << client.Output();
+    EXPECT_EQ(Heard(), StrokeEvents({StrokeEvents("O"), StrokeEvents("K")}));
+}
+
+}  // namespace

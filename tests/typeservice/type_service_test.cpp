@@ -1,0 +1,336 @@
+// The instance's side of typing over the socket, its clients at the other end of socket pairs,
+// run by the program's own loop on the driven clock against a link brought to Ready on a
+// pseudo-terminal: what the FM77AV is sent, what each client hears, and when.
+#include "typeservice/type_service.h"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/app_test_helpers.h"
+#include "app/headless_session.h"
+#include "app/main_loop.h"
+#include "support/key_events.h"
+#include "support/ready_link.h"
+
+namespace {
+
+// A client's end of the connection.
+struct TestClient {
+    int socket = -1;
+    TypeMessageReader reader{TypeProtocolSide::Client};
+    std::vector<TypeMessage> heard;
+    bool hungUp = false;
+
+    void Send(const TypeMessage& message) { SendBytes(EncodeTypeMessage(message)); }
+    void SendBytes(const std::vector<uint8_t>& bytes) {
+        ASSERT_EQ(send(socket, bytes.data(), bytes.size(), MSG_NOSIGNAL),
+                  static_cast<ssize_t>(bytes.size()));
+    }
+    void Hear() {
+        uint8_t chunk[4096];
+        ssize_t count;
+        while ((count = recv(socket, chunk, sizeof chunk, MSG_DONTWAIT)) > 0) {
+            reader.Take(chunk, static_cast<size_t>(count));
+        }
+        hungUp = hungUp || count == 0;
+        while (std::optional<TypeMessage> message = reader.Next()) {
+            heard.push_back(std::move(*message));
+        }
+    }
+    template <typename M>
+    const M* Last() const {
+        for (auto it = heard.rbegin(); it != heard.rend(); ++it) {
+            if (const M* found = std::get_if<M>(&*it)) {
+                return found;
+            }
+        }
+        return nullptr;
+    }
+    bool Answered() const {
+        return Last<TypeMessages::Ended>() != nullptr || Last<TypeMessages::Refused>() != nullptr;
+    }
+    void Close() {
+        if (socket >= 0) {
+            close(socket);
+            socket = -1;
+        }
+    }
+    ~TestClient() { Close(); }
+};
+
+TypeMessage Request(const std::string& text) {
+    return TypeMessages::TypeRequest{false, std::vector<uint8_t>(text.begin(), text.end())};
+}
+
+class TypeServiceTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        StartHeadlessSession();
+        app = std::make_unique<KeyboardEmulatorApp>();
+        device = std::make_unique<PseudoTerminal>();
+        service = std::make_unique<TypeService>();
+    }
+    void TearDown() override {
+        clients.clear();
+        service.reset();
+        player.reset();
+        app.reset();
+        device.reset();
+        EndHeadlessSession();
+    }
+    void BringToReady() {
+        ASSERT_TRUE(BringLinkToReady(app->Link(), *device, TestDevice::Pulse));
+        player = std::make_unique<TransceiverPlayer>(app->Link(), *device, true);
+    }
+    TestClient& Connect() {
+        int pair[2];
+        EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, pair), 0);
+        service->AddClient(pair[0]);
+        clients.push_back(std::make_unique<TestClient>());
+        clients.back()->socket = pair[1];
+        return *clients.back();
+    }
+    // The loop until `done` says so (checked after every turn, each client having heard what
+    // was sent) or `limitMs` have gone; the turns it took.
+    int Run(const std::function<bool()>& done, int64_t limitMs = 60'000) {
+        ScriptFrontEnd script(
+            [&](KeyboardEmulatorApp&) {
+                if (player) {
+                    player->Answer();
+                }
+                for (auto& client : clients) {
+                    client->Hear();
+                }
+                return done();
+            },
+            limitMs);
+        RunApp(*app, {service.get(), &script});
+        EXPECT_TRUE(script.finished) << "not done in " << limitMs << " ms";
+        return script.turns;
+    }
+    std::vector<std::string> Sent() const { return SentToDevice(app->Link().GetTrafficLog()); }
+    void ExpectNothingHeld() const {
+        std::vector<std::string> keys;
+        for (const std::string& line : Sent()) {
+            if (line.rfind("press ", 0) == 0 || line.rfind("release ", 0) == 0) {
+                keys.push_back(line);
+            }
+        }
+        std::vector<std::string> releasedUnpressed;
+        EXPECT_TRUE(KeysLeftHeld(keys, &releasedUnpressed).empty());
+        EXPECT_TRUE(releasedUnpressed.empty());
+        EXPECT_EQ(app->Scheduler().PendingEventCount(), 0u);
+    }
+    size_t Presses() const {
+        const std::vector<std::string> sent = Sent();
+        return static_cast<size_t>(std::count_if(
+            sent.begin(), sent.end(), [](const auto& s) { return s.rfind("press ", 0) == 0; }));
+    }
+
+    std::unique_ptr<KeyboardEmulatorApp> app;
+    std::unique_ptr<TypeService> service;
+    std::unique_ptr<PseudoTerminal> device;
+    std::unique_ptr<TransceiverPlayer> player;
+    std::vector<std::unique_ptr<TestClient>> clients;
+};
+
+TEST_F(TypeServiceTest, TypesAClientsTextTellingItTheStartTheProgressAndTheEnd) {
+    BringToReady();
+    TestClient& client = Connect();
+    client.Send(TypeMessages::TypeRequest{true, {'a', 'b', '\r', 'c', 'd', 'e', 'f', 'g'}});
+    Run([&] { return client.hungUp; });
+
+    ASSERT_FALSE(client.heard.empty());
+    EXPECT_EQ(client.heard.front(), TypeMessage{TypeMessages::Started{}});
+    const auto* ended = client.Last<TypeMessages::Ended>();
+    ASSERT_NE(ended, nullptr);
+    EXPECT_EQ(ended->outcome, TypeOutcome::Typed);
+    EXPECT_EQ(ended->position, 8);
+    // Eight steps of 50 ms and the line delay of --basic.
+    EXPECT_GE(ended->elapsedMs, 8 * 50 + kBasicLineDelayMs);
+    // The progress climbs, no faster than every 100 ms.
+    int64_t position = 0;
+    int progressCount = 0;
+    for (const TypeMessage& message : client.heard) {
+        if (const auto* progress = std::get_if<TypeMessages::Progress>(&message)) {
+            EXPECT_GE(progress->position, position);
+            position = progress->position;
+            ++progressCount;
+        }
+    }
+    EXPECT_GE(progressCount, 3);
+    EXPECT_LE(progressCount, ended->elapsedMs / TypeService::kProgressMs + 1);
+
+    const std::vector<std::string> sent = Sent();
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "press RETURN"), 1);
+    EXPECT_EQ(Presses(), 8u);
+    ExpectNothingHeld();
+    EXPECT_EQ(service->ClientCount(), 0u);
+}
+
+TEST_F(TypeServiceTest, ASecondClientIsRefusedWhileOneTypesAndTheFirstGoesOn) {
+    BringToReady();
+    TestClient& first = Connect();
+    first.Send(Request("abcdef"));
+    Run([&] { return first.Last<TypeMessages::Progress>() != nullptr; });
+    TestClient& second = Connect();
+    second.Send(Request("xyz"));
+    Run([&] { return first.Answered() && second.hungUp; });
+
+    const auto* refused = second.Last<TypeMessages::Refused>();
+    ASSERT_NE(refused, nullptr);
+    EXPECT_EQ(refused->reason,
+              "Another client is typing at the running instance; try again when it is done.");
+    EXPECT_EQ(second.Last<TypeMessages::Started>(), nullptr);
+    ASSERT_NE(first.Last<TypeMessages::Ended>(), nullptr);
+    EXPECT_EQ(first.Last<TypeMessages::Ended>()->outcome, TypeOutcome::Typed);
+    EXPECT_EQ(Presses(), 6u);
+
+    // Once the first is done, the next client types.
+    TestClient& third = Connect();
+    third.Send(Request("xyz"));
+    Run([&] { return third.Answered(); });
+    ASSERT_NE(third.Last<TypeMessages::Ended>(), nullptr);
+    EXPECT_EQ(third.Last<TypeMessages::Ended>()->outcome, TypeOutcome::Typed);
+}
+
+TEST_F(TypeServiceTest, AStopLetsTheStrokeInProgressOutThenEnds) {
+    BringToReady();
+    TestClient& client = Connect();
+    client.Send(Request("ABCDEFGHIJKLMNOPQRST"));  // each a stroke with SHIFT
+    Run([&] { return Presses() >= 5; });
+    client.Send(TypeMessages::StopRequest{});
+    size_t pendingWhenEnded = 99;
+    Run([&] {
+        if (client.Answered() && pendingWhenEnded == 99) {
+            pendingWhenEnded = app->Scheduler().PendingEventCount();
+        }
+        return client.hungUp;
+    });
+    const auto* ended = client.Last<TypeMessages::Ended>();
+    ASSERT_NE(ended, nullptr);
+    EXPECT_EQ(ended->outcome, TypeOutcome::StoppedByClient);
+    EXPECT_GT(ended->position, 0);
+    EXPECT_LT(ended->position, 20);
+    // Told only once every key is released.
+    EXPECT_EQ(pendingWhenEnded, 0u);
+    ExpectNothingHeld();
+    EXPECT_LT(Presses(), 40u);
+    EXPECT_FALSE(app->Typer().IsTyping());
+}
+
+TEST_F(TypeServiceTest, AClientThatGoesAwayWhileTypingStopsItWithNothingHeld) {
+    BringToReady();
+    TestClient& client = Connect();
+    client.Send(Request("ABCDEFGHIJKLMNOPQRST"));
+    Run([&] { return Presses() >= 5; });
+    client.Close();
+    Run([&] { return service->ClientCount() == 0 && app->Scheduler().PendingEventCount() == 0; });
+    EXPECT_FALSE(app->Typer().IsTyping());
+    ExpectNothingHeld();
+    EXPECT_LT(Presses(), 40u);
+}
+
+TEST_F(TypeServiceTest, AFaultyRequestIsRefusedWithItsReasonAndTheServiceGoesOn) {
+    BringToReady();
+    struct Faulty {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        std::string reason;
+    };
+    const Faulty faults[] = {
+        {"another program's",
+         {'h', 'e', 'l', 'l', 'o', '\n'},
+         "The running instance refused not a message of fm77av-keyboard's."},
+        {"past the bound",
+         {'F', '7', 1, 1, 0x01, 0x00, 0x00, 0x02},
+         "The running instance refused a text of 16777217 bytes, more than the 16777216 that "
+         "can be typed."},
+        {"another version",
+         {'F', '7', 9, 1, 0, 0, 0, 1, 0},
+         "The running instance refused protocol version 9, where this program speaks 1."},
+    };
+    for (const Faulty& fault : faults) {
+        SCOPED_TRACE(fault.name);
+        TestClient& client = Connect();
+        client.SendBytes(fault.bytes);
+        Run([&] { return client.hungUp; });
+        const auto* refused = client.Last<TypeMessages::Refused>();
+        ASSERT_NE(refused, nullptr);
+        EXPECT_EQ(refused->reason, fault.reason);
+    }
+    EXPECT_EQ(Presses(), 0u);
+    TestClient& sound = Connect();
+    sound.Send(Request("ok"));
+    Run([&] { return sound.Answered(); });
+    ASSERT_NE(sound.Last<TypeMessages::Ended>(), nullptr);
+    EXPECT_EQ(Presses(), 2u);
+}
+
+TEST_F(TypeServiceTest, ClientsAreNotKeptWaitingForever) {
+    // No transceiver: a request waits for Ready, then is refused.
+    TestClient& waiting = Connect();
+    waiting.Send(Request("abc"));
+    const int64_t start = TwNow();
+    const int turns = Run([&] { return waiting.hungUp; });
+    ASSERT_NE(waiting.Last<TypeMessages::Refused>(), nullptr);
+    EXPECT_EQ(waiting.Last<TypeMessages::Refused>()->reason,
+              "The running instance's transceiver is not ready.");
+    EXPECT_GE(TwNow() - start, TypeService::kReadyWaitMs * kTwTicksPerMs);
+    EXPECT_LT(turns, 100);
+
+    // Half a request, then nothing.
+    TestClient& stalled = Connect();
+    const std::vector<uint8_t> frame = EncodeTypeMessage(Request("abc"));
+    stalled.SendBytes(std::vector<uint8_t>(frame.begin(), frame.begin() + 5));
+    const int64_t stalledAt = TwNow();
+    Run([&] { return stalled.hungUp; });
+    ASSERT_NE(stalled.Last<TypeMessages::Refused>(), nullptr);
+    const int64_t waitedMs = (TwNow() - stalledAt) / kTwTicksPerMs;
+    EXPECT_GT(waitedMs, TypeService::kStalledClientMs);
+    EXPECT_LT(waitedMs, TypeService::kStalledClientMs + 1000);
+    EXPECT_EQ(service->ClientCount(), 0u);
+}
+
+// The typing ended at the instance: the client is told why, at once.
+TEST_F(TypeServiceTest, TheInstanceEndingTheTypingTellsTheClientWhy) {
+    struct Case {
+        const char* name;
+        std::function<void(KeyboardEmulatorApp&, PseudoTerminal&)> end;
+        TypeOutcome outcome;
+    };
+    const Case cases[] = {
+        {"a stop at the instance",
+         [](KeyboardEmulatorApp& a, PseudoTerminal&) { a.Perform(Commands::StopTyping{}); },
+         TypeOutcome::StoppedByInstance},
+        {"the instance quits", [](KeyboardEmulatorApp& a, PseudoTerminal&) { a.RequestQuit(); },
+         TypeOutcome::StoppedByInstance},
+        {"the transceiver unplugged",
+         [](KeyboardEmulatorApp&, PseudoTerminal& d) { d.CloseMaster(); },
+         TypeOutcome::DeviceFailed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        BringToReady();
+        TestClient& client = Connect();
+        client.Send(Request("ABCDEFGHIJKLMNOPQRST"));
+        Run([&] { return Presses() >= 3; });
+        c.end(*app, *device);
+        Run([&] { return client.Answered() || app->QuitRequested(); }, 5'000);
+        const auto* ended = client.Last<TypeMessages::Ended>();
+        ASSERT_NE(ended, nullptr);
+        EXPECT_EQ(ended->outcome, c.outcome);
+        EXPECT_GT(ended->position, 0);
+        EXPECT_LT(ended->position, 20);
+    }
+}
+
+}  // namespace
