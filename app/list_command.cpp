@@ -28,13 +28,14 @@ void SayOnBoardPortsLeftOut(const std::vector<std::string>& devices) {
 
 int RunListCommand(const std::vector<std::string>& devices) {
     SetPortCandidates(devices);
-    if (PortDevicePath(1).empty()) {
+    const std::vector<int> numbers = ListedPortNumbers();
+    if (numbers.empty()) {
         std::printf("No serial devices found.\n");
         SayOnBoardPortsLeftOut(devices);
         return 0;
     }
     std::printf("Serial devices, numbered as on the panel (the highest number is tried first):\n");
-    for (int number = 1; !PortDevicePath(number).empty(); ++number) {
+    for (const int number : numbers) {
         const std::string path = PortDevicePath(number);
         std::printf("%3d  %s\n", number, EscapeForConsole(path).c_str());
         for (const std::string& name : SerialByIdNames(path)) {

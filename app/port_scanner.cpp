@@ -69,10 +69,8 @@ void PortScanner::Start() {
     if (!foundPorts.empty()) {
         Connect(currentPort);
     } else {
-        int highest = 0;
-        while (!PortDevicePath(highest + 1).empty()) {
-            ++highest;
-        }
+        const std::vector<int> listed = ListedPortNumbers();
+        const int highest = listed.empty() ? 0 : listed.back();
         noPortFailure = highest > 0 ? LastOpenProblem(highest).failure : PortOpenFailure::None;
         Say(AppEvents::NoPortOpened{});
         link.ReportDeviceNotFound();

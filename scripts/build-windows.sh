@@ -2,7 +2,8 @@
 # Cross-builds the Windows program with mingw-w64: installs the Debian packages that are
 # missing, builds SDL2 for mingw from Debian's own libsdl2 sources when it is not cached, builds
 # build-windows/ (the exe is build-windows/app/fm77av-keyboard.exe) and packs
-# build-windows/fm77av-keyboard-<version>-windows-x64.zip.
+# build-windows/fm77av-keyboard-<version>-windows-x64.zip and, beside it, the installer
+# build-windows/fm77av-keyboard-<version>-windows-x64-setup.exe (NSIS).
 #
 #   scripts/build-windows.sh           build the program and the zip
 #   scripts/build-windows.sh --test    also build the tests and run them under Wine
@@ -95,8 +96,13 @@ pack_zip() {
   # Windows users read it in Notepad: CR LF line ends.
   sed 's/$/\r/' "$ROOT/scripts/windows-readme.txt" >"$staging/README.txt"
   (cd "$BUILD" && cmake -E tar cf "$name.zip" --format=zip "$name")
-  rm -rf "$staging"
   say "packed $BUILD/$name.zip"
+  # The installer holds the same two files.
+  rm -f "$BUILD/$name-setup.exe"
+  makensis -V2 -DVERSION="$version" -DSTAGING="$staging" -DOUTFILE="$BUILD/$name-setup.exe" \
+    -DICON="$BUILD/app/resources/fm77av-keyboard.ico" "$ROOT/packaging/windows/installer.nsi"
+  rm -rf "$staging"
+  say "packed $BUILD/$name-setup.exe"
 }
 
 install_missing_packages "${WINDOWS_PACKAGES[@]}" || {

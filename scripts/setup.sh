@@ -20,11 +20,12 @@ PACKAGES=(
 FUZZ_PACKAGES=(clang libclang-rt-dev)
 
 # The Windows build (scripts/build-windows.sh): mingw-w64 with the posix thread model, Wine to
-# run its tests, GoogleTest's sources, dpkg-dev to fetch Debian's SDL2 sources, and the X and GL
-# libraries Wine only recommends.
+# run its tests, GoogleTest's sources, dpkg-dev to fetch Debian's SDL2 sources, the icon's
+# rasteriser and icon maker, NSIS for the installer, and the X and GL libraries Wine only
+# recommends.
 WINDOWS_PACKAGES=(
   cmake gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix mingw-w64-tools
-  wine wine64 googletest dpkg-dev
+  wine wine64 googletest dpkg-dev librsvg2-bin icoutils nsis
   libgl1 libgl1-mesa-dri libxcomposite1 libxcursor1 libxfixes3 libxi6 libxinerama1
   libxrandr2 libxrender1 libxxf86vm1
 )

@@ -56,6 +56,14 @@ std::string PortDevicePath(int portNumber) {
     return paths[static_cast<size_t>(portNumber - 1)];
 }
 
+std::vector<int> ListedPortNumbers() {
+    std::vector<int> numbers;
+    for (size_t i = 0; i < CandidatePaths().size(); ++i) {
+        numbers.push_back(static_cast<int>(i) + 1);
+    }
+    return numbers;
+}
+
 std::vector<int> EnumerateComPorts() {
     std::vector<int> found;
     const std::vector<std::string>& paths = CandidatePaths();

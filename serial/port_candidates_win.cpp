@@ -1,7 +1,9 @@
 // Port numbers on Windows: port n is COMn (1 to 31), unless COM names were given, which are
-// then numbered in the order given.
+// then numbered in the order given. Of COM1 to COM31 only those the system lists (SERIALCOMM)
+// are tried.
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "serial/port_open_problem.h"
 #include "serial/serial_events.h"
 #include "serial/serial_port.h"
+#include "serial/system_serial_devices.h"
 #include "serial_port_win.h"
 
 namespace {
@@ -66,16 +69,19 @@ bool IsComName(const std::string& name) {
     return plain.find_first_not_of("0123456789", 3) == std::string::npos;
 }
 
-// The device behind a COM name, as the system lists it (for instance "\Device\USBSER000");
-// empty when it is not listed.
-std::string ListedDevice(const std::string& name) {
+struct ListedPort {
+    std::string device;  // "\Device\USBSER000"
+    std::string name;    // "COM5"
+};
+
+// The COM ports the system has, as its drivers list them in SERIALCOMM.
+std::vector<ListedPort> ListedPorts() {
+    std::vector<ListedPort> ports;
     HKEY key = nullptr;
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, KEY_READ, &key) !=
         ERROR_SUCCESS) {
-        return {};
+        return ports;
     }
-    const std::wstring wanted = Widened(WithoutDeviceNamespace(name));
-    std::string device;
     for (DWORD index = 0;; ++index) {
         wchar_t valueName[256];
         DWORD valueNameLength = sizeof valueName / sizeof valueName[0];
@@ -90,31 +96,45 @@ std::string ListedDevice(const std::string& name) {
         if (result != ERROR_SUCCESS || type != REG_SZ) {
             continue;
         }
-        if (_wcsicmp(data, wanted.c_str()) == 0) {
-            device = Narrowed(valueName);
-            break;
-        }
+        ports.push_back({Narrowed(valueName), Narrowed(data)});
     }
     RegCloseKey(key);
-    return device;
-}
-
-// Only a port held by another program is worth a word: COM1 to COM31 mostly do not exist.
-void ReportOpenFailure(const std::string& name, DWORD error) {
-    const PortOpenProblem problem = ClassifyOpenFailure(name, static_cast<int>(error));
-    if (problem.failure == PortOpenFailure::InUse) {
-        EmitEvent<SerialEvent>(PortNotUsable{problem});
-    }
+    return ports;
 }
 
 }  // namespace
 
-HANDLE OpenComPortExclusive(const std::string& name, DWORD& error) {
+std::string ListedComDevice(const std::string& name) {
+    const std::string plain = WithoutDeviceNamespace(name);
+    for (const ListedPort& port : ListedPorts()) {
+        if (CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, port.name.c_str(), -1, plain.c_str(),
+                           -1) == CSTR_EQUAL) {
+            return port.device;
+        }
+    }
+    return {};
+}
+
+namespace {
+
+// n for "COMn" with n from 1 to 31; 0 for any other name.
+int ComNumber(const std::string& name) {
+    const std::string plain = WithoutDeviceNamespace(name);
+    if (!IsComName(plain) || plain.size() > 5) {
+        return 0;
+    }
+    const int number = std::stoi(plain.substr(3));
+    return number >= 1 && static_cast<size_t>(number) <= kMaxPorts ? number : 0;
+}
+
+}  // namespace
+
+HANDLE OpenComPortExclusive(const std::string& name, DWORD& error, DWORD flags) {
     // The device namespace reaches every COM number; the plain name only COM1 to COM9.
     const std::string path =
         IsComName(name) && !StartsWith(name, kDeviceNamespace) ? kDeviceNamespace + name : name;
     const HANDLE port = CreateFileW(Widened(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                    OPEN_EXISTING, 0, nullptr);
+                                    OPEN_EXISTING, flags, nullptr);
     error = port == INVALID_HANDLE_VALUE ? GetLastError() : 0;
     return port;
 }
@@ -139,25 +159,45 @@ std::string PortDevicePath(int portNumber) {
     if (portNumber < 1 || static_cast<size_t>(portNumber) > kMaxPorts) {
         return "";
     }
-    return (portNumber < 10 ? "COM" : "\\\\.\\COM") + std::to_string(portNumber);
+    return "COM" + std::to_string(portNumber);
+}
+
+std::vector<int> ListedPortNumbers() {
+    const std::vector<std::string>& named = PortCandidates().named;
+    std::vector<int> numbers;
+    if (!named.empty()) {
+        for (size_t i = 0; i < named.size(); ++i) {
+            numbers.push_back(static_cast<int>(i) + 1);
+        }
+        return numbers;
+    }
+    for (const ListedPort& port : ListedPorts()) {
+        if (const int number = ComNumber(port.name); number != 0) {
+            numbers.push_back(number);
+        }
+    }
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    return numbers;
 }
 
 std::vector<int> EnumerateComPorts() {
-    const std::vector<std::string>& named = PortCandidates().named;
-    const size_t count = named.empty() ? kMaxPorts : named.size();
+    ForgetOpenProblems();
     std::vector<int> found;
-    for (size_t i = 0; i < count; ++i) {
-        const int portNumber = static_cast<int>(i) + 1;
+    for (const int portNumber : ListedPortNumbers()) {
         const std::string name = PortDevicePath(portNumber);
         EmitEvent<SerialEvent>(PortTesting{name});
         DWORD error = 0;
         const HANDLE port = OpenComPortExclusive(name, error);
         if (port == INVALID_HANDLE_VALUE) {
-            ReportOpenFailure(name, error);
+            const PortOpenProblem problem = ClassifyOpenFailure(name, static_cast<int>(error));
+            RecordOpenProblem(portNumber, problem);
+            EmitEvent<SerialEvent>(PortNotUsable{problem});
             continue;
         }
         CloseHandle(port);
-        EmitEvent<SerialEvent>(PortFound{portNumber, name, ListedDevice(name)});
+        RecordOpenProblem(portNumber, PortOpenProblem{});
+        EmitEvent<SerialEvent>(PortFound{portNumber, name, DescribeSerialDevice(name)});
         found.push_back(portNumber);
     }
     return found;

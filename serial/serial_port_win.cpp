@@ -1,13 +1,14 @@
-// The serial port on Windows: a COM port in polling mode through the Win32 serial API. Only
-// synchronous I/O: the time-outs make reads return at once and writes within a millisecond
-// with what the driver took (serial_port_common.cpp queues the rest), and Wine, which the
-// tests run under, ignores the time-outs on overlapped reads.
+// The serial port on Windows: a COM port through the Win32 serial API, opened for overlapped
+// I/O, as Windows lets one thread write a handle while another waits in a read of it only then.
+// A reader thread waits for the device's bytes (com_port_reader_win.cpp); writes hand over
+// within about a millisecond what the driver takes (serial_port_common.cpp queues the rest).
 #include "serial_port_win.h"
 
 #include <windows.h>
 
 #include <algorithm>
 
+#include "com_port_reader_win.h"
 #include "events/event_channel.h"
 #include "ftdi_latency_win.h"
 #include "line_speed.h"
@@ -19,18 +20,28 @@
 
 struct SerialPort::Handle {
     HANDLE port = INVALID_HANDLE_VALUE;
+    HANDLE writeDone = nullptr;
+    ComPortReader reader;
     bool noModemLinesSaid = false;
     // The settings and time-outs the port had before the open; the close puts them back.
     DCB blockFound{};
     COMMTIMEOUTS timeoutsFound{};
     bool found = false;
+    ~Handle() {
+        if (writeDone != nullptr) {
+            CloseHandle(writeDone);
+        }
+    }
 };
 
 namespace {
 
-// A synchronous write cannot be told to return at once; this is the shortest total time-out
-// there is, so a write gives back within about a millisecond what the driver took.
+// A write cannot be told to return at once; this is the shortest total time-out there is, so
+// a write gives back within about a millisecond what the driver took. Wine ignores it on
+// overlapped writes, so the wait for a write is bounded here as well, and a write still going
+// then is cancelled (what it wrote so far counts).
 constexpr DWORD kWriteTimeOutMs = 1;
+constexpr DWORD kWriteWaitMs = 2;
 constexpr DWORD kQueueBytes = 4096;
 
 StopBitsSetting StopBits(const DCB& block) {
@@ -154,6 +165,46 @@ int CurrentSpeed(HANDLE port) {
     return GetCommState(port, &block) ? static_cast<int>(block.BaudRate) : -1;
 }
 
+// One write, which hands over `took` bytes; false when it failed for another reason than that
+// the device takes no more for now.
+bool WriteOnce(HANDLE port, HANDLE done, const uint8_t* bytes, DWORD count, DWORD& took,
+               DWORD& error) {
+    took = 0;
+    OVERLAPPED write{};
+    write.hEvent = done;
+    ResetEvent(done);
+    if (!WriteFile(port, bytes, count, nullptr, &write)) {
+        error = GetLastError();
+        if (error != ERROR_IO_PENDING) {
+            return false;
+        }
+        if (WaitForSingleObject(done, kWriteWaitMs) != WAIT_OBJECT_0) {
+            CancelIoEx(port, &write);
+        }
+    }
+    error = GetOverlappedResult(port, &write, &took, TRUE) ? 0 : GetLastError();
+    // Windows reports a write time-out as a success with fewer bytes; some drivers (and Wine)
+    // as a failure with a time-out code, which means the same, as does our own cancel.
+    return error == 0 || error == ERROR_TIMEOUT || error == WAIT_TIMEOUT ||
+           error == ERROR_SEM_TIMEOUT || error == ERROR_OPERATION_ABORTED;
+}
+
+// A pseudo-terminal's far end closing (under Wine) reads as a broken pipe, an adapter pulled
+// out as an aborted or failed operation: either way the device has gone.
+std::string ReadEndFailure(DWORD error) {
+    switch (error) {
+        case ERROR_BROKEN_PIPE:
+        case ERROR_OPERATION_ABORTED:
+        case ERROR_DEVICE_REMOVED:
+        case ERROR_BAD_COMMAND:
+        case ERROR_GEN_FAILURE:
+        case ERROR_ACCESS_DENIED:
+            return "it went away";
+        default:
+            return "read error (" + SystemErrorText(static_cast<int>(error)) + ")";
+    }
+}
+
 }  // namespace
 
 SerialPort::SerialPort() : output(std::make_unique<Output>()) {}
@@ -172,6 +223,7 @@ bool SerialPort::IsOpen() const {
 
 void SerialPort::Close() {
     if (handle) {
+        handle->reader.Stop();
         // What the device has not taken is dropped, so that closing never waits for it.
         PurgeComm(handle->port, PURGE_TXABORT | PURGE_TXCLEAR);
         // As serial terminals do, the port is left with the settings it had; a port that went
@@ -192,10 +244,9 @@ void SerialPort::NoteHangUp() {
     NoteFailure("it went away");
 }
 
-// The port is opened for plain reads, which give the loop no event to wait on: the wait
-// polls it instead (see tw_wait_win.cpp).
+// The reader's event: bytes to take, or the end of the reading.
 intptr_t SerialPort::WaitHandle() const {
-    return -1;
+    return handle ? reinterpret_cast<intptr_t>(handle->reader.WakeEvent()) : -1;
 }
 
 bool SerialPort::CheckLine() {
@@ -205,7 +256,9 @@ bool SerialPort::CheckLine() {
     // A port whose adapter was unplugged refuses even to report its errors.
     DWORD errors = 0;
     COMSTAT status{};
-    if (!ClearCommError(handle->port, &errors, &status)) {
+    if (const DWORD error = handle->reader.EndError(); error != 0) {
+        NoteFailure(ReadEndFailure(error));
+    } else if (!ClearCommError(handle->port, &errors, &status)) {
         NoteHangUp();
     }
     return !failure.empty();
@@ -218,7 +271,7 @@ bool SerialPort::Open(int number) {
         return false;
     }
     DWORD error = 0;
-    const HANDLE port = OpenComPortExclusive(name, error);
+    const HANDLE port = OpenComPortExclusive(name, error, FILE_FLAG_OVERLAPPED);
     RecordOpenProblem(number, port == INVALID_HANDLE_VALUE
                                   ? ClassifyOpenFailure(name, static_cast<int>(error))
                                   : PortOpenProblem{});
@@ -227,22 +280,28 @@ bool SerialPort::Open(int number) {
     }
     handle = std::make_unique<Handle>();
     handle->port = port;
+    handle->writeDone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     portNumber = number;
     devicePath = name;
 
     DCB block{};
     block.DCBlength = sizeof block;
-    if (!GetCommState(port, &block)) {
+    if (!GetCommState(port, &block) || handle->writeDone == nullptr) {
         Close();
         return false;
     }
     handle->blockFound = block;
     handle->found = GetCommTimeouts(port, &handle->timeoutsFound) != 0;
     SetupComm(port, kQueueBytes, kQueueBytes);
-    // Reads take what has arrived and return at once; writes give up after a millisecond.
-    COMMTIMEOUTS timeouts{MAXDWORD, 0, 0, 0, kWriteTimeOutMs};
+    // Reads wait until they have what they asked for (the reader asks for what is there);
+    // writes give up after a millisecond.
+    COMMTIMEOUTS timeouts{0, 0, 0, 0, kWriteTimeOutMs};
     SetCommTimeouts(port, &timeouts);
     PurgeComm(port, PURGE_RXABORT | PURGE_RXCLEAR | PURGE_TXABORT | PURGE_TXCLEAR);
+    if (!handle->reader.Start(port)) {
+        Close();
+        return false;
+    }
 
     EmitEvent<SerialEvent>(PortDefaults{static_cast<int32_t>(block.ByteSize), StopBits(block),
                                         Parity(block), static_cast<int32_t>(block.BaudRate)});
@@ -275,21 +334,12 @@ void SerialPort::PerformPulseStep(int step) {
 }
 
 std::vector<uint8_t> SerialPort::Read() {
-    std::vector<uint8_t> result;
     if (!handle) {
-        return result;
+        return {};
     }
-    uint8_t buffer[256];
-    for (;;) {
-        DWORD got = 0;
-        if (!ReadFile(handle->port, buffer, sizeof buffer, &got, nullptr)) {
-            NoteFailure("read error (" + SystemErrorText(static_cast<int>(GetLastError())) + ")");
-            break;
-        }
-        if (got == 0) {
-            break;  // nothing waiting
-        }
-        result.insert(result.end(), buffer, buffer + got);
+    std::vector<uint8_t> result = handle->reader.Take();
+    if (const DWORD error = handle->reader.EndError(); error != 0) {
+        NoteFailure(ReadEndFailure(error));
     }
     return result;
 }
@@ -299,17 +349,14 @@ void SerialPort::HandOverQueued() {
     while (!out.queued.empty()) {
         const DWORD chunk = static_cast<DWORD>(out.queued.size());
         DWORD took = 0;
-        const BOOL written = WriteFile(handle->port, out.queued.data(), chunk, &took, nullptr);
+        DWORD error = 0;
+        const bool written =
+            WriteOnce(handle->port, handle->writeDone, out.queued.data(), chunk, took, error);
         if (took > 0) {
             out.TookBytes(took, handedOver);
         }
         if (!written) {
-            // Windows reports a write time-out as a success with fewer bytes; some drivers (and
-            // Wine) as a failure with a time-out code, which means the same.
-            const DWORD error = GetLastError();
-            if (error != ERROR_TIMEOUT && error != WAIT_TIMEOUT && error != ERROR_SEM_TIMEOUT) {
-                NoteFailure("write error (" + SystemErrorText(static_cast<int>(error)) + ")");
-            }
+            NoteFailure("write error (" + SystemErrorText(static_cast<int>(error)) + ")");
             break;
         }
         if (took < chunk) {

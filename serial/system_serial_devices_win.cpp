@@ -1,6 +1,58 @@
-// The serial devices this machine has, on Windows: the COM ports are numbered by the system,
-// so there is no list of names to keep, and no by-id names.
+// The serial devices this machine has, on Windows: the COM ports are numbered by the system, so
+// there is no list of names to keep and there are no by-id names; SetupAPI tells what is behind
+// a port (its friendly name and hardware id, from the Ports class).
+#include <windows.h>
+
 #include "serial/system_serial_devices.h"
+// After windows.h, which they need.
+#include <devguid.h>
+#include <setupapi.h>
+
+#include "serial_port_win.h"
+
+namespace {
+
+std::string Narrowed(const wchar_t* wide) {
+    const int length = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+    if (length <= 0) {
+        return {};
+    }
+    std::string text(static_cast<size_t>(length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide, -1, text.data(), length, nullptr, nullptr);
+    text.pop_back();
+    return text;
+}
+
+// A text property of the device; for a list (the hardware ids) its first entry.
+std::string DeviceProperty(HDEVINFO devices, SP_DEVINFO_DATA& device, DWORD property) {
+    wchar_t value[512] = {};
+    DWORD type = 0;
+    if (!SetupDiGetDeviceRegistryPropertyW(devices, &device, property, &type,
+                                           reinterpret_cast<BYTE*>(value),
+                                           sizeof value - 2 * sizeof value[0], nullptr) ||
+        (type != REG_SZ && type != REG_MULTI_SZ)) {
+        return {};
+    }
+    return Narrowed(value);
+}
+
+// The COM name the device's driver gave it ("PortName" in its device key).
+std::string PortNameOf(HDEVINFO devices, SP_DEVINFO_DATA& device) {
+    const HKEY key =
+        SetupDiOpenDevRegKey(devices, &device, DICS_FLAG_GLOBAL, 0, DIREG_DEV, KEY_READ);
+    if (key == INVALID_HANDLE_VALUE) {
+        return {};
+    }
+    wchar_t name[64] = {};
+    DWORD bytes = sizeof name - sizeof name[0];
+    DWORD type = 0;
+    const LONG result =
+        RegQueryValueExW(key, L"PortName", nullptr, &type, reinterpret_cast<BYTE*>(name), &bytes);
+    RegCloseKey(key);
+    return result == ERROR_SUCCESS && type == REG_SZ ? Narrowed(name) : std::string();
+}
+
+}  // namespace
 
 std::vector<std::string> ListSystemSerialDevices(const std::string&) {
     return {};
@@ -10,8 +62,35 @@ std::vector<std::string> ListOnBoardSerialPorts(const std::string&) {
     return {};
 }
 
-std::string DescribeSerialDevice(const std::string&) {
-    return "";
+// "USB Serial Port (COM5), FTDIBUS\VID_0403+PID_6001+A10K0ABCA\0000"; where SetupAPI knows
+// nothing of the port (Wine), the device the system lists it as.
+std::string DescribeSerialDevice(const std::string& devicePath) {
+    std::string plain = devicePath;
+    if (plain.rfind("\\\\.\\", 0) == 0) {
+        plain = plain.substr(4);
+    }
+    std::string description;
+    const HDEVINFO devices =
+        SetupDiGetClassDevsW(&GUID_DEVCLASS_PORTS, nullptr, nullptr, DIGCF_PRESENT);
+    if (devices != INVALID_HANDLE_VALUE) {
+        SP_DEVINFO_DATA device{};
+        device.cbSize = sizeof device;
+        for (DWORD index = 0; description.empty() && SetupDiEnumDeviceInfo(devices, index, &device);
+             ++index) {
+            if (CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE,
+                               PortNameOf(devices, device).c_str(), -1, plain.c_str(),
+                               -1) != CSTR_EQUAL) {
+                continue;
+            }
+            description = DeviceProperty(devices, device, SPDRP_FRIENDLYNAME);
+            const std::string hardwareId = DeviceProperty(devices, device, SPDRP_HARDWAREID);
+            if (!hardwareId.empty()) {
+                description += (description.empty() ? "" : ", ") + hardwareId;
+            }
+        }
+        SetupDiDestroyDeviceInfoList(devices);
+    }
+    return description.empty() ? ListedComDevice(plain) : description;
 }
 
 std::vector<std::string> SerialByIdNames(const std::string&, const std::string&) {

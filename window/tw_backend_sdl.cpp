@@ -107,6 +107,7 @@ bool CreateWindowWithContext(int x, int y, int width, int height) {
         }
         SDL_SetWindowMinimumSize(window, width, height);
         SDL_SetWindowMaximumSize(window, width, height);
+        TwSdlPlaceWindow(window, x, y);
         panelWidth = width;
         panelHeight = height;
         glContext = SDL_GL_CreateContext(window);

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 
+#include "tw_internal.h"
 #include "window/tw.h"
 
 namespace {
@@ -14,6 +15,13 @@ namespace {
 void (*interruptHandler)(int) = nullptr;
 // Windows has no hang-up signal; closing the console window is one, as closing a terminal is.
 constexpr int kHangUp = 1;
+// The handler runs on a thread of the system's: this ends the loop's wait.
+HANDLE interruptEvent = nullptr;
+
+void Interrupt(int signalNumber) {
+    interruptHandler(signalNumber);
+    SetEvent(interruptEvent);
+}
 
 // Windows ends the process once this returns from a close, log-off or shut-down event, and
 // in any case 5 s after the event. Waiting here gives the main loop the time to close the
@@ -24,12 +32,12 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
     switch (event) {
         case CTRL_C_EVENT:
         case CTRL_BREAK_EVENT:
-            interruptHandler(SIGINT);
+            Interrupt(SIGINT);
             return TRUE;
         case CTRL_CLOSE_EVENT:
         case CTRL_LOGOFF_EVENT:
         case CTRL_SHUTDOWN_EVENT:
-            interruptHandler(kHangUp);
+            Interrupt(kHangUp);
             Sleep(kCloseGraceMs);
             return TRUE;
         default:
@@ -51,5 +59,12 @@ void TwSetUpConsole() {
 
 void TwCatchConsoleInterrupts(void (*onInterrupt)(int)) {
     interruptHandler = onInterrupt;
+    if (interruptEvent == nullptr) {
+        interruptEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    }
     SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+}
+
+void* TwConsoleInterruptEvent() {
+    return interruptEvent;
 }

@@ -36,6 +36,11 @@ std::string Narrowed(const wchar_t* wide) {
     return text;
 }
 
+// Pairs of a description and its patterns; the list ends with an empty pair.
+constexpr wchar_t kFilter[] =
+    L"Text files (*.txt;*.bas)\0*.txt;*.bas\0"
+    L"All files (*.*)\0*.*\0";
+
 // The dialog itself, run on the chooser's thread: the chosen path, or empty with the dialog's
 // error (0 for a cancel).
 std::string RunOpenFileDialog(const std::wstring& title, const std::wstring& directory, HWND owner,
@@ -47,7 +52,7 @@ std::string RunOpenFileDialog(const std::wstring& title, const std::wstring& dir
     dialog.lStructSize = sizeof dialog;
     dialog.hwndOwner = owner;
     dialog.hInstance = GetModuleHandleW(nullptr);
-    dialog.lpstrFilter = L"(*.*)\0*.*\0";
+    dialog.lpstrFilter = kFilter;
     dialog.lpstrFile = file.data();
     dialog.nMaxFile = static_cast<DWORD>(file.size());
     dialog.lpstrInitialDir = directory.empty() ? nullptr : directory.c_str();

@@ -46,6 +46,9 @@ bool TwSystemWait(intptr_t windowHandle, std::span<const TwWaitSource> extras,
 bool TwWindowIsOpen();
 // The descriptor a caught console interrupt makes readable (POSIX), or -1 before any is caught.
 int TwConsoleInterruptFd();
+// The event a caught console interrupt sets (Windows, an auto-reset HANDLE), or null before
+// any is caught.
+void* TwConsoleInterruptEvent();
 
 // A position along one axis of a window `windowSize` long, in the pixels of a panel drawn
 // `panelSize` long stretched over it (the position itself when either size is unknown).

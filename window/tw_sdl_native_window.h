@@ -10,6 +10,11 @@ struct SDL_Window;
 // (Wayland, no window) or SDL cannot tell.
 uintptr_t TwSdlNativeWindowHandle(SDL_Window* window);
 
+// Puts the window where the program asked for it: SDL places the client area at (x, y); on
+// Windows the outer window goes there instead, so its title bar is on the screen, and a console
+// window it would cover is moved beside it. Elsewhere the window stays where SDL put it.
+void TwSdlPlaceWindow(SDL_Window* window, int x, int y);
+
 struct wl_display;
 // What the main loop's wait watches for the window system. `watched`: the system's wait
 // (TwSystemWait) wakes on the window's input, through `handle` (the X11 or Wayland connection's

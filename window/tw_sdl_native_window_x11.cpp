@@ -40,3 +40,6 @@ TwSdlDisplayWait TwSdlDisplayWaitSource(SDL_Window* window) {
     }
     return wait;
 }
+
+// The window manager decorates the window around the client area SDL placed.
+void TwSdlPlaceWindow(SDL_Window*, int, int) {}

@@ -1,21 +1,31 @@
-// The system's wait on Windows: MsgWaitForMultipleObjects on the thread's window messages and
-// the serial port's handle, with the time-out in whole milliseconds rounded up (so a wait never
-// ends before its deadline; the clock's finer timer period keeps the rounding small).
+// The system's wait on Windows: MsgWaitForMultipleObjectsEx on the thread's window messages,
+// the console interrupt's event and the sources' events (the serial port's reader thread sets
+// its own when bytes come or the device goes), with the time-out in whole milliseconds rounded
+// up (so a wait never ends before its deadline; the clock's finer timer period keeps the
+// rounding small).
 #include <windows.h>
 
 #include "tw_internal.h"
 
+namespace {
+
+// Output that waits for room has no event to wait on: it is given its turn every millisecond.
+constexpr int64_t kOutputTurnTicks = 10000;
+
+}  // namespace
+
 bool TwSystemWait(intptr_t, std::span<const TwWaitSource> extras, int64_t timeoutTicks) {
     HANDLE handles[MAXIMUM_WAIT_OBJECTS - 1];
     DWORD count = 0;
+    if (HANDLE interrupts = TwConsoleInterruptEvent(); interrupts != nullptr) {
+        handles[count++] = interrupts;
+    }
     for (const TwWaitSource& extra : extras) {
-        if (extra.handle != -1 && extra.readable && !extra.writable &&
-            count < MAXIMUM_WAIT_OBJECTS - 1) {
+        if (extra.handle != -1 && extra.readable && count < MAXIMUM_WAIT_OBJECTS - 1) {
             handles[count++] = reinterpret_cast<HANDLE>(extra.handle);
-        } else if (extra.readable || extra.writable) {
-            // A port with no event to wait on (the comm handle itself is no such event) is
-            // read, or given its queued output, every millisecond, as the loop always did.
-            timeoutTicks = timeoutTicks >= 0 && timeoutTicks < 10000 ? timeoutTicks : 10000;
+        }
+        if (extra.writable && (timeoutTicks < 0 || timeoutTicks > kOutputTurnTicks)) {
+            timeoutTicks = kOutputTurnTicks;
         }
     }
     DWORD milliseconds = INFINITE;

@@ -9,6 +9,7 @@
 
 #include "ftdi_latency_win.h"
 #include "keyboard/typing_sources.h"
+#include "serial/port_open_problem.h"
 #include "serial/serial_port.h"
 #include "window/tw.h"
 
@@ -19,13 +20,14 @@ class PortNames : public ::testing::Test {
     void TearDown() override { SetPortCandidates({}); }
 };
 
+// Said as the user knows them: COM10, never the device namespace's \\.\COM10.
 TEST_F(PortNames, PortNumbersAreComPortsOneToThirtyOne) {
     SetPortCandidates({});
     const struct {
         int number;
         const char* name;
     } kCases[] = {
-        {0, ""}, {1, "COM1"}, {9, "COM9"}, {10, "\\\\.\\COM10"}, {31, "\\\\.\\COM31"}, {32, ""},
+        {0, ""}, {1, "COM1"}, {9, "COM9"}, {10, "COM10"}, {31, "COM31"}, {32, ""},
     };
     for (const auto& c : kCases) {
         EXPECT_EQ(PortDevicePath(c.number), c.name) << c.number;
@@ -39,9 +41,12 @@ TEST_F(PortNames, NamedPortsAreNumberedInTheOrderGiven) {
     EXPECT_EQ(PortDevicePath(3), "");
 }
 
+// A named port that is absent keeps its reason, for the console and the panel, as on Linux.
 TEST_F(PortNames, PortsThatDoNotExistAreNotFoundAndDoNotOpen) {
     SetPortCandidates({"COM29", "\\\\.\\COM30"});
     EXPECT_TRUE(EnumerateComPorts().empty());
+    EXPECT_EQ(LastOpenProblem(1).failure, PortOpenFailure::NoSuchDevice);
+    EXPECT_EQ(LastOpenProblem(2).failure, PortOpenFailure::NoSuchDevice);
     SerialPort port;
     EXPECT_FALSE(port.Open(1));
     EXPECT_FALSE(port.IsOpen());

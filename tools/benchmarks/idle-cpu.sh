@@ -3,9 +3,19 @@
 # with no device and with the link Ready on the simulated transceiver, each against a bare loop
 # that only sleeps 1 ms per turn (the program's old main loop), measured side by side.
 #   tools/benchmarks/idle-cpu.sh [BUILD_DIR] [SECONDS]
+#   tools/benchmarks/idle-cpu.sh --wine WINDOWS_BUILD_DIR BUILD_DIR [SECONDS]
+# With --wine the Windows program and a Windows bare loop both run under Wine (the simulator,
+# from BUILD_DIR, mapped as COM7 in the Windows build's Wine prefix). Under Wine every call
+# into Wine's server is a context switch too, so the wake-ups counted there are those calls,
+# many per turn of the loop; the CPU ratio compares like with like.
 # Exits 0 when every budget held, 1 when one did not, 2 when a run failed.
 set -eu
 ROOT="$(cd "$(dirname "$0")/../.." && pwd)"
+WINDOWS_BUILD=""
+if [ "${1:-}" = --wine ]; then
+  WINDOWS_BUILD="$(cd "$2" && pwd)"
+  shift 2
+fi
 BUILD="${1:-$ROOT/build}"
 SECONDS_TO_MEASURE="${2:-10}"
 CPU_BUDGET=0.10     # times the bare loop's CPU time
@@ -22,6 +32,7 @@ cleanup() {
     for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
   done
   kill $xvfb 2>/dev/null || true
+  if [ -n "$WINDOWS_BUILD" ]; then rm -f "${prefix:-}/dosdevices/com7"; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -34,11 +45,29 @@ wakeups() {
   cat /proc/"$1"/task/*/status | awk '/_ctxt_switches/ {sum += $2} END {printf "%d", sum}'
 }
 
+# The programs, as Linux runs them or under Wine.
+if [ -n "$WINDOWS_BUILD" ]; then
+  prefix="$WINDOWS_BUILD/wine-prefix"
+  run_emulator() { exec "$ROOT/cmake/wine-run.sh" "$prefix" "$WINDOWS_BUILD/app/fm77av-keyboard.exe" "$@"; }
+  run_bare_loop() { exec "$ROOT/cmake/wine-run.sh" "$prefix" "$WINDOWS_BUILD/tools/bare-sleep-loop.exe"; }
+  no_device=COM29
+  simulator_switches=(--own-terminal)
+  # Wine's desktop belongs to the display its server started on: a server left from an earlier
+  # run goes first, and this one starts on our display.
+  WINEPREFIX="$prefix" wineserver -w
+  DISPLAY="$display" "$ROOT/cmake/wine-run.sh" "$prefix" cmd /c exit >/dev/null 2>&1
+else
+  run_emulator() { exec "$BUILD/app/fm77av-keyboard" "$@"; }
+  run_bare_loop() { exec "$BUILD/tools/benchmarks/bare-sleep-loop"; }
+  no_device=/dev/fm77av-no-such-device
+  simulator_switches=()
+fi
+
 # measure NAME PID: the program's figures beside a fresh bare loop's, over the same seconds.
 met=0
 measure() {
   local name="$1" emulator="$2" loop
-  "$BUILD/tools/benchmarks/bare-sleep-loop" &
+  run_bare_loop &
   loop=$!
   pids+=("$loop")
   sleep 1
@@ -63,18 +92,23 @@ measure() {
   }' || met=1
 }
 
-DISPLAY="$display" "$BUILD/app/fm77av-keyboard" /dev/fm77av-no-such-device >/dev/null &
+DISPLAY="$display" run_emulator "$no_device" >/dev/null &
 pids+=($!)
 sleep 2  # let the window open and settle
 measure "idle, no device" $!
 kill "${pids[-2]}"
 
-"$BUILD/tools/transceiver-sim/fm77av-transceiver-sim" >"$work/simulator" &
+"$BUILD/tools/transceiver-sim/fm77av-transceiver-sim" "${simulator_switches[@]}" >"$work/simulator" &
 simulator=$!
 for _ in $(seq 100); do [ -s "$work/simulator" ] && break; sleep 0.1; done
+device="$(head -n1 "$work/simulator")"
+if [ -n "$WINDOWS_BUILD" ]; then
+  ln -sfn "$device" "$prefix/dosdevices/com7"
+  device=COM7
+fi
 # Made before the program starts, so the wait below never reads a file that is not there yet.
 : >"$work/console"
-DISPLAY="$display" "$BUILD/app/fm77av-keyboard" "$(head -n1 "$work/simulator")" >"$work/console" &
+DISPLAY="$display" run_emulator "$device" >"$work/console" &
 emulator=$!
 pids+=("$emulator" "$simulator")
 for _ in $(seq 100); do grep -q "Raw Sampling Mode" "$work/console" && break; sleep 0.1; done

@@ -22,7 +22,10 @@ std::string DevicePathFromArgument(const std::string& argument,
                                    const std::string& startupDirectory);
 // The device path of port number n, or an empty text when n stands for none.
 std::string PortDevicePath(int portNumber);
-// Tries each candidate once; returns the numbers of those that could be opened, ascending.
+// The numbers of the candidates worth trying and listing, ascending: every candidate, except
+// that of Windows' own COM1 to COM31 only the ports the system has.
+std::vector<int> ListedPortNumbers();
+// Tries each of those once; returns the numbers of those that could be opened, ascending.
 std::vector<int> EnumerateComPorts();
 // Test seam: the length of each step of the control-line pulse after opening (200 ms). With 0
 // the pulse is over within Open.

@@ -1,0 +1,111 @@
+// The Windows program's main loop under Wine: it sleeps while nothing comes, the device's bytes
+// and its hang-up wake it, and its window sits where it belongs on Wine's desktop.
+#include <fstream>
+#include <sstream>
+
+#include "wine_session.h"
+
+namespace {
+
+// How often the thread has gone to sleep and been woken again: its voluntary context switches.
+long Wakeups(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) +
+                         "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0) {
+            return std::stol(line.substr(line.find(':') + 1));
+        }
+    }
+    return -1;
+}
+
+}  // namespace
+
+// Wine runs the program's main thread on the process's first thread. Each call into Wine's
+// server counts as a wake-up too, so a loop turn is some tens of them: polling the port every
+// millisecond came to about 6000 a second, the idle loop (the heartbeat) to about 60.
+TEST(WineWait, ReadyAndIdleTheLoopSleepsAndItsWindowIsAtTheOrigin) {
+    WineSession session;
+    REQUIRE_WINE(session);
+    ASSERT_NE(session.StartReady(7), nullptr) << session.Console();
+
+    // The outer window, frame and title bar included, at (0, 0): all of it on the screen.
+    WindowGeometry geometry;
+    ASSERT_TRUE(session.display.GetGeometry(session.window, geometry));
+    EXPECT_EQ(geometry.x, 0);
+    EXPECT_EQ(geometry.y, 0);
+
+    const pid_t pid = session.emulator.Pid();
+    const long before = Wakeups(pid);
+    ASSERT_GE(before, 0) << "no main thread at " << pid;
+    constexpr int kIdleMs = 3000;
+    session.emulator.WaitUntil([] { return false; }, kIdleMs);
+    const long woken = Wakeups(pid) - before;
+    EXPECT_LT(woken, 600) << woken << " wake-ups in " << kIdleMs << " ms";
+}
+
+// The reader thread ends with the hang-up and wakes the loop, which names the lost device at
+// once, as on Linux.
+TEST(WineWait, AHangUpIsNamedWithinASecondAndAHalf) {
+    WineSession session;
+    REQUIRE_WINE(session);
+    SimulatedTransceiver* device = session.StartReady(7, {"--hang-up-after-keys", "2"});
+    ASSERT_NE(device, nullptr) << session.Console();
+    ASSERT_TRUE(session.Xdotool({"key", "a"}));
+    ASSERT_NE(device->process.WaitForOutput("hung up\n", 10000), std::string::npos)
+        << device->process.Output();
+    EXPECT_NE(session.WaitForConsole("Lost the transceiver on COM7: ", 1500), std::string::npos)
+        << session.Console();
+    ASSERT_TRUE(session.display.RequestClose(session.window));
+    EXPECT_EQ(session.ExitStatusWithin(5000), 0) << session.Console();
+}
+
+// Ports as Windows has them: Wine lists a port in SERIALCOMM when its registry of ports names
+// it, and takes that in when its server starts; it lists the machine's own serial ports (its
+// /dev/ttyS*) there too, by itself.
+TEST(WineList, ShowsTheComPortsThatExistAndNoOthers) {
+    WineSession session;
+    REQUIRE_WINE(session);
+    SimulatedTransceiver* five = session.StartTransceiver(5);
+    SimulatedTransceiver* seven = session.StartTransceiver(7);
+    ASSERT_TRUE(five != nullptr && seven != nullptr);
+    const std::vector<std::string> environment = {"WINEPREFIX=" + session.prefix};
+    const std::string ports = "HKLM\\Software\\Wine\\Ports";
+    auto reg = [&](std::vector<std::string> arguments, std::string* output = nullptr) {
+        arguments.insert(arguments.begin(), {WINE_RUN, session.prefix, "reg"});
+        RunCommand(arguments, 30000, output, environment);
+    };
+    reg({"add", ports, "/v", "COM5", "/t", "REG_SZ", "/d", five->path, "/f"});
+    reg({"add", ports, "/v", "COM7", "/t", "REG_SZ", "/d", seven->path, "/f"});
+    RunCommand({"wineserver", "-k"}, 10000, nullptr, environment);
+
+    ChildProcess list;
+    ASSERT_TRUE(
+        session.StartWindowsProgram(list, session.scratch + "/fm77av-keyboard.exe", {"--list"}));
+    int status = -1;
+    const bool ended = list.WaitForExit(60000, status);
+    std::string listed;
+    reg({"query", "HKLM\\HARDWARE\\DEVICEMAP\\SERIALCOMM"}, &listed);
+    reg({"delete", ports, "/v", "COM5", "/f"});
+    reg({"delete", ports, "/v", "COM7", "/f"});
+    RunCommand({"wineserver", "-k"}, 10000, nullptr, environment);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(status, 0);
+
+    std::string output;
+    for (char c : list.Output()) {
+        if (c != '\r') {
+            output += c;
+        }
+    }
+    EXPECT_NE(listed.find("COM5"), std::string::npos) << listed;
+    EXPECT_NE(listed.find("COM7"), std::string::npos) << listed;
+    for (int n = 1; n <= 31; ++n) {
+        const std::string name = "COM" + std::to_string(n);
+        const bool exists = listed.find(name + "\r") != std::string::npos ||
+                            listed.find(name + "\n") != std::string::npos;
+        const std::string line = (n < 10 ? "  " : " ") + std::to_string(n) + "  " + name + "\n";
+        EXPECT_EQ(output.find(line) != std::string::npos, exists) << name << "\n" << output;
+    }
+    EXPECT_EQ(output.find("\\\\.\\"), std::string::npos) << output;
+}
