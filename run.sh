@@ -30,23 +30,57 @@ USAGE
     exit 0
     ;;
 esac
-. "$ROOT/scripts/setup.sh"
+# FM77AV_RUN_BUILT_TREE=DIR (for the tests of this script): use the programs built in DIR,
+# installing and building nothing.
+BUILT="${FM77AV_RUN_BUILT_TREE:-}"
+if [ -z "$BUILT" ]; then
+  . "$ROOT/scripts/setup.sh"
+  # Standard output is the emulator's alone (./run.sh --list | ...): the set-up goes to stderr.
+  install_missing_packages >&2 || { echo "Could not install the packages needed." >&2; exit 1; }
+  build_tree build -DFM77AV_TESTS=OFF >&2 || { echo "The build failed." >&2; exit 1; }
+  BUILT="$ROOT/build"
+fi
 
-install_missing_packages || { echo "Could not install the packages needed." >&2; exit 1; }
-build_tree build -DFM77AV_TESTS=OFF || { echo "The build failed." >&2; exit 1; }
+EMULATOR="$BUILT/app/fm77av-keyboard"
+SIMULATOR="$BUILT/tools/transceiver-sim/fm77av-transceiver-sim"
 
-EMULATOR="$ROOT/build/app/fm77av-keyboard"
-SIMULATOR="$ROOT/build/tools/transceiver-sim/fm77av-transceiver-sim"
+# Whether the arguments name a device or ask for a mode that exits by itself (--list, --type,
+# --decode, --help, --version): then they go to the emulator as they are, with no simulator.
+# Options alone (-q, --headless) leave the choice of a transceiver to this script.
+names_devices_or_mode() {
+  local argument after_dashes=""
+  for argument in "$@"; do
+    if [ -n "$after_dashes" ]; then
+      return 0
+    fi
+    case "$argument" in
+      --) after_dashes=1 ;;
+      --list | --type | --type=* | --decode | --decode=* | --help | --version) return 0 ;;
+      --*) ;;
+      -*h*) return 0 ;;
+      -*) ;;
+      *) return 0 ;;
+    esac
+  done
+  return 1
+}
+
+# --decode FILE: a log saved by the panel lies next to the emulator, in build/app/, when it is
+# not where it was asked for.
+if [ $# -eq 2 ] && [ "$1" = "--decode" ] && [ ! -e "$2" ] && [ -f "$(dirname "$EMULATOR")/$2" ]; then
+  set -- --decode "$(dirname "$EMULATOR")/$2"
+fi
 
 simulate=""
-if [ $# -gt 0 ]; then
-  case "$1" in
-    --simulator) simulate="code"; shift ;;
-    --simulator-pulse) simulate="pulse"; shift ;;
-  esac
-elif ! ls /dev/ttyUSB* /dev/ttyACM* >/dev/null 2>&1; then
-  simulate="code"
-fi
+case "${1:-}" in
+  --simulator) simulate="code"; shift ;;
+  --simulator-pulse) simulate="pulse"; shift ;;
+  *)
+    if ! names_devices_or_mode "$@" && ! ls /dev/ttyUSB* /dev/ttyACM* >/dev/null 2>&1; then
+      simulate="code"
+    fi
+    ;;
+esac
 
 if [ -z "$simulate" ]; then
   exec "$EMULATOR" "$@"
@@ -68,4 +102,5 @@ fi
 # The simulator's own lines (the key events it decodes) go on to this console.
 sed -u 's/^/[transceiver] /' <&3 &
 echo "No transceiver found: using the simulated transceiver ($simulate device) on $pty."
-"$EMULATOR" "$pty"
+# The options given go with it (./run.sh --simulator-pulse -q).
+"$EMULATOR" "$@" "$pty"

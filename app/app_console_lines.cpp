@@ -81,6 +81,14 @@ std::string Line(const AppEvent& event) {
                        "\n";
             } else if constexpr (std::is_same_v<E, NoPortOpened>) {
                 return "No serial port could be opened: there is no transceiver to connect to.\n";
+            } else if constexpr (std::is_same_v<E, WaitingForDevice>) {
+                std::string paths;
+                for (const std::string& path : e.paths) {
+                    paths += (paths.empty() ? "" : " or ") + EscapeForConsole(path);
+                }
+                return "Waiting for " + paths + " to appear.\n";
+            } else if constexpr (std::is_same_v<E, DeviceAppeared>) {
+                return EscapeForConsole(e.path) + " is there now: connecting.\n";
             } else if constexpr (std::is_same_v<E, DeviceBack>) {
                 return "The transceiver is back on " + EscapeForConsole(e.path) +
                        ": connecting again.\n";
@@ -128,5 +136,12 @@ std::string Line(const AppEvent& event) {
 }  // namespace
 
 ConsoleText ConsoleTextOf(const AppEvent& event) {
-    return {Line(event), std::holds_alternative<AppEvents::Heartbeat>(event), true};
+    using namespace AppEvents;
+    const bool error = std::holds_alternative<PortNotOpened>(event) ||
+                       std::holds_alternative<NoPortOpened>(event) ||
+                       std::holds_alternative<TrafficLogNotCreated>(event) ||
+                       std::holds_alternative<TrafficLogNotWritten>(event) ||
+                       std::holds_alternative<SendTimesNotCreated>(event) ||
+                       std::holds_alternative<DirectoryNotRestored>(event);
+    return {Line(event), std::holds_alternative<Heartbeat>(event), true, error};
 }

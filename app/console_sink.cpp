@@ -48,7 +48,7 @@ ConsoleText Text(const PortTesting& event) {
 }
 
 ConsoleText Text(const PortNotUsable& event) {
-    return {EscapeForConsole(DescribeOpenProblem(event.problem)) + "\n"};
+    return {EscapeForConsole(DescribeOpenProblem(event.problem)) + "\n", false, false, true};
 }
 
 ConsoleText Text(const PortFound& event) {
@@ -103,19 +103,19 @@ ConsoleText Text(const PortDefaults& event) {
         text += std::string("Default Parity=") + parity + "\n";
     }
     text += Format("Default Baud Rate=%d\n", static_cast<int>(event.baudRate));
-    return {text};
+    return {text, true};
 }
 
 ConsoleText Text(const SpeedFallbackStarted&) {
-    return {"Set up for polling-mode.  I need to be fast!\n"};
+    return {"Set up for polling-mode.  I need to be fast!\n", true};
 }
 
 ConsoleText Text(const SpeedRefused& event) {
-    return {Format("Failed to set %d bits-per-second.\n", static_cast<int>(event.speed))};
+    return {Format("Failed to set %d bits-per-second.\n", static_cast<int>(event.speed)), true};
 }
 
 ConsoleText Text(const SpeedSet& event) {
-    return {Format("Speed set to %d bits-per-second.\n", static_cast<int>(event.speed))};
+    return {Format("Speed set to %d bits-per-second.\n", static_cast<int>(event.speed)), true};
 }
 
 ConsoleText Text(const NoModemLines& event) {
@@ -160,7 +160,7 @@ ConsoleText Text(const AdapterLatencyHigh& event) {
 // The link.
 
 ConsoleText Text(const StaleBytesFlushed& event) {
-    return {Format("Flushed %d bytes readings.\n", static_cast<int>(event.count))};
+    return {Format("Flushed %d bytes readings.\n", static_cast<int>(event.count)), true};
 }
 
 ConsoleText Text(const CommandSent& event) {
@@ -185,8 +185,8 @@ ConsoleText Text(const BytesReceived& event) {
 }
 
 ConsoleText Text(const BytesNotReported& event) {
-    return {Format("Too much traffic from the transceiver: %llu bytes not shown.\n",
-                   static_cast<unsigned long long>(event.count))};
+    return {Format("Too much traffic from the transceiver: %llu byte%s not shown.\n",
+                   static_cast<unsigned long long>(event.count), event.count == 1 ? "" : "s")};
 }
 
 ConsoleText Text(const RawSamplingModeEntered&) {
@@ -214,8 +214,8 @@ ConsoleText Text(const ClosingGivenUp&) {
 }
 
 ConsoleText Text(const DeviceLost& event) {
-    return {"Lost the transceiver on " + EscapeForConsole(event.path) + ": " + event.reason +
-            ".\n"};
+    return {"Lost the transceiver on " + EscapeForConsole(event.path) + ": " + event.reason + ".\n",
+            false, false, true};
 }
 
 ConsoleText Text(const DeviceStalled& event) {
@@ -288,7 +288,7 @@ const char* ProblemWords(const FileCannotBeTyped& event) {
 
 ConsoleText Text(const FileCannotBeTyped& event) {
     return {"Cannot type " + EscapeForConsole(event.path) + ": " + ProblemWords(event) + "\n",
-            false, true};
+            false, true, true};
 }
 
 // The window's platform layer: each line flushed, as a chooser's failure comes amid a click.
@@ -327,8 +327,12 @@ bool IsPerKey(const Event&) {
     return false;
 }
 bool IsWindowProgramLine(const AppEvent& event) {
+    // No port opened: --type ends with the reason it was given, not with this, and waits for
+    // no device to appear.
     return std::holds_alternative<AppEvents::Heartbeat>(event) ||
-           std::holds_alternative<AppEvents::TypingStoppedByLostDevice>(event);
+           std::holds_alternative<AppEvents::TypingStoppedByLostDevice>(event) ||
+           std::holds_alternative<AppEvents::NoPortOpened>(event) ||
+           std::holds_alternative<AppEvents::WaitingForDevice>(event);
 }
 template <typename Event>
 bool IsWindowProgramLine(const Event&) {
@@ -343,6 +347,29 @@ void WriteToStandardOutput(const ConsoleText& shown) {
 }
 
 }  // namespace
+
+void WriteErrorLine(const std::string& line) {
+    // What came before it on standard output stays before it where both reach one terminal.
+    std::fflush(stdout);
+    std::fprintf(stderr, "fm77av-keyboard: %s\n", line.c_str());
+    std::fflush(stderr);
+}
+
+void WriteErrorsToStandardError(const ConsoleText& shown) {
+    if (!shown.error) {
+        WriteToStandardOutput(shown);
+        return;
+    }
+    size_t start = 0;
+    while (start < shown.text.size()) {
+        size_t end = shown.text.find('\n', start);
+        if (end == std::string::npos) {
+            end = shown.text.size();
+        }
+        WriteErrorLine(shown.text.substr(start, end - start));
+        start = end + 1;
+    }
+}
 
 ConsoleText ConsoleTextOf(const SerialEvent& event) {
     ConsoleText shown = std::visit([](const auto& e) { return Text(e); }, event);

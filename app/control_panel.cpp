@@ -25,6 +25,10 @@ constexpr Colour kGood = {0, 128, 0, 255};
 constexpr Colour kBad = {255, 0, 0, 255};
 // Dark enough to read on the white panel.
 constexpr Colour kTyping = {0, 128, 0, 255};
+// The title while the window has the keyboard focus (the widgets' own blue), and greyed while
+// it has not: keys typed then go to another window.
+constexpr Colour kFocused = {0, 0, 255, 255};
+constexpr Colour kUnfocused = {160, 160, 160, 255};
 
 // A row of the status or the condition line's table: the state or condition, what it shows.
 struct PanelLine {
@@ -127,6 +131,7 @@ void ControlPanel::Build(const std::vector<int>& foundPorts, int currentPort) {
     const int h = kRowHeight;
 
     titleLabel = panel.AddText(8, 8, 400, h, kTitle);
+    shownFocus.reset();
     panel.AddText(8, 40, 400, h, "PC keyboard to FM77AV over infrared");
     statusLabel = panel.AddText(8, 72, 400, h, "STATUS");
     conditionLabel = panel.AddText(8, 104, 400, h, "CONDITION:OK");
@@ -260,6 +265,16 @@ std::optional<AppCommand> ControlPanel::OnMouse(int twMouseEvent, int x, int y) 
     return std::nullopt;
 }
 
+void ControlPanel::ShowFocus(bool focused) {
+    if (titleLabel == nullptr || (shownFocus && *shownFocus == focused)) {
+        return;
+    }
+    const Colour& colour = focused ? kFocused : kUnfocused;
+    titleLabel->SetColor(colour.r, colour.g, colour.b, colour.a);
+    panel.needsRedraw = true;
+    shownFocus = focused;
+}
+
 void ControlPanel::ShowPaused(bool paused) {
     titleLabel->SetText(paused ? kPausedTitle : kTitle);
 }
@@ -376,6 +391,7 @@ void ControlPanel::ForgetShown() {
     shownAutoTyping = false;
     shownConditionText.clear();
     shownRomaji.clear();
+    shownFocus.reset();
 }
 
 void ControlPanel::ResetChoices() {

@@ -74,6 +74,7 @@ void KeyboardEmulatorApp::Do(const AppCommand& command) {
             } else if constexpr (std::is_same_v<C, ConsoleInterrupt>) {
                 ++consoleInterrupts;
                 if (consoleInterrupts == 1) {
+                    firstInterruptSignal = c.signalNumber;
                     RequestQuit();
                 } else {
                     QuitNow();

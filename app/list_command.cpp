@@ -8,11 +8,30 @@
 #include "serial/serial_port.h"
 #include "serial/system_serial_devices.h"
 
+namespace {
+
+// Without devices named, the on-board ports the scan leaves out, so that none seems forgotten.
+void SayOnBoardPortsLeftOut(const std::vector<std::string>& devices) {
+    const std::vector<std::string> onBoard =
+        devices.empty() ? ListOnBoardSerialPorts() : std::vector<std::string>();
+    if (onBoard.empty()) {
+        return;
+    }
+    std::printf(
+        "Left out, as on-board serial ports cannot run at 380000 bit/s (used when named):\n");
+    for (const std::string& path : onBoard) {
+        std::printf("     %s\n", EscapeForConsole(path).c_str());
+    }
+}
+
+}  // namespace
+
 int RunListCommand(const std::vector<std::string>& devices) {
     SetPortCandidates(devices);
     const std::vector<int> numbers = ListedPortNumbers();
     if (numbers.empty()) {
         std::printf("No serial devices found.\n");
+        SayOnBoardPortsLeftOut(devices);
         return 0;
     }
     std::printf("Serial devices, numbered as on the panel (the highest number is tried first):\n");
@@ -35,5 +54,6 @@ int RunListCommand(const std::vector<std::string>& devices) {
             std::printf("     %s\n", EscapeForConsole(DescribeOpenProblem(problem)).c_str());
         }
     }
+    SayOnBoardPortsLeftOut(devices);
     return 0;
 }

@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
         device = DevicePathFromArgument(device, startupDirectory);
     }
     if (line.action == ProgramAction::List) {
-        const ConsoleSink console;
+        const ConsoleSink console(ConsoleSinkOptions{true, true, WriteErrorsToStandardError});
         return RunListCommand(devices);
     }
     if (line.action == ProgramAction::Type) {
@@ -159,7 +159,11 @@ int main(int argc, char** argv) {
     }
 
     const ConsoleSink console;
-    TwOpenWindow(0, 0, 640, 480, true);
+    if (!TwTryOpenWindow(0, 0, 640, 480, true)) {
+        WriteErrorLine("Error! Could not open a window.");
+        WriteErrorLine("without a display, use --type FILE or --list (see --help).");
+        return 1;
+    }
     TwChangeToProgramDir();
     SetPortCandidates(devices);
 

@@ -6,11 +6,14 @@
 
 namespace {
 
-// The one count of console interrupts the signal handler may touch; the loop hands each new
-// one to the application.
+// The one count of console interrupts the signal handler may touch, and the signal of each of
+// the last few; the loop hands each new one to the application.
 volatile std::sig_atomic_t interruptCount = 0;
+constexpr int kSignalsKept = 4;
+volatile std::sig_atomic_t interruptSignals[kSignalsKept] = {};
 
-void OnInterrupt() {
+void OnInterrupt(int signalNumber) {
+    interruptSignals[interruptCount % kSignalsKept] = signalNumber;
     interruptCount = interruptCount + 1;
 }
 
@@ -19,8 +22,9 @@ std::sig_atomic_t interruptsTaken = 0;
 
 void TakeInterrupts(KeyboardEmulatorApp& app) {
     while (interruptsTaken != interruptCount) {
+        const int signalNumber = interruptSignals[interruptsTaken % kSignalsKept];
         interruptsTaken = interruptsTaken + 1;
-        app.Perform(Commands::ConsoleInterrupt{});
+        app.Perform(Commands::ConsoleInterrupt{signalNumber});
     }
 }
 

@@ -18,6 +18,8 @@ namespace {
 // not be opened (udev may still be setting its permissions).
 constexpr int64_t kLookEveryMs = 250;
 constexpr int64_t kRetryAfterFailedOpenMs = 2000;
+// How often a named device that was not there at start is looked for.
+constexpr int64_t kLookForNamedEveryMs = 1000;
 constexpr int kMaxPorts = 31;
 
 bool Exists(const std::string& path) {
@@ -72,6 +74,33 @@ void PortScanner::Start() {
         noPortFailure = highest > 0 ? LastOpenProblem(highest).failure : PortOpenFailure::None;
         Say(AppEvents::NoPortOpened{});
         link.ReportDeviceNotFound();
+        std::vector<std::string> absent;
+        for (int port = 1; port <= highest; ++port) {
+            if (LastOpenProblem(port).failure == PortOpenFailure::NoSuchDevice) {
+                absent.push_back(PortDevicePath(port));
+            }
+        }
+        waitingForDevice = !absent.empty();
+        if (waitingForDevice) {
+            nextLookTime = TwNow() + kLookForNamedEveryMs * kTwTicksPerMs;
+            Say(AppEvents::WaitingForDevice{absent});
+        }
+    }
+}
+
+void PortScanner::WaitForNamedDevice() {
+    if (!waitingForDevice || TwNow() < nextLookTime) {
+        return;
+    }
+    nextLookTime = TwNow() + kLookForNamedEveryMs * kTwTicksPerMs;
+    for (int port = 1; !PortDevicePath(port).empty(); ++port) {
+        const std::string path = PortDevicePath(port);
+        if (LastOpenProblem(port).failure == PortOpenFailure::NoSuchDevice && Exists(path)) {
+            waitingForDevice = false;
+            Say(AppEvents::DeviceAppeared{path});
+            Start();  // every port listed again; still none usable: waiting again for the rest
+            return;
+        }
     }
 }
 
@@ -173,6 +202,7 @@ void PortScanner::ScanNextPort() {
     ReportConnection();
     if (!autoScan) {
         WatchForReturn();
+        WaitForNamedDevice();
     }
     if (autoScan && (link.GetState() == LinkState::DeviceIoError || connectFailed)) {
         auto found = std::find(foundPorts.begin(), foundPorts.end(), currentPort);
@@ -196,8 +226,9 @@ int64_t PortScanner::NextDueTime() const {
     if (WantsTurn()) {
         return TwNow();
     }
-    // A lost device is looked for every kLookEveryMs until it is back.
-    return !autoScan && lost ? nextLookTime : 0;
+    // A lost device is looked for every kLookEveryMs until it is back, a named one that was
+    // never there every kLookForNamedEveryMs.
+    return !autoScan && (lost || waitingForDevice) ? nextLookTime : 0;
 }
 
 void PortScanner::ChoosePort(int port) {
@@ -205,6 +236,7 @@ void PortScanner::ChoosePort(int port) {
         return;
     }
     autoScan = false;
+    waitingForDevice = false;
     lost = false;
     currentPort = port;
     Connect(currentPort);

@@ -1,5 +1,6 @@
 #include "app/send_times.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -7,6 +8,8 @@
 #include "clock/clock.h"
 #include "events/event_channel.h"
 
+// For fm77av-bench's pacing figures and the timing tests, which cannot take the
+// transceiver's own reading of the time (it may read late).
 void RecordSendTimesIfAsked(IrLink& link) {
     const char* path = std::getenv("FM77AV_SEND_TIMES");
     if (path == nullptr || *path == 0) {

@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -82,22 +84,78 @@ void SayFailure(SaveResult result, const std::string& path) {
     }
 }
 
+// Directories of the system, where an installed program lives and nothing of a user's belongs:
+// the program's log must not land there even when it can (as root).
+bool IsSystemDirectory(const std::string& directory) {
+    const std::filesystem::path path = std::filesystem::path(FullPath(directory));
+    if (path == path.root_path()) {
+        return true;
+    }
+    for (const char* system :
+         {"/usr", "/bin", "/sbin", "/lib", "/lib64", "/opt", "/etc", "/var", "/boot", "/snap"}) {
+        const std::filesystem::path prefix = system;
+        if (std::mismatch(prefix.begin(), prefix.end(), path.begin(), path.end()).first ==
+            prefix.end()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool IsInstalledDirectory(const std::string& directory, const std::string& installBindir) {
+    return (!installBindir.empty() && FullPath(directory) == FullPath(installBindir)) ||
+           IsSystemDirectory(directory);
+}
+
 }  // namespace
 
-// The log goes to the program's directory (the working directory); an installed copy's
-// directory is usually not writable (or its disk full), and then it goes where the program was
-// started.
-const char* SaveTrafficLog(const std::vector<uint8_t>& bytes, const std::string& startupDirectory) {
-    std::string path = kLogFileName;
-    SaveResult result = WriteLogFile(path, bytes);
-    if (result != SaveResult::Saved) {
-        SayFailure(result, path);
-        std::string fallback = startupDirectory + "/" + kLogFileName;
-        if (!startupDirectory.empty() && FullPath(fallback) != FullPath(path)) {
-            path = fallback;
-            result = WriteLogFile(path, bytes);
-            SayFailure(result, path);
+std::vector<std::string> TrafficLogDirectories(const std::string& programDirectory,
+                                               const std::string& startupDirectory,
+                                               const std::string& installBindir,
+                                               const std::string& home) {
+    std::vector<std::string> directories;
+    auto add = [&directories](const std::string& directory) {
+        if (directory.empty()) {
+            return;
         }
+        std::filesystem::path full = FullPath(directory);
+        if (full.has_relative_path() && !full.has_filename()) {
+            full = full.parent_path();  // "dir/" is "dir"
+        }
+        if (std::find(directories.begin(), directories.end(), full.string()) == directories.end()) {
+            directories.push_back(full.string());
+        }
+    };
+    if (!IsInstalledDirectory(programDirectory, installBindir)) {
+        add(programDirectory);
+        add(startupDirectory);
+    } else if (!startupDirectory.empty() && !IsSystemDirectory(startupDirectory)) {
+        add(startupDirectory);
+    } else if (!home.empty() && !IsSystemDirectory(home)) {
+        add(home);
+    }
+    return directories;
+}
+
+const char* SaveTrafficLog(const std::vector<uint8_t>& bytes, const std::string& startupDirectory) {
+    std::error_code error;
+    const std::string programDirectory = std::filesystem::current_path(error).string();
+    const char* home = std::getenv("HOME");
+    const std::vector<std::string> directories =
+        TrafficLogDirectories(error ? std::string() : programDirectory, startupDirectory,
+                              FM77AV_INSTALL_BINDIR, home != nullptr ? home : "");
+    std::string path = kLogFileName;
+    SaveResult result = SaveResult::CannotOpen;
+    for (const std::string& directory : directories) {
+        path = (std::filesystem::path(directory) / kLogFileName).string();
+        result = WriteLogFile(path, bytes);
+        SayFailure(result, path);
+        if (result == SaveResult::Saved) {
+            break;
+        }
+    }
+    if (directories.empty()) {
+        SayFailure(result, path);
     }
     if (result == SaveResult::Saved) {
         EmitEvent<AppEvent>(AppEvents::TrafficLogSaved{FullPath(path)});

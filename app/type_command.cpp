@@ -11,6 +11,7 @@
 
 #include "app/console_sink.h"
 #include "app/main_loop.h"
+#include "app/send_times.h"
 #include "app/type_front_end.h"
 #include "app/typing_console.h"
 #include "console/console.h"
@@ -28,7 +29,11 @@ namespace {
 constexpr int kExitTyped = 0;
 constexpr int kExitDeviceFailed = 1;
 constexpr int kExitCannotType = 2;
-constexpr int kExitInterrupted = 130;
+// The shell's convention: 128 and the signal's number (130 for Ctrl+C, 143 for SIGTERM, 129
+// for a hang-up).
+int ExitStatusOfSignal(int signalNumber) {
+    return 128 + signalNumber;
+}
 
 bool ReadText(const std::string& path, std::vector<uint8_t>& text) {
     if (path != "-") {
@@ -36,7 +41,7 @@ bool ReadText(const std::string& path, std::vector<uint8_t>& text) {
     }
     std::string problem;
     if (!TwReadStandardInput(kMaxTypingFileBytes, text, problem)) {
-        std::printf("Cannot type standard input: %s\n", problem.c_str());
+        WriteErrorLine("Cannot type standard input: " + problem);
         return false;
     }
     return true;
@@ -73,7 +78,11 @@ int64_t TypeFrontEnd::NextDueTime() const {
 }
 
 void TypeFrontEnd::EndTyping(KeyboardEmulatorApp& app, const std::string& line, int exitStatus) {
-    console->EndProgress(line);
+    if (exitStatus == kExitTyped) {
+        console->EndProgress(line);
+    } else {
+        console->EndWithError(line);
+    }
     status = exitStatus;
     phase = Phase::Quitting;
     // Releases every key, lets the queue out and closes the transceiver in order.
@@ -83,19 +92,24 @@ void TypeFrontEnd::EndTyping(KeyboardEmulatorApp& app, const std::string& line, 
 void TypeFrontEnd::Show(KeyboardEmulatorApp& app) {
     if (phase == Phase::BringingUp) {
         if (app.ConsoleInterrupts() != 0) {
-            status = kExitInterrupted;
+            status = ExitStatusOfSignal(app.FirstInterruptSignal());
             phase = Phase::Quitting;
         } else if (app.Link().GetState() == LinkState::Ready) {
             phase = Phase::Typing;
             typingStart = TwNow();
             app.Perform(Commands::TypeText{std::move(text), lineDelayMs});
         } else if (!app.Scanner().Scanning() || MsSince(bringUpStart) > kBringUpLimitMs) {
-            console->SayLines(app.Scanner().FoundPorts().empty() ? "No serial devices found.\n"
-                              : furthestUnanswered == AppEvents::UnansweredStep::SamplerCommand
-                                  ? "No transceiver answered the sampler command.\n"
-                              : furthestUnanswered == AppEvents::UnansweredStep::VersionQuery
-                                  ? "No transceiver answered the version query.\n"
-                                  : "No transceiver answered.\n");
+            // With devices there but none usable, the last line is the reason already said.
+            if (!app.Scanner().FoundPorts().empty()) {
+                console->EndWithError(
+                    furthestUnanswered == AppEvents::UnansweredStep::SamplerCommand
+                        ? "No transceiver answered the sampler command."
+                    : furthestUnanswered == AppEvents::UnansweredStep::VersionQuery
+                        ? "No transceiver answered the version query."
+                        : "No transceiver answered.");
+            } else if (PortDevicePath(1).empty()) {
+                console->EndWithError("No serial devices found.");
+            }
             status = kExitDeviceFailed;
             phase = Phase::Quitting;
             app.Perform(Commands::Quit{});
@@ -111,7 +125,7 @@ void TypeFrontEnd::Show(KeyboardEmulatorApp& app) {
     if (app.ConsoleInterrupts() != 0) {
         // The quit has begun already, by the interrupt.
         console->EndProgress("Typing stopped at " + where + ".");
-        status = kExitInterrupted;
+        status = ExitStatusOfSignal(app.FirstInterruptSignal());
         phase = Phase::Quitting;
     } else if (app.Link().GetState() == LinkState::DeviceIoError) {
         if (typer.IsTyping()) {
@@ -126,8 +140,8 @@ void TypeFrontEnd::Show(KeyboardEmulatorApp& app) {
                   kExitDeviceFailed);
     } else if (!typer.IsTyping() && app.Scheduler().PendingEventCount() == 0) {
         EndTyping(app,
-                  "Typed " + std::to_string(progress.Characters()) + " characters, " +
-                      std::to_string(progress.LineCount()) + " lines, in " +
+                  "Typed " + CountOf(progress.Characters(), "character") + ", " +
+                      CountOf(progress.LineCount(), "line") + ", in " +
                       FormatDuration(MsSince(typingStart)) + ".",
                   kExitTyped);
     } else {
@@ -138,7 +152,7 @@ void TypeFrontEnd::Show(KeyboardEmulatorApp& app) {
 
 int TypeFrontEnd::ExitStatus(const KeyboardEmulatorApp& app) const {
     if (app.ConsoleInterrupts() != 0) {
-        return kExitInterrupted;
+        return ExitStatusOfSignal(app.FirstInterruptSignal());
     }
     if (status == kExitTyped && app.Link().IsDeviceGone()) {
         // The last codes may not have reached the device.
@@ -150,7 +164,7 @@ int TypeFrontEnd::ExitStatus(const KeyboardEmulatorApp& app) const {
 bool ReadTextToType(const std::string& path, std::vector<uint8_t>& bytes, TextToType& prepared) {
     // Why a file cannot be typed, and what of it cannot, is said before any typing console
     // exists.
-    const ConsoleSink reading;
+    const ConsoleSink reading(ConsoleSinkOptions{true, true, WriteErrorsToStandardError});
     if (!ReadText(path, bytes)) {
         return false;
     }
@@ -178,6 +192,7 @@ int RunTypeCommand(const TypeCommandOptions& options) {
     SetPortCandidates(options.devices);
     // Destroyed before the front end, so that what closing the port says is still shown.
     KeyboardEmulatorApp app;
+    RecordSendTimesIfAsked(app.Link());
     app.Start();
     RunApp(app, {&typing});
     return typing.ExitStatus(app);

@@ -37,11 +37,13 @@ std::string TextProgress::Describe(int64_t position, int64_t elapsedMs) const {
     // Nothing typed yet gives no pace to go by.
     const std::string left =
         position == 0 ? "--:--" : FormatDuration(elapsedMs * (length - position) / position);
-    char text[160];
-    std::snprintf(text, sizeof text, "Line %d of %d, %lld of %lld characters, %s left",
-                  static_cast<int>(LineAt(position)), static_cast<int>(LineCount()),
-                  static_cast<long long>(position), static_cast<long long>(length), left.c_str());
-    return text;
+    return "Line " + std::to_string(LineAt(position)) + " of " + std::to_string(LineCount()) +
+           ", " + std::to_string(position) + " of " + CountOf(length, "character") + ", " + left +
+           " left";
+}
+
+std::string CountOf(int64_t count, const char* noun) {
+    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
 }
 
 std::string FormatDuration(int64_t milliseconds) {

@@ -1,9 +1,12 @@
 #include "app/window_front_end.h"
 
+#include <cstdint>
 #include <type_traits>
 #include <variant>
+#include <vector>
 
 #include "app/desktop_text.h"
+#include "app/window_icon.h"
 #include "window/tw.h"
 
 WindowFrontEnd::WindowFrontEnd(KeyboardEmulatorApp& application) : app(application) {
@@ -30,6 +33,8 @@ WindowFrontEnd::~WindowFrontEnd() {
 }
 
 void WindowFrontEnd::Start() {
+    const std::vector<uint32_t> icon = WindowIconPixels();
+    TwSetWindowIcon(kWindowIconSize, kWindowIconSize, icon.data());
     panel.ForgetShown();
     panel.Build(app.Scanner().FoundPorts(), app.Scanner().CurrentPort());
     TwSetCloseWindowHandler(OnCloseWindow, this);
@@ -110,4 +115,5 @@ void WindowFrontEnd::TakeChosenFile() {
 
 void WindowFrontEnd::RefreshPanel() {
     panel.Refresh({app.Link(), app.Translator(), app.Typer(), app.Scanner()});
+    panel.ShowFocus(TwHasKeyboardFocus());
 }

@@ -46,11 +46,21 @@ foreach(page fm77av-keyboard fm77av-transceiver-sim)
   install(FILES ${man}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endforeach()
 
-add_custom_target(fm77av-install-data ALL DEPENDS ${fm77av_icon_pngs} ${fm77av_man_pages})
+add_custom_target(fm77av-install-data ALL DEPENDS ${fm77av_icon_pngs} ${fm77av_man_pages}
+                                                  ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog.gz)
 
 # Debian names the documentation folder after the package, not after the CMake project
-# (which DOCDIR would use).
-install(FILES ${PROJECT_SOURCE_DIR}/README.md
+# (which DOCDIR would use). Beside the README: the licence in Debian's machine-readable form,
+# and the changelog, compressed as Debian keeps it.
+set(fm77av_changelog ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog)
+configure_file(${FM77AV_PACKAGING_DIR}/debian/changelog.in ${fm77av_changelog} @ONLY)
+add_custom_command(
+  OUTPUT ${fm77av_changelog}.gz
+  COMMAND gzip -9 -n -c ${fm77av_changelog} > ${fm77av_changelog}.gz
+  DEPENDS ${fm77av_changelog}
+  COMMENT "Compressing the changelog")
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${FM77AV_PACKAGING_DIR}/debian/copyright
+              ${fm77av_changelog}.gz
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/fm77av-keyboard)
 
 # udev reads lib/udev/rules.d below /usr and /usr/local alike; this is not LIBDIR, which

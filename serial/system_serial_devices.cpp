@@ -77,7 +77,9 @@ bool PortIsPresent(const fs::path& ttyEntry, const fs::path& deviceLink) {
 
 }  // namespace
 
-std::vector<std::string> ListSystemSerialDevices(const std::string& sysClassTty) {
+namespace {
+
+std::vector<std::string> ListPresentPorts(const std::string& sysClassTty, bool onUsb) {
     std::vector<Candidate> candidates;
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(sysClassTty, error)) {
@@ -94,7 +96,9 @@ std::vector<std::string> ListSystemSerialDevices(const std::string& sysClassTty)
         const std::string hardware = fs::canonical(deviceLink, error).string();
         const bool usb = !error && hardware.find("/usb") != std::string::npos;
         error.clear();
-        candidates.push_back(MakeCandidate(name, usb));
+        if (usb == onUsb) {
+            candidates.push_back(MakeCandidate(name, usb));
+        }
     }
     std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
         return std::tie(a.usb, a.prefix, a.number, a.name) <
@@ -105,6 +109,16 @@ std::vector<std::string> ListSystemSerialDevices(const std::string& sysClassTty)
         paths.push_back("/dev/" + candidate.name);
     }
     return paths;
+}
+
+}  // namespace
+
+std::vector<std::string> ListSystemSerialDevices(const std::string& sysClassTty) {
+    return ListPresentPorts(sysClassTty, true);
+}
+
+std::vector<std::string> ListOnBoardSerialPorts(const std::string& sysClassTty) {
+    return ListPresentPorts(sysClassTty, false);
 }
 
 std::string DescribeSerialDevice(const std::string& devicePath) {

@@ -58,6 +58,10 @@ std::vector<std::string> ListSystemSerialDevices(const std::string&) {
     return {};
 }
 
+std::vector<std::string> ListOnBoardSerialPorts(const std::string&) {
+    return {};
+}
+
 // "USB Serial Port (COM5), FTDIBUS\VID_0403+PID_6001+A10K0ABCA\0000"; where SetupAPI knows
 // nothing of the port (Wine), the device the system lists it as.
 std::string DescribeSerialDevice(const std::string& devicePath) {

@@ -23,12 +23,19 @@ namespace {
 constexpr int kExitTyped = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitCannotType = 2;
-constexpr int kExitInterrupted = 130;
-
 volatile std::sig_atomic_t interrupts = 0;
+// The signal of the first interrupt: the exit status is 128 and its number, as the shell has it.
+volatile std::sig_atomic_t firstSignal = SIGINT;
 
-void OnInterrupt(int) {
+void OnInterrupt(int signalNumber) {
+    if (interrupts == 0) {
+        firstSignal = signalNumber;
+    }
     interrupts = interrupts + 1;
+}
+
+int ExitInterrupted() {
+    return 128 + firstSignal;
 }
 
 // Ctrl+C, SIGTERM and SIGHUP are held back but while the client waits, so none slips in
@@ -98,12 +105,13 @@ int TypeThroughRunningInstance(const std::string& path, const TypeCommandOptions
     TypingConsole console(options.verbose, progress);
     const InterruptsWhileWaiting catching;
     interrupts = 0;
+    firstSignal = SIGINT;
 
     int error = 0;
     const int connection = ConnectToTypeSocket(path, error);
     if (connection < 0) {
-        console.SayLines("Cannot reach the running instance at " + EscapeForConsole(path) + ": " +
-                         std::strerror(error) + "\n");
+        console.EndWithError("Cannot reach the running instance at " + EscapeForConsole(path) +
+                             ": " + std::strerror(error));
         return kExitFailed;
     }
     fcntl(connection, F_SETFL, fcntl(connection, F_GETFL) | O_NONBLOCK);
@@ -115,14 +123,18 @@ int TypeThroughRunningInstance(const std::string& path, const TypeCommandOptions
     bool stopAsked = false;
     const auto end = [&](const std::string& line, int status) {
         close(connection);
-        console.EndProgress(line);
+        if (status == kExitFailed) {
+            console.EndWithError(line);
+        } else {
+            console.EndProgress(line);
+        }
         return status;
     };
 
     for (;;) {
         if (interrupts >= 2) {
             // A second Ctrl+C ends at once; the instance stops the typing as the client goes.
-            return end("Typing stopped at " + Where(progress, position) + ".", kExitInterrupted);
+            return end("Typing stopped at " + Where(progress, position) + ".", ExitInterrupted());
         }
         if (interrupts == 1 && !stopAsked) {
             stopAsked = true;
@@ -176,7 +188,7 @@ int TypeThroughRunningInstance(const std::string& path, const TypeCommandOptions
                                    kExitFailed);
                     case TypeOutcome::StoppedByClient:
                         return end("Typing stopped at " + Where(progress, position) + ".",
-                                   kExitInterrupted);
+                                   ExitInterrupted());
                     case TypeOutcome::StoppedByInstance:
                         return end("Typing stopped at " + Where(progress, position) +
                                        " by the running instance.",
@@ -184,7 +196,7 @@ int TypeThroughRunningInstance(const std::string& path, const TypeCommandOptions
                 }
             } else if (const auto* refused = std::get_if<TypeMessages::Refused>(&*message)) {
                 close(connection);
-                console.SayLines(EscapeForConsole(refused->reason) + "\n");
+                console.EndWithError(EscapeForConsole(refused->reason));
                 return kExitFailed;
             }
         }
@@ -193,7 +205,7 @@ int TypeThroughRunningInstance(const std::string& path, const TypeCommandOptions
         }
         if (gone) {
             return end("The running instance went away.",
-                       stopAsked ? kExitInterrupted : kExitFailed);
+                       stopAsked ? ExitInterrupted() : kExitFailed);
         }
     }
 }

@@ -69,6 +69,8 @@ bool TwPlatformHasFocus() {
     return headless.focused;
 }
 
+void TwPlatformSetWindowIcon(int, int, const uint32_t*) {}
+
 void TwPlatformGetPointer(int& x, int& y, int& left, int& middle, int& right) {
     x = headless.pointerX;
     y = headless.pointerY;

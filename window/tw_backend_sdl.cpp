@@ -367,6 +367,17 @@ bool TwPlatformHasFocus() {
     return window != nullptr && SDL_GetKeyboardFocus() == window;
 }
 
+void TwPlatformSetWindowIcon(int width, int height, const uint32_t* pixels) {
+    // SDL copies the pixels; the surface only lends them for the call.
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<uint32_t*>(pixels), width, height, 32, width * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (icon == nullptr) {
+        return;  // a window without its icon works all the same
+    }
+    SDL_SetWindowIcon(window, icon);
+    SDL_FreeSurface(icon);
+}
+
 void TwPlatformGetPointer(int& x, int& y, int& left, int& middle, int& right) {
     x = 0;
     y = 0;

@@ -11,14 +11,14 @@
 
 namespace {
 
-void (*interruptHandler)() = nullptr;
+void (*interruptHandler)(int) = nullptr;
 // A signal that arrives while the loop is between its check and its wait would otherwise wait
 // for the next deadline: the handler also writes a byte here, which ends the wait.
 int interruptPipe[2] = {-1, -1};
 
-void OnSignal(int) {
+void OnSignal(int signalNumber) {
     const int savedErrno = errno;
-    interruptHandler();
+    interruptHandler(signalNumber);
     if (interruptPipe[1] >= 0) {
         const char byte = 1;
         [[maybe_unused]] const ssize_t written = write(interruptPipe[1], &byte, 1);
@@ -37,7 +37,7 @@ void TwSetUpConsole() {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
 }
 
-void TwCatchConsoleInterrupts(void (*onInterrupt)()) {
+void TwCatchConsoleInterrupts(void (*onInterrupt)(int)) {
     interruptHandler = onInterrupt;
     if (interruptPipe[0] < 0 && pipe2(interruptPipe, O_NONBLOCK | O_CLOEXEC) != 0) {
         interruptPipe[0] = interruptPipe[1] = -1;  // signals still end a wait they land in

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <windows.h>
 
+#include <csignal>
 #include <cstdio>
 
 #include "tw_internal.h"
@@ -11,12 +12,14 @@
 
 namespace {
 
-void (*interruptHandler)() = nullptr;
+void (*interruptHandler)(int) = nullptr;
+// Windows has no hang-up signal; closing the console window is one, as closing a terminal is.
+constexpr int kHangUp = 1;
 // The handler runs on a thread of the system's: this ends the loop's wait.
 HANDLE interruptEvent = nullptr;
 
-void Interrupt() {
-    interruptHandler();
+void Interrupt(int signalNumber) {
+    interruptHandler(signalNumber);
     SetEvent(interruptEvent);
 }
 
@@ -29,12 +32,12 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
     switch (event) {
         case CTRL_C_EVENT:
         case CTRL_BREAK_EVENT:
-            Interrupt();
+            Interrupt(SIGINT);
             return TRUE;
         case CTRL_CLOSE_EVENT:
         case CTRL_LOGOFF_EVENT:
         case CTRL_SHUTDOWN_EVENT:
-            Interrupt();
+            Interrupt(kHangUp);
             Sleep(kCloseGraceMs);
             return TRUE;
         default:
@@ -54,7 +57,7 @@ void TwSetUpConsole() {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
 }
 
-void TwCatchConsoleInterrupts(void (*onInterrupt)()) {
+void TwCatchConsoleInterrupts(void (*onInterrupt)(int)) {
     interruptHandler = onInterrupt;
     if (interruptEvent == nullptr) {
         interruptEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);

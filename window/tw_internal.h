@@ -72,6 +72,7 @@ void TwPlatformSwapBuffers();
 void TwPlatformGetWindowSize(int& width, int& height);
 // Whether our window has the keyboard focus.
 bool TwPlatformHasFocus();
+void TwPlatformSetWindowIcon(int width, int height, const uint32_t* pixels);
 // The pointer in client coordinates (may lie outside the window) and the present buttons.
 void TwPlatformGetPointer(int& x, int& y, int& left, int& middle, int& right);
 // Shows a modal message box where one can be shown; does nothing where none can.

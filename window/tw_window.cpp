@@ -32,13 +32,19 @@ void TwFatalError(const char* caption, const char* text) {
 }
 
 void TwOpenWindow(int x, int y, int width, int height, bool doubleBuffer) {
+    if (!TwTryOpenWindow(x, y, width, height, doubleBuffer)) {
+        TwFatalError("Error!", "Error! Could not open a window.");
+    }
+}
+
+bool TwTryOpenWindow(int x, int y, int width, int height, bool doubleBuffer) {
     if (window.open) {
         TwFatalError("Error!", "Error! Window already exists.");
     }
     window.doubleBuffered = doubleBuffer;
     switch (TwPlatformOpenWindow(x, y, width, height, doubleBuffer)) {
         case kTwPlatformNoWindow:
-            TwFatalError("Error!", "Error! Could not open a window.");
+            return false;
         case kTwPlatformNoPixelFormat:
             TwFatalError("Error", "Error In JxSetPixelFormat.");
         case kTwPlatformOpened:
@@ -47,10 +53,21 @@ void TwOpenWindow(int x, int y, int width, int height, bool doubleBuffer) {
     window.open = true;
     // A new window has never been drawn: the first TwCheckExposure reports it.
     window.exposed = 1;
+    return true;
 }
 
 bool TwWindowIsOpen() {
     return window.open;
+}
+
+void TwSetWindowIcon(int width, int height, const uint32_t* pixels) {
+    if (window.open && width > 0 && height > 0 && pixels != nullptr) {
+        TwPlatformSetWindowIcon(width, height, pixels);
+    }
+}
+
+bool TwHasKeyboardFocus() {
+    return window.open && TwPlatformHasFocus();
 }
 
 void TwSetCloseWindowHandler(TwCloseWindowHandler handler, void* context) {

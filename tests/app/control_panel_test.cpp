@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/traffic_log_file.h"
 #include "app_test_helpers.h"
 #include "headless_session.h"
 #include "keyboard/fm77av_keys.h"
@@ -576,6 +577,31 @@ TEST_F(ControlPanel, ScanMovesThePortCheck) {
     EXPECT_EQ(Checks({"1", "2", "3"}), (std::vector<bool>{false, true, false}));
 }
 
+// Keys reach the program only while its window has the keyboard focus: the title shows which,
+// in its blue or greyed, its text unchanged, and the panel is drawn again when it changes.
+TEST_F(ControlPanel, TheTitleShowsWhetherTheWindowHasTheKeyboardFocus) {
+    BuildAndRefresh();
+    const Widget& title = app->Panel().TitleLine();
+    const auto colour = [&] { return std::vector<int>{title.r, title.g, title.b}; };
+    EXPECT_EQ(colour(), (std::vector<int>{0, 0, 255}));
+    for (const bool focused : {false, true, false}) {
+        SCOPED_TRACE(focused);
+        TwHeadlessSetFocus(focused);
+        app->Panel().ClearRedraw();
+        app->RefreshPanel();
+        const std::vector<int> expected =
+            focused ? std::vector<int>{0, 0, 255} : std::vector<int>{160, 160, 160};
+        EXPECT_EQ(colour(), expected);
+        EXPECT_TRUE(app->Panel().NeedsRedraw());
+        EXPECT_EQ(title.label, "FM77AV Keyboard Emulator");
+        // Unchanged: nothing to draw again.
+        app->Panel().ClearRedraw();
+        app->RefreshPanel();
+        EXPECT_FALSE(app->Panel().NeedsRedraw());
+    }
+    TwHeadlessSetFocus(true);
+}
+
 TEST_F(ControlPanel, SaveLogWhereNothingCanBeCreated) {
     BuildAndRefresh();
     fs::create_directory(root / "program" / "comlog.bin");
@@ -594,6 +620,55 @@ TEST_F(ControlPanel, SaveLogFallsBackToTheStartingDirectory) {
               std::vector<std::string>{(root / "started" / "comlog.bin").string()});
     EXPECT_EQ(Saved<AppEvents::TrafficLogNotCreated>(),
               std::vector<std::string>{(root / "program" / "comlog.bin").string()});
+}
+
+// An installed program (its folder a system one, here the real /usr/bin, the working directory
+// the window program moves to) saves where it was started, even when it could write beside
+// itself (as root).
+TEST_F(ControlPanel, SaveLogOfAnInstalledProgramGoesToTheStartingDirectory) {
+    BuildAndRefresh();
+    const fs::path installed = "/usr/bin/comlog.bin";
+    ASSERT_FALSE(fs::exists(installed)) << "left by someone else";
+    fs::current_path("/usr/bin");
+    EXPECT_EQ(SaveLog(), "Saved comlog.bin");
+    const bool leftUnderUsr = fs::exists(installed);
+    fs::remove(installed);
+    EXPECT_FALSE(leftUnderUsr);
+    EXPECT_TRUE(fs::is_regular_file(root / "started" / "comlog.bin"));
+    EXPECT_EQ(Saved<AppEvents::TrafficLogSaved>(),
+              std::vector<std::string>{(root / "started" / "comlog.bin").string()});
+    // Nothing was tried under /usr: no "Cannot create" line before the save.
+    EXPECT_TRUE(Saved<AppEvents::TrafficLogNotCreated>().empty());
+}
+
+TEST(TrafficLogDirectories, TheProgramsOwnFolderOnlyWhenItIsNotInstalled) {
+    struct Case {
+        std::string program, started, bindir, home;
+        std::vector<std::string> tried;
+    };
+    const Case cases[] = {
+        // A build tree or an unpacked archive: beside itself, then where it was started.
+        {"/work/x/build/app",
+         "/home/u",
+         "/usr/local/bin",
+         "/home/u",
+         {"/work/x/build/app", "/home/u"}},
+        {"/home/u/fm77av", "/home/u/fm77av/", "/usr/local/bin", "/home/u", {"/home/u/fm77av"}},
+        // Installed: by the package, by a prefix of one's own, under /opt.
+        {"/usr/bin", "/home/u/work", "/usr/bin", "/home/u", {"/home/u/work"}},
+        {"/home/u/.local/bin", "/home/u", "/home/u/.local/bin", "/home/u", {"/home/u"}},
+        {"/opt/fm77av/bin", "/tmp", "/usr/local/bin", "/root", {"/tmp"}},
+        // Started in a system directory itself (a desktop entry run from /, or from /usr/bin).
+        {"/usr/bin", "/", "/usr/bin", "/root", {"/root"}},
+        {"/usr/bin", "/usr/bin", "/usr/bin", "/root", {"/root"}},
+        {"/usr/bin", "/", "/usr/bin", "", {}},
+        // Only whole names count: /usrlocal is no system directory.
+        {"/usrlocal/bin", "/tmp", "/usr/bin", "/root", {"/usrlocal/bin", "/tmp"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program + " started in " + c.started);
+        EXPECT_EQ(TrafficLogDirectories(c.program, c.started, c.bindir, c.home), c.tried);
+    }
 }
 
 // With a transceiver brought to Ready on a pseudo-terminal, as a code device.

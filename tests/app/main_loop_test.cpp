@@ -79,12 +79,13 @@ class MainLoop : public testing::Test {
     bool finished = false;
 };
 
-TEST_F(MainLoop, IdleItWakesOnlyForTheHeartbeat) {
+TEST_F(MainLoop, IdleItWakesOnlyForTheHeartbeatAndTheLookForItsDevice) {
     // A beat falls due once more than a second has passed: ten of them take a little over 10 s.
     const int64_t turns = Run([](KeyboardEmulatorApp&) { return false; }, 10'020);
     EXPECT_EQ(recorder.All<AppEvents::Heartbeat>().size(), 10u);
-    // The beats and the end of the script's time.
-    EXPECT_LE(turns, 12);
+    // The beats, the looks once a second for the device named, which is not there, and the end
+    // of the script's time.
+    EXPECT_LE(turns, 10 + 10 + 2);
 }
 
 // A front end's own descriptor (a keyboard's device, a socket) wakes the wait: its input is
@@ -469,7 +470,7 @@ TEST_F(MainLoop, TypeFrontEndShowsThePerKeyLinesOnlyWhenVerbose) {
                 << perKey << (verbose ? " (-v)" : "") << "\n"
                 << console;
         }
-        EXPECT_NE(console.find("Typed 2 characters, 1 lines, in 0:00.\n"), std::string::npos)
+        EXPECT_NE(console.find("Typed 2 characters, 1 line, in 0:00.\n"), std::string::npos)
             << console;
     }
 }

@@ -21,6 +21,7 @@
 #include "serial/serial_port.h"
 #include "support/event_recorder.h"
 #include "support/pseudo_terminal.h"
+#include "support/test_environment.h"
 #include "test_program.h"
 #include "window/tw.h"
 #include "window/tw_headless.h"
@@ -358,7 +359,32 @@ TEST_F(PortConnection, TheScanTellsEachPortTriedReadyAndALostDevice) {
     }
 }
 
-// -q leaves out what every key stroke prints and the heartbeat, and keeps the rest.
+// A device named at start that is not there yet is waited for, as serial terminals wait: looked
+// for once a second, and used when it appears.
+TEST_F(PortConnection, ANamedDeviceThatAppearsLaterIsUsed) {
+    Candidates("d");
+    const std::string later = TestScratchDir() + "/ttyLATER";
+    std::filesystem::remove(later);
+    SetPortCandidates({later});
+    EventRecorder<AppEvent> told;
+    Start();
+    Frames(2500);
+    EXPECT_EQ(app->Link().GetCondition(), LinkCondition::IrDeviceNotFound);
+    EXPECT_EQ(told.All<AppEvents::WaitingForDevice>(),
+              std::vector<AppEvents::WaitingForDevice>{{{later}}});
+    std::filesystem::create_symlink(terminals[0]->SlavePath(), later);
+    const int64_t appearedAt = TwNow();
+    // Found by the next look, within a second, by the look's own deadline.
+    ASSERT_TRUE(RunUntil([&] { return !told.All<AppEvents::DeviceAppeared>().empty(); }, 3000));
+    EXPECT_LE((TwNow() - appearedAt) / kTwTicksPerMs, 1000);
+    EXPECT_EQ(told.All<AppEvents::DeviceAppeared>(),
+              std::vector<AppEvents::DeviceAppeared>{{later}});
+    EXPECT_TRUE(UntilState(LinkState::Ready, 5000));
+    std::filesystem::remove(later);
+}
+
+// -q leaves out what every key stroke prints, the port's set-up and the heartbeat, and keeps
+// the events.
 TEST_F(PortConnection, QuietLeavesOutTheTrafficLinesAndTheHeartbeat) {
     struct Case {
         bool quiet;
@@ -376,8 +402,9 @@ TEST_F(PortConnection, QuietLeavesOutTheTrafficLinesAndTheHeartbeat) {
         const std::string console = testing::internal::GetCapturedStdout();
         ASSERT_TRUE(ready) << console;
         EXPECT_NE(console.find("Ready on port 1"), std::string::npos) << c.quiet;
-        EXPECT_NE(console.find("Speed set to"), std::string::npos) << c.quiet;
-        for (const char* line : {"Translateing: a\n", "Sent 5 bytes\n", "\n.\n"}) {
+        EXPECT_NE(console.find("Raw Sampling Mode"), std::string::npos) << c.quiet;
+        for (const char* line : {"Translateing: a\n", "Sent 5 bytes\n", "\n.\n", "Speed set to",
+                                 "Default Bits/Byte=", "Flushed "}) {
             EXPECT_EQ(console.find(line) != std::string::npos, c.traffic)
                 << "quiet " << c.quiet << ": " << line;
         }

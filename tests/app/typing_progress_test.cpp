@@ -36,6 +36,10 @@ TEST(TextProgress, SaysWhereItStandsAndTheTimeLeftAtThePaceSoFar) {
     EXPECT_EQ(progress.Describe(50, 10000), "Line 1 of 2, 50 of 200 characters, 0:30 left");
     EXPECT_EQ(progress.Describe(100, 2000000), "Line 2 of 2, 100 of 200 characters, 33:20 left");
     EXPECT_EQ(progress.Describe(200, 70000), "Line 2 of 2, 200 of 200 characters, 0:00 left");
+    // One of a kind reads as one.
+    EXPECT_EQ(TextProgress(U"x").Describe(0, 0), "Line 1 of 1, 0 of 1 character, --:-- left");
+    EXPECT_EQ(CountOf(1, "line") + ", " + CountOf(0, "line") + ", " + CountOf(2, "line"),
+              "1 line, 0 lines, 2 lines");
     EXPECT_EQ(progress.TenthsDone(19), 0);
     EXPECT_EQ(progress.TenthsDone(20), 1);
     EXPECT_EQ(progress.TenthsDone(200), 10);

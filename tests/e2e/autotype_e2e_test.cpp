@@ -37,6 +37,8 @@ TEST(AutoType, PasteTypesTheClipboardWithThePauseAfterEachLine) {
         SKIP_OR_FAIL_IN_CI("xclip is not installed");
     E2eSession session;
     REQUIRE_DISPLAY(session);
+    const std::string sendTimes = session.scratch + "/send-times.txt";
+    session.environment = {"FM77AV_SEND_TIMES=" + sendTimes};
     SimulatedTransceiver* device = session.StartReady();
     ASSERT_NE(device, nullptr) << session.emulator.Output();
 
@@ -55,8 +57,11 @@ TEST(AutoType, PasteTypesTheClipboardWithThePauseAfterEachLine) {
                                                "release RETURN", "press LEFT_SHIFT", "press C",
                                                "release C", "release LEFT_SHIFT"}));
     ASSERT_EQ(timed.size(), 14u);
-    // After RETURN the next step waits the line delay of 500 ms on top of the 50 ms step.
-    EXPECT_GE(timed[10].second - timed[9].second, 500);
+    // After RETURN the next step waits the line delay of 500 ms on top of the 50 ms step, by the
+    // program's own send times: the simulator, and this test, may read the line late.
+    const std::vector<double> sent = KeySendTimes(sendTimes);
+    ASSERT_EQ(sent.size(), 14u);
+    EXPECT_GE(sent[10] - sent[9], 500.0);
 }
 
 TEST(AutoType, AutoTypeTypesTheFileChosenInTheDialog) {

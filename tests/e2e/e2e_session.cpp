@@ -1,6 +1,7 @@
 #include "e2e_session.h"
 
 #include <filesystem>
+#include <fstream>
 
 // The scratch folder stays for a look after a failure; the next run of the test empties it.
 E2eSession::E2eSession() {
@@ -32,4 +33,18 @@ SimulatedTransceiver* E2eSession::StartReady(const std::vector<std::string>& swi
     if (!Focus())
         return nullptr;
     return device;
+}
+
+std::vector<double> KeySendTimes(const std::string& path) {
+    std::ifstream in(path);
+    std::vector<double> times;
+    double ms = 0;
+    int bytes = 0;
+    std::string first;
+    while (in >> ms >> bytes >> first) {
+        if (first == "81" || first == "03") {
+            times.push_back(ms);
+        }
+    }
+    return times;
 }

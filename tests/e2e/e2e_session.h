@@ -36,6 +36,11 @@ class E2eSession : public DesktopSession {
     std::vector<std::string> environment;
 };
 
+// The times (ms, by the program's clock) at which the commands of key events left, from the
+// record FM77AV_SEND_TIMES=`path` asks for: a code device's key codes or a pulse device's
+// trains. Timing checks take these where the simulator may read the line late.
+std::vector<double> KeySendTimes(const std::string& path);
+
 // Skips the test when the display tools are missing (they are installed by the set-up script);
 // fails it in CI.
 #define REQUIRE_DISPLAY(session)                             \

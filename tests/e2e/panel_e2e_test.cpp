@@ -160,3 +160,21 @@ TEST(Panel, ScreenshotShowsTheLayoutAndNothingElse) {
     EXPECT_EQ(countColour(630, 0, 640, 480, 0xFFFFFF), 10 * 480);
     EXPECT_EQ(countColour(0, 444, 640, 480, 0xFFFFFF), 640 * 36);
 }
+
+// The window sets its icon (the window list and the task bar show it): the program's small
+// keyboard, its body dark and its keys light.
+TEST(Panel, TheWindowHasItsIcon) {
+    E2eSession session;
+    REQUIRE_DISPLAY(session);
+    ASSERT_NE(session.StartReady(), nullptr) << session.emulator.Output();
+    const std::vector<uint32_t> icon = session.display.Icon(session.window);
+    ASSERT_GE(icon.size(), 2u);
+    const uint32_t width = icon[0], height = icon[1];
+    ASSERT_EQ(icon.size(), 2 + size_t{width} * height);
+    EXPECT_EQ(width, 32u);
+    EXPECT_EQ(height, 32u);
+    const auto at = [&](uint32_t x, uint32_t y) { return icon[2 + y * width + x]; };
+    EXPECT_EQ(at(0, 0) >> 24, 0u) << "the corner is clear";
+    EXPECT_EQ(at(5, 14), 0xFF34343Au) << "the keyboard's body";
+    EXPECT_EQ(at(2, 15), 0xFFE4E0D4u) << "a key";
+}

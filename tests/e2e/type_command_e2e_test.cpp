@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <utility>
 
 #include "e2e_session.h"
 #include "support/child_process.h"
@@ -37,32 +38,24 @@ void ExpectNothingHeld(const std::vector<std::string>& events) {
         << "released without a press: " << testing::PrintToString(releasedUnpressed);
 }
 
-// The simulator's lines after its greeting, without the time stamps.
-double StampOf(const std::string& output, const std::string& line, size_t& from) {
-    const size_t at = output.find(" " + line + "\n", from);
-    if (at == std::string::npos)
-        return -1;
-    const size_t start = output.rfind('@', at);
-    from = at + line.size();
-    return std::atof(output.c_str() + start + 1);
-}
-
 struct DeviceKind {
     const char* name;
     std::vector<std::string> switches;
 };
 
-const DeviceKind kKinds[] = {{"code device", {"--timestamps"}},
-                             {"pulse device", {"--pulse", "--timestamps"}}};
+const DeviceKind kKinds[] = {{"code device", {}}, {"pulse device", {"--pulse"}}};
 
 TEST(TypeCommand, TypesTheFileWithTheLineDelayThenClosesInOrder) {
-    const std::string file = WriteFile(TestScratchDir(), "listing.bas", "AB\r\nC\\\\\\PF1\n");
+    const std::string scratch = TestScratchDir();
+    const std::string file = WriteFile(scratch, "listing.bas", "AB\r\nC\\\\\\PF1\n");
     for (const DeviceKind& kind : kKinds) {
         SCOPED_TRACE(kind.name);
         auto device = StartSimulatedTransceiver(kind.switches);
         ASSERT_NE(device, nullptr);
         ChildProcess program;
-        ASSERT_TRUE(program.Start(TypeCommand({"--type", file, "--basic", device->path})));
+        const std::string sendTimes = scratch + "/send-times-" + std::string(kind.name) + ".txt";
+        ASSERT_TRUE(program.Start(TypeCommand({"--type", file, "--basic", device->path}),
+                                  {"FM77AV_SEND_TIMES=" + sendTimes}));
         int status = -1;
         ASSERT_TRUE(program.WaitForExit(30000, status)) << program.Output();
         EXPECT_EQ(status, 0) << program.Output() << program.ErrorOutput();
@@ -82,11 +75,11 @@ TEST(TypeCommand, TypesTheFileWithTheLineDelayThenClosesInOrder) {
         EXPECT_EQ(KeyEvents(heard), expected);
         // The closing exchange comes after the last key.
         EXPECT_GT(heard.find("closing exchange answered"), heard.rfind("release RETURN")) << heard;
-        // The line delay holds the line after a line end back by 500 ms more than a step.
-        size_t from = 0;
-        const double lineEnd = StampOf(heard, "release RETURN", from);
-        const double nextLine = StampOf(heard, "press LEFT_SHIFT", from);
-        EXPECT_GE(nextLine - lineEnd, 500.0) << heard;
+        // The line delay holds the line after a line end back by 500 ms more than a step: timed
+        // by the program's own send times, as the simulator may read the line late under load.
+        const std::vector<double> sent = KeySendTimes(sendTimes);
+        ASSERT_EQ(sent.size(), expected.size());
+        EXPECT_GE(sent[10] - sent[9], 500.0);  // from "release RETURN" to the next line
 
         // The typed characters and the per-key lines are not on the console; the progress is.
         const std::string console = program.Output();
@@ -168,7 +161,9 @@ TEST(TypeCommand, TypesStandardInputAndEchoesWithVerbose) {
 
 TEST(TypeCommand, AnInterruptStopsTheTypingWithNothingHeldAndClosesInOrder) {
     const std::string file = WriteFile(TestScratchDir(), "long.txt", std::string(400, 'X') + "\n");
-    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+    // The shell's convention for the exit status: 128 and the signal's number.
+    for (const auto& [signalNumber, exitStatus] :
+         {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}, std::pair{SIGHUP, 129}}) {
         SCOPED_TRACE(signalNumber);
         auto device = StartSimulatedTransceiver({});
         ASSERT_NE(device, nullptr);
@@ -181,7 +176,7 @@ TEST(TypeCommand, AnInterruptStopsTheTypingWithNothingHeldAndClosesInOrder) {
         program.Signal(signalNumber);
         int status = -1;
         ASSERT_TRUE(program.WaitForExit(15000, status));
-        EXPECT_EQ(status, 130) << program.Output();
+        EXPECT_EQ(status, exitStatus) << program.Output();
         ASSERT_NE(device->process.WaitForOutput("closing exchange answered", 5000),
                   std::string::npos)
             << device->process.Output();
@@ -204,9 +199,13 @@ TEST(TypeCommand, TextsThatCannotBeTypedAreRefusedWithTheReasonBeforeAnyDeviceIs
         std::string err;
     };
     const Refusal refusals[] = {
-        {{"--type", missing}, "Cannot type " + missing + ": No such file or directory\n", ""},
-        {{"--type", directory}, "Cannot type " + directory + ": not a regular file\n", ""},
-        {{"--type", fifo}, "Cannot type " + fifo + ": not a regular file\n", ""},
+        {{"--type", missing},
+         "",
+         "fm77av-keyboard: Cannot type " + missing + ": No such file or directory\n"},
+        {{"--type", directory},
+         "",
+         "fm77av-keyboard: Cannot type " + directory + ": not a regular file\n"},
+        {{"--type", fifo}, "", "fm77av-keyboard: Cannot type " + fifo + ": not a regular file\n"},
         {{"--basic", "--type"},
          "",
          "fm77av-keyboard: option '--type' requires an argument\nTry 'fm77av-keyboard --help' for "
@@ -231,6 +230,13 @@ TEST(TypeCommand, TextsThatCannotBeTypedAreRefusedWithTheReasonBeforeAnyDeviceIs
     }
 }
 
+// The last line of standard error, with its line end.
+std::string LastLine(const std::string& text) {
+    const size_t start = text.size() < 2 ? 0 : text.rfind('\n', text.size() - 2);
+    return start == std::string::npos ? text : text.substr(start + 1);
+}
+
+// Each failure ends with its reason, the last line on standard error after the program's name.
 TEST(TypeCommand, ADeviceThatFailsOrNeverAnswersEndsWithStatusOne) {
     const std::string scratch = TestScratchDir();
     const std::string file = WriteFile(scratch, "long.txt", std::string(400, 'X'));
@@ -240,13 +246,13 @@ TEST(TypeCommand, ADeviceThatFailsOrNeverAnswersEndsWithStatusOne) {
         std::string said;
     };
     const Case cases[] = {
-        {"silent", {"--silent"}, "No transceiver answered.\n"},
+        {"silent", {"--silent"}, "fm77av-keyboard: No transceiver answered.\n"},
         {"answers the reset only",
          {"--answer-up-to", "reset"},
-         "No transceiver answered the version query.\n"},
+         "fm77av-keyboard: No transceiver answered the version query.\n"},
         {"answers the reset and the version only",
          {"--answer-up-to", "version"},
-         "No transceiver answered the sampler command.\n"},
+         "fm77av-keyboard: No transceiver answered the sampler command.\n"},
         // The bring-up takes 2 s (more under the sanitizers), the text 20 s or more.
         {"hangs up while typing",
          {"--hang-up-after", "8"},
@@ -261,16 +267,39 @@ TEST(TypeCommand, ADeviceThatFailsOrNeverAnswersEndsWithStatusOne) {
         int status = -1;
         ASSERT_TRUE(program.WaitForExit(30000, status)) << program.Output();
         EXPECT_EQ(status, 1) << program.Output();
-        EXPECT_NE(program.Output().find(c.said), std::string::npos) << program.Output();
+        const std::string last = LastLine(program.ErrorOutput());
+        EXPECT_EQ(last.rfind("fm77av-keyboard: ", 0), 0u) << program.ErrorOutput();
+        EXPECT_TRUE(last.ends_with(c.said)) << program.ErrorOutput();
     }
-    // A device path that is not there: no port to try.
+    // Devices that are not there or cannot be used: the reason for the last one tried is the
+    // last word, not that no device was found.
+    const std::string notSerial = WriteFile(scratch, "plain", "");
     ChildProcess program;
-    ASSERT_TRUE(program.Start(TypeCommand({"--type", file, scratch + "/ttyNONE"})));
+    ASSERT_TRUE(program.Start(TypeCommand({"--type", file, notSerial, scratch + "/ttyNONE"})));
     int status = -1;
     ASSERT_TRUE(program.WaitForExit(30000, status)) << program.Output();
     EXPECT_EQ(status, 1) << program.Output();
-    EXPECT_NE(program.Output().find("No serial devices found.\n"), std::string::npos)
-        << program.Output();
+    // Looked at in the order given.
+    EXPECT_EQ(program.ErrorOutput(),
+              "fm77av-keyboard: " + notSerial + " is not a serial device.\n" +
+                  "fm77av-keyboard: " + scratch + "/ttyNONE does not exist.\n");
+    EXPECT_EQ(program.Output().find("No serial"), std::string::npos) << program.Output();
+}
+
+// Without a display the window cannot open: the error on standard error, after the program's
+// name, with the modes that need no display.
+TEST(TypeCommand, WithoutADisplayTheWindowModePointsAtTypeAndList) {
+    ChildProcess program;
+    ASSERT_TRUE(program.Start(TypeCommand({"-q"}), {"SDL_VIDEODRIVER=x11"}));
+    int status = -1;
+    ASSERT_TRUE(program.WaitForExit(30000, status)) << program.Output();
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(program.ErrorOutput().find("fm77av-keyboard: Error! Could not open a window.\n"
+                                         "fm77av-keyboard: without a display, use --type FILE or "
+                                         "--list (see --help).\n"),
+              std::string::npos)
+        << program.ErrorOutput();
+    EXPECT_EQ(program.Output(), "");
 }
 
 }  // namespace

@@ -121,6 +121,15 @@ TEST_F(TypeServiceE2e, CtrlCAtTheClientStopsTheTypingInOrder) {
               std::string::npos);
     EXPECT_TRUE(instance.Running());
     EXPECT_EQ(Heard().size(), heard);
+
+    // SIGTERM stops it the same way; the status is the shell's for it, 128 and 15.
+    ChildProcess terminated;
+    ASSERT_TRUE(terminated.Start(Command({"--type", file}), Environment()));
+    ASSERT_EQ(device->WaitForKeyEvents(6, 10000, device->process.Output().size()).size(), 6u);
+    terminated.Signal(SIGTERM);
+    ASSERT_TRUE(terminated.WaitForExit(15000, status));
+    EXPECT_EQ(status, 143) << terminated.Output();
+    ExpectNothingHeld();
 }
 
 TEST_F(TypeServiceE2e, ASecondClientIsRefusedWhileTheFirstTypes) {
@@ -133,8 +142,11 @@ TEST_F(TypeServiceE2e, ASecondClientIsRefusedWhileTheFirstTypes) {
     int status = -1;
     ASSERT_TRUE(second.WaitForExit(10000, status));
     EXPECT_EQ(status, 1);
-    EXPECT_EQ(second.Output(),
-              "Another client is typing at the running instance; try again when it is done.\n");
+    // An error of --type: on standard error, after the program's name.
+    EXPECT_EQ(second.ErrorOutput(),
+              "fm77av-keyboard: Another client is typing at the running instance; try again "
+              "when it is done.\n");
+    EXPECT_EQ(second.Output(), "");
     ASSERT_TRUE(first.WaitForExit(30000, status));
     EXPECT_EQ(status, 0) << first.Output();
     EXPECT_EQ(Heard().size(), 60u * 2);

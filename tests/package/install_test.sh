@@ -58,6 +58,23 @@ for page in fm77av-keyboard fm77av-transceiver-sim; do
   [ -z "$warnings" ] || fail "groff $page warns: $warnings"
   grep -q "fm77av-keyboard $version" "$scratch/$page.txt" || fail "$page(1) does not give version $version"
 done
+# mandoc's own checks (warnings and errors): a date it can read, the macros used as meant.
+for page in fm77av-keyboard fm77av-transceiver-sim; do
+  if ! command -v mandoc >/dev/null; then
+    [ -n "${CI:-}" ] && fail "mandoc is not installed"
+    break
+  fi
+  warnings="$(gzip -dc "$prefix/share/man/man1/$page.1.gz" | mandoc -Tlint -W warning 2>&1)"
+  [ -z "$warnings" ] || fail "mandoc -Tlint $page: $warnings"
+done
+# Every option that --help names has its place in the page (as the page writes it: \-\-list).
+for program in fm77av-keyboard fm77av-transceiver-sim; do
+  for option in $("$prefix/bin/$program" --help | grep -oE -- '--[a-z][a-z-]*' | sort -u); do
+    written="$(printf '%s' "$option" | sed 's/-/\\-/g')"
+    gzip -dc "$prefix/share/man/man1/$program.1.gz" | grep -qF -- "$written" ||
+      fail "$program(1) does not name $option"
+  done
+done
 for section in NAME SYNOPSIS OPTIONS DEVICES "THE PANEL" TYPING FILES "EXIT STATUS" TROUBLESHOOTING; do
   grep -q "^$section\$" "$scratch/fm77av-keyboard.txt" || fail "fm77av-keyboard(1) has no $section section"
 done

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # package_test.sh BUILD_DIR SCRATCH_DIR VERSION
-# Builds the .deb and the tarball from the build with cpack and checks them with dpkg: the
-# control fields, the file list, and that the package unpacks into a scratch root and purges
-# from it without a trace.
+# Builds the .deb and the tarball from the build with cpack and checks them with dpkg and
+# lintian: the control fields, the file list, Debian's policy, and that the package unpacks
+# into a scratch root and purges from it without a trace.
 set -u
 build="$1" scratch="$2" version="$3"
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -82,6 +82,18 @@ if [ "$(id -u)" -eq 0 ]; then
     cat "$scratch/dpkg.log"
     fail "dpkg -i into a scratch root"
   fi
+fi
+
+# Debian's own checks: no error, no warning; and none of its hardening notes, which it only
+# tells as information. The informational tags kept are named in the README.
+if command -v lintian >/dev/null; then
+  lintian -I --tag-display-limit 0 "$deb" >"$scratch/lintian.log" 2>&1
+  # 1 is its status for the tags it found; anything above, that it could not check.
+  [ $? -le 1 ] || fail "lintian did not run: $(cat "$scratch/lintian.log")"
+  bad="$(grep -E '^(E|W): |^I: [^ ]+ hardening-' "$scratch/lintian.log")"
+  [ -z "$bad" ] || fail "lintian: $bad"
+elif [ -n "${CI:-}" ]; then
+  fail "lintian is not installed"
 fi
 
 if [ "$failures" -ne 0 ]; then

@@ -188,7 +188,8 @@ TEST(PortCandidates, ADeviceWithoutPermissionIsNamedWithTheWayToGetAccess) {
 
 // A /sys/class/tty as a kernel of 6.5 or later lays it out: each tty's device is a serial-core
 // port (driver "port") whatever the hardware, so only the UART type tells an empty legacy port.
-TEST(SystemSerialDevices, OnlyPresentPortsCountAndUsbAdaptersComeLast) {
+// The automatic scan takes the USB adapters alone; the on-board UARTs are listed apart.
+TEST(SystemSerialDevices, OnlyPresentPortsCountAndOnBoardOnesAreListedApart) {
     namespace fs = std::filesystem;
     const fs::path root = TestScratchDir();
     struct Tty {
@@ -220,8 +221,10 @@ TEST(SystemSerialDevices, OnlyPresentPortsCountAndUsbAdaptersComeLast) {
         }
     }
     EXPECT_EQ(ListSystemSerialDevices((root / "class/tty").string()),
-              (std::vector<std::string>{"/dev/ttyAMA0", "/dev/ttyS0", "/dev/ttyS2", "/dev/ttyS10",
-                                        "/dev/ttyACM0", "/dev/ttyUSB0"}));
+              (std::vector<std::string>{"/dev/ttyACM0", "/dev/ttyUSB0"}));
+    EXPECT_EQ(
+        ListOnBoardSerialPorts((root / "class/tty").string()),
+        (std::vector<std::string>{"/dev/ttyAMA0", "/dev/ttyS0", "/dev/ttyS2", "/dev/ttyS10"}));
     fs::remove_all(root);
 }
 

@@ -10,9 +10,11 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <system_error>
 
 #include "serial/port_open_problem.h"
 #include "serial/serial_events.h"
@@ -61,7 +63,9 @@ class UucpLockTest : public testing::Test {
     }
     void TearDown() override {
         SetUucpLockDirectories({"/var/lock", "/run/lock"});
-        std::system(("rm -rf " + ownDir + " " + otherDir).c_str());
+        std::error_code ignored;
+        std::filesystem::remove_all(ownDir, ignored);
+        std::filesystem::remove_all(otherDir, ignored);
     }
     void PlantLock(const std::string& directory, int pid) {
         std::ofstream(directory + "/" + name)

@@ -119,6 +119,28 @@ bool XvfbDisplay::RequestClose(unsigned long window) {
     return sent != 0;
 }
 
+std::vector<uint32_t> XvfbDisplay::Icon(unsigned long window) {
+    Display* display = connection->display;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::vector<uint32_t> icon;
+    if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_ICON", False), 0, 1 << 20,
+                           False, XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
+        data != nullptr && format == 32) {
+        // Format 32 comes as longs, whatever their size.
+        const long* values = reinterpret_cast<const long*>(data);
+        for (unsigned long i = 0; i < count; ++i) {
+            icon.push_back(static_cast<uint32_t>(values[i]));
+        }
+    }
+    if (data != nullptr) {
+        XFree(data);
+    }
+    return icon;
+}
+
 bool XvfbDisplay::Capture(unsigned long window, Screenshot& shot) {
     Display* display = connection->display;
     XWindowAttributes attributes;

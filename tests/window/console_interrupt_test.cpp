@@ -17,7 +17,7 @@ std::atomic<int> interrupts{0};
 TEST(ConsoleInterrupts, ASignalOnAnotherThreadEndsTheWaitAtOnce) {
     TwHeadlessResetAll();
     TwUseRealClock();
-    TwCatchConsoleInterrupts([] { interrupts.fetch_add(1); });
+    TwCatchConsoleInterrupts([](int) { interrupts.fetch_add(1); });
     // raise() delivers to the calling thread: the waiting thread sees no EINTR.
     std::thread other([] {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -3,6 +3,7 @@
 // KeyboardEmulatorApp::Perform, the one door.
 #pragma once
 
+#include <csignal>
 #include <cstdint>
 #include <string>
 #include <variant>
@@ -20,7 +21,9 @@ namespace Commands {
 // The one quit rule (see KeyboardEmulatorApp::RequestQuit).
 struct Quit {};
 // Ctrl+C, SIGTERM or SIGHUP at the console: the first asks to quit, a second ends at once.
-struct ConsoleInterrupt {};
+struct ConsoleInterrupt {
+    int signalNumber = SIGINT;
+};
 // The panel's fixed strokes: the secret message, and one FM77AV key pressed and released
 // (CAPS, KANA); nothing while paused.
 struct SecretMessage {};

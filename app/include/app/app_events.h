@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "keyboard/untypable_characters.h"
 
@@ -52,6 +53,16 @@ struct PortNotOpened {
 };
 struct NoPortOpened {
     bool operator==(const NoPortOpened&) const = default;
+};
+// The devices named (`paths`) are not there yet: they are looked for once a second.
+struct WaitingForDevice {
+    std::vector<std::string> paths;
+    bool operator==(const WaitingForDevice&) const = default;
+};
+// A device waited for is there now, at `path`: it is connected.
+struct DeviceAppeared {
+    std::string path;
+    bool operator==(const DeviceAppeared&) const = default;
 };
 // A lost device is there again, at `path`: it is connected again.
 struct DeviceBack {
@@ -142,9 +153,10 @@ struct EmulationReset {
 using AppEvent = std::variant<
     AppEvents::ReadyOnPort, AppEvents::TryingPort, AppEvents::LostDevice,
     AppEvents::NoTransceiverAnswered, AppEvents::DeviceFailedStartingUp, AppEvents::PortNotOpened,
-    AppEvents::NoPortOpened, AppEvents::DeviceBack, AppEvents::TypingStopped,
-    AppEvents::TypingStoppedByLostDevice, AppEvents::TypingRefusedNotReady,
-    AppEvents::NothingToPaste, AppEvents::UntypableText, AppEvents::DirectoryNotRestored,
-    AppEvents::TrafficLogNotCreated, AppEvents::TrafficLogNotWritten, AppEvents::TrafficLogSaved,
-    AppEvents::TrafficLogStatus, AppEvents::SendTimesNotCreated, AppEvents::WebPanelServing,
-    AppEvents::WebPanelNotStarted, AppEvents::Heartbeat, AppEvents::EmulationReset>;
+    AppEvents::NoPortOpened, AppEvents::WaitingForDevice, AppEvents::DeviceAppeared,
+    AppEvents::DeviceBack, AppEvents::TypingStopped, AppEvents::TypingStoppedByLostDevice,
+    AppEvents::TypingRefusedNotReady, AppEvents::NothingToPaste, AppEvents::UntypableText,
+    AppEvents::DirectoryNotRestored, AppEvents::TrafficLogNotCreated,
+    AppEvents::TrafficLogNotWritten, AppEvents::TrafficLogSaved, AppEvents::TrafficLogStatus,
+    AppEvents::SendTimesNotCreated, AppEvents::WebPanelServing, AppEvents::WebPanelNotStarted,
+    AppEvents::Heartbeat, AppEvents::EmulationReset>;

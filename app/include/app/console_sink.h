@@ -23,11 +23,14 @@
 
 // What one event puts on the console: whole lines, each with its line end (a piece of a line
 // for some traffic). `traffic` gives way to the quiet switch; `flush` sends the text out at
-// once, for those who watch the console while the program runs.
+// once, for those who watch the console while the program runs. `error`: why something the
+// user asked for cannot be done (a device that cannot be used, a file that cannot be typed or
+// created), which the one-shot commands put on standard error.
 struct ConsoleText {
     std::string text;
     bool traffic = false;
     bool flush = false;
+    bool error = false;
 };
 
 ConsoleText ConsoleTextOf(const SerialEvent& event);
@@ -42,13 +45,21 @@ struct ConsoleSinkOptions {
     // The lines that follow every key: each character translated, each command sent, each
     // transmission begun. --type leaves them out unless -v asks for them.
     bool perKeyLines = true;
-    // The window program's own lines: the heartbeat, and typing stopped by a lost device, which
-    // --type says in its own words.
+    // The window program's own lines: the heartbeat, typing stopped by a lost device, which
+    // --type says in its own words, and that no port could be opened, where --type ends with
+    // the reason.
     bool windowProgramLines = true;
     // Takes the text of each event that is shown (never empty); when unset, standard output,
     // flushed as the text asks.
     std::function<void(const ConsoleText&)> write;
 };
+
+// A writer for ConsoleSinkOptions::write, as the commands that end by themselves (--type,
+// --list) write: errors on standard error, each line after the program's name; the rest on
+// standard output.
+void WriteErrorsToStandardError(const ConsoleText& shown);
+// `line` (no line end) on standard error after the program's name, as every error of theirs.
+void WriteErrorLine(const std::string& line);
 
 class ConsoleSink {
   public:

@@ -45,6 +45,8 @@ class ControlPanel {
     // The option boxes, the title and the arrow choice as a new emulation starts.
     void ResetChoices();
     void ShowPaused(bool paused);
+    // The title in its colour while the window has the keyboard focus, greyed while not.
+    void ShowFocus(bool focused);
     // A text of the status line; an error is drawn in red, any other in the colour of the
     // state it stands in for.
     void ShowStatus(const char* text, bool error = false);
@@ -73,6 +75,7 @@ class ControlPanel {
     std::vector<std::pair<CheapGUI::Widget*, std::function<AppCommand(bool)>>> actions;
     bool ignoreNextRelease = false;
 
+    std::optional<bool> shownFocus;
     CheapGUI::Text* titleLabel = nullptr;
     CheapGUI::Text* statusLabel = nullptr;
     CheapGUI::Text* conditionLabel = nullptr;

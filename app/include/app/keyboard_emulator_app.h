@@ -80,6 +80,8 @@ class KeyboardEmulatorApp {
     bool QuitRequested() const { return quit; }
     // How many console interrupts came (the first asks to quit, a second ends at once).
     int ConsoleInterrupts() const { return consoleInterrupts; }
+    // The signal of the first of them (0 before it came).
+    int FirstInterruptSignal() const { return firstInterruptSignal; }
 
     // The parts, read by front ends and driven by tests.
     IrLink& Link() { return link; }
@@ -140,4 +142,5 @@ class KeyboardEmulatorApp {
     bool closeAsked = false;
     int64_t quitRequestTime = 0;
     int consoleInterrupts = 0;
+    int firstInterruptSignal = 0;
 };

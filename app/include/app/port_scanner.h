@@ -18,7 +18,9 @@ class PortScanner {
     PortScanner(IrLink& link, std::function<void()> resetEmulation,
                 std::function<void()> connectionFailed);
 
-    // Lists the ports and connects to the highest one, or reports that there is none.
+    // Lists the ports and connects to the highest one, or reports that there is none; named
+    // devices that are not there are then waited for (looked for once a second, as serial
+    // terminals do) and used when one appears.
     void Start();
     // Closes the link and opens `port` on a fresh emulation.
     void Connect(int port);
@@ -48,6 +50,7 @@ class PortScanner {
     // says): Ready on a port, a port that failed, the device lost.
     void ReportConnection();
     void WatchForReturn();
+    void WaitForNamedDevice();
 
     IrLink& link;
     std::function<void()> resetEmulation;
@@ -70,4 +73,6 @@ class PortScanner {
     bool lost = false;
     bool seenGone = false;
     int64_t nextLookTime = 0;
+    // No port found at start, and some device named is not there: looked for at nextLookTime.
+    bool waitingForDevice = false;
 };

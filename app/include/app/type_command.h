@@ -16,8 +16,8 @@ struct TypeCommandOptions {
 };
 
 // Returns the exit status: 0 when the whole text was typed,
-// 1 when the device failed or no transceiver answered, 2 when the text cannot be typed, 130
-// after Ctrl+C, SIGTERM or SIGHUP. Opens no window.
+// 1 when the device failed or no transceiver answered, 2 when the text cannot be typed, 128
+// and the signal's number after Ctrl+C, SIGTERM or SIGHUP (130, 143, 129). Opens no window.
 int RunTypeCommand(const TypeCommandOptions& options);
 
 // Reads --type's text (a file, or standard input for "-") and makes it ready as AUTO-TYPE does,

@@ -27,8 +27,8 @@ class TypeFrontEnd : public FrontEnd {
     void Show(KeyboardEmulatorApp& app) override;
     int64_t NextDueTime() const override;
 
-    // 0 when all was typed, 1 when the transceiver failed or none answered, 130 after an
-    // interrupt. Asked once the loop has ended.
+    // 0 when all was typed, 1 when the transceiver failed or none answered, 128 and the
+    // signal's number after an interrupt (130 for Ctrl+C). Asked once the loop has ended.
     int ExitStatus(const KeyboardEmulatorApp& app) const;
 
     // A device that answers some of the bring-up but never gets to Ready keeps no scan waiting:

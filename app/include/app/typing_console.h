@@ -25,7 +25,7 @@ class TypingConsole {
           // With the per-key lines shown, a line rewritten in place would be torn apart.
           inPlace(!verboseLines && TwConsoleIsTerminal()),
           sink(ConsoleSinkOptions{verboseLines, false, [this](const ConsoleText& shown) {
-                                      Around([&] { Write(shown.text); });
+                                      Around([&] { WriteErrorsToStandardError(shown); });
                                   }}) {}
 
     // Whole lines, each with its line end.
@@ -46,6 +46,16 @@ class TypingConsole {
             tenthsSaid = tenths;
             Write(progress.Describe(position, elapsedMs) + "\n");
         }
+    }
+    // Why it ends without having typed all: the progress line wiped, `line` on standard error
+    // after the program's name.
+    void EndWithError(const std::string& line) {
+        if (inPlace && !drawn.empty()) {
+            // The cursor back at the start of a blank line.
+            Write("\r" + std::string(drawn.size(), ' ') + "\r");
+            drawn.clear();
+        }
+        WriteErrorLine(line);
     }
     // The last word on the progress: a whole line, on a terminal too.
     void EndProgress(const std::string& line) {

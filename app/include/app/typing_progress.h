@@ -27,3 +27,5 @@ class TextProgress {
 
 // "0:42", "12:05", "1:02:03".
 std::string FormatDuration(int64_t milliseconds);
+// "1 line", "0 lines", "12 lines": `count` and the noun, in the plural unless it is one.
+std::string CountOf(int64_t count, const char* noun);

@@ -4,10 +4,14 @@
 #include <string>
 #include <vector>
 
-// Device paths ("/dev/ttyS0", "/dev/ttyUSB0") of the terminals backed by real hardware, in a
-// stable order: on-board ports first, USB adapters last, each group by name and number.
-// `sysClassTty` is where the system lists its terminals (another tree in tests).
+// Device paths ("/dev/ttyUSB0", "/dev/ttyACM0") of the USB serial adapters, which the automatic
+// scan tries, in a stable order: by name and number. `sysClassTty` is where the system lists its
+// terminals (another tree in tests).
 std::vector<std::string> ListSystemSerialDevices(const std::string& sysClassTty = "/sys/class/tty");
+// The on-board UARTs that are present ("/dev/ttyS0", a Raspberry Pi's "/dev/ttyAMA0"), in the
+// same order. They cannot run at 380000 bit/s, and may carry a login console or a Bluetooth
+// chip that the scan's reset bytes would upset: they are used only when named.
+std::vector<std::string> ListOnBoardSerialPorts(const std::string& sysClassTty = "/sys/class/tty");
 // A few words about the hardware behind a device path (a USB adapter's product name), or an
 // empty text when the system does not say.
 std::string DescribeSerialDevice(const std::string& devicePath);

@@ -19,7 +19,8 @@ std::optional<RunningInstance> FindRunningInstance();
 
 // Types options.path through the instance at `path`, with --type's output and exit statuses:
 // 0 typed, 1 the transceiver failed or the instance refused or went away, 2 the text cannot be
-// typed, 130 after Ctrl+C (the typing stops at the instance, in order).
+// typed, 128 and the signal's number after an interrupt (130 for Ctrl+C; the typing stops at the
+// instance, in order).
 int TypeThroughRunningInstance(const std::string& path, const TypeCommandOptions& options);
 
 // --type without a DEVICE, when an instance runs: its exit status. None when --type is to

@@ -16,8 +16,9 @@
 // UTF-8. On Windows files also open in binary mode from then on, as they do on Linux.
 void TwSetUpConsole();
 // From now on Ctrl+C, SIGTERM and SIGHUP (on Windows Ctrl+C, Ctrl+Break and closing the console
-// window) call `onInterrupt`, from a signal handler or another thread: it may only count.
-void TwCatchConsoleInterrupts(void (*onInterrupt)());
+// window) call `onInterrupt` with the signal's number (on Windows SIGINT for the keys, SIGHUP
+// for the window), from a signal handler or another thread: it may only count and store.
+void TwCatchConsoleInterrupts(void (*onInterrupt)(int signalNumber));
 // Whether standard output is a terminal, where a line can be rewritten in place.
 bool TwConsoleIsTerminal();
 // Reads standard input to its end, bytes unchanged, but no more than `limit` bytes: false, with
@@ -28,8 +29,16 @@ bool TwReadStandardInput(size_t limit, std::vector<uint8_t>& bytes, std::string&
 typedef bool (*TwCloseWindowHandler)(void* context);
 
 void TwOpenWindow(int x, int y, int width, int height, bool doubleBuffer);
+// The same, but false when no window can be opened at all (no display): the caller says so in
+// its own words. A GL format that is refused is still a fatal error.
+bool TwTryOpenWindow(int x, int y, int width, int height, bool doubleBuffer);
 void TwChangeToProgramDir();
 void TwSetCloseWindowHandler(TwCloseWindowHandler handler, void* context);
+// The icon the window system shows for the open window (_NET_WM_ICON on X11): `width` x
+// `height` pixels, 0xAARRGGBB, row by row from the top.
+void TwSetWindowIcon(int width, int height, const uint32_t* pixels);
+// Whether the window has the keyboard focus: keys reach the program only while it has.
+bool TwHasKeyboardFocus();
 void TwPollEvents();
 int TwCheckExposure();
 void TwGetWindowSize(int& width, int& height);
