@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -78,6 +79,9 @@ class BareRelay {
     BareRelay(const BareRelay&) = delete;
     BareRelay& operator=(const BareRelay&) = delete;
 
+    // When the relay last wrote a byte for a press: its own event to write.
+    std::atomic<double> lastWriteMs{0};
+
   private:
     void Run() {
         UseFifoPriority(1);  // as the program runs where it may
@@ -91,6 +95,7 @@ class BareRelay {
             const ssize_t got = read(keyboard, records, sizeof records);
             for (ssize_t i = 0; i < got / static_cast<ssize_t>(sizeof(Record)); ++i) {
                 if (records[i].type == EV_KEY && records[i].value == 1) {
+                    lastWriteMs = MonotonicMs();
                     (void)!write(line, "k", 1);
                 }
             }
@@ -104,7 +109,7 @@ class BareRelay {
 };
 
 // Taps letters 20 to 35 ms apart into `keyboard`; the time from each press written until
-// `arrived` says it came, by `arrival`.
+// `arrived` says it came, by `arrival` (which is told when the press was written).
 template <typename CountFn, typename ArrivalFn>
 bool Tap(int keyboard, int samples, std::vector<double>& latencies, CountFn count,
          ArrivalFn arrival) {
@@ -120,7 +125,7 @@ bool Tap(int keyboard, int samples, std::vector<double>& latencies, CountFn coun
             return false;
         }
         double arrived = 0;
-        if (!arrival(i, before, arrived)) {
+        if (!arrival(i, before, sent, arrived)) {
             return false;
         }
         if (i >= warmUp) {
@@ -143,13 +148,14 @@ bool BenchHeadlessFloor(int samples, Summary& floor) {
         return false;
     }
     std::vector<double> latencies;
+    std::vector<double> toWrite;
     bool ok = false;
     {
         Receiver receiver(line.master);
         BareRelay relay(ends[0], line.slave);
         ok = Tap(
             ends[1], samples, latencies, [&] { return static_cast<size_t>(receiver.Count()); },
-            [&](int i, size_t before, double& arrived) {
+            [&](int i, size_t before, double sent, double& arrived) {
                 const double until = MonotonicMs() + 3000;
                 while (static_cast<size_t>(receiver.Count()) == before && MonotonicMs() < until) {
                     SleepMs(0.05);
@@ -159,6 +165,9 @@ bool BenchHeadlessFloor(int samples, Summary& floor) {
                     return false;
                 }
                 arrived = receiver.LastArrival();
+                if (i >= 3) {
+                    toWrite.push_back(relay.lastWriteMs.load() - sent);
+                }
                 return true;
             });
     }
@@ -167,6 +176,7 @@ bool BenchHeadlessFloor(int samples, Summary& floor) {
     if (ok) {
         floor = Summarize(latencies);
         PrintSummary("key event to byte", floor);
+        PrintSummary("key event to write", Summarize(toWrite));
     }
     return ok;
 }
@@ -190,9 +200,14 @@ bool BenchHeadlessLatency(BenchDisplay& display, bool pulseDevice, int samples,
         return false;
     }
     std::vector<double> latencies;
+    // The same presses by the program's own record of when it wrote each code to the port
+    // (FM77AV_SEND_TIMES, on the same monotonic clock): the event to the wire as far as the
+    // program goes, without the pseudo-terminal's delivery and the rig's reading of it.
+    std::vector<double> toWrite;
+    size_t sendsBefore = run.KeyCodeSendTimes().size();
     const bool ok = Tap(
         keyboard, samples, latencies, [&] { return run.KeyEvents().size(); },
-        [&](int i, size_t before, double& arrived) {
+        [&](int i, size_t before, double sent, double& arrived) {
             if (!run.WaitForKeyEvents(before + 2, 3000)) {
                 std::printf("  tap %d: no key events arrived\n", i);
                 return false;
@@ -205,6 +220,11 @@ bool BenchHeadlessLatency(BenchDisplay& display, bool pulseDevice, int samples,
                 return false;
             }
             arrived = press.ms;
+            const std::vector<double> sends = run.KeyCodeSendTimes();
+            if (sends.size() > sendsBefore && i >= 3) {
+                toWrite.push_back(sends[sendsBefore] - sent);
+            }
+            sendsBefore = sends.size();
             return true;
         });
     close(keyboard);
@@ -217,5 +237,12 @@ bool BenchHeadlessLatency(BenchDisplay& display, bool pulseDevice, int samples,
         std::printf("  above the rig's floor: median %.3f ms, 99th percentile %.3f ms\n",
                     summary.median - floor->median, summary.p99 - floor->p99);
     }
-    return Verdict("median latency", summary.median, true, 0.2, "ms");
+    if (toWrite.size() != latencies.size()) {
+        std::printf("  the program recorded %zu of %zu presses sent\n", toWrite.size(),
+                    latencies.size());
+        return false;
+    }
+    const Summary written = Summarize(toWrite);
+    PrintSummary("kernel key event to write", written);
+    return Verdict("median latency to the write", written.median, true, 0.2, "ms");
 }
