@@ -10,22 +10,6 @@ namespace {
 constexpr int kKeyUp = 0;
 constexpr int kKeyDown = 1;  // 2 is the kernel's repeat
 
-int CommonModifierOf(int twKey) {
-    switch (twKey) {
-        case TWKEY_LEFT_SHIFT:
-        case TWKEY_RIGHT_SHIFT:
-            return TWKEY_SHIFT;
-        case TWKEY_LEFT_CTRL:
-        case TWKEY_RIGHT_CTRL:
-            return TWKEY_CTRL;
-        case TWKEY_LEFT_ALT:
-        case TWKEY_RIGHT_ALT:
-            return TWKEY_ALT;
-        default:
-            return TWKEY_NULL;
-    }
-}
-
 // The key's name for a line about it: its letter, the character it types, or its kernel code.
 std::string KeyName(int letter, char32_t character, int code) {
     if (letter != 0) {
@@ -93,7 +77,7 @@ void HeadlessKeys::Count(int twKey, int delta) {
         return;
     }
     heldCount[twKey] += delta;
-    if (const int common = CommonModifierOf(twKey); common != TWKEY_NULL) {
+    if (const int common = TwCommonModifierOf(twKey); common != TWKEY_NULL) {
         heldCount[common] += delta;
     }
 }
@@ -123,7 +107,7 @@ void HeadlessKeys::KeyDown(Keyboard& keyboard, int code) {
     const bool ctrl = Held(TWKEY_CTRL) && !Held(TWKEY_RIGHT_ALT);
     char32_t typed = 0;
     if (!altMenu && twKey != TWKEY_NULL) {
-        const int common = CommonModifierOf(twKey);
+        const int common = TwCommonModifierOf(twKey);
         switch (common != TWKEY_NULL ? common : twKey) {
             case TWKEY_BS:
                 typed = 8;
@@ -150,7 +134,7 @@ void HeadlessKeys::KeyDown(Keyboard& keyboard, int code) {
     if (twKey == TWKEY_NULL && typed == 0) {
         return;
     }
-    const int common = CommonModifierOf(twKey);
+    const int common = TwCommonModifierOf(twKey);
     Deliver(typed, common != TWKEY_NULL ? common : twKey);
 }
 

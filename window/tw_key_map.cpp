@@ -45,19 +45,3 @@ int TwKeyMapToScancode(int twKey) {
     }
     return GetLookups().scancodeOfKey[twKey];
 }
-
-int TwCommonModifierOf(int twKey) {
-    switch (twKey) {
-        case TWKEY_LEFT_SHIFT:
-        case TWKEY_RIGHT_SHIFT:
-            return TWKEY_SHIFT;
-        case TWKEY_LEFT_CTRL:
-        case TWKEY_RIGHT_CTRL:
-            return TWKEY_CTRL;
-        case TWKEY_LEFT_ALT:
-        case TWKEY_RIGHT_ALT:
-            return TWKEY_ALT;
-        default:
-            return TWKEY_NULL;
-    }
-}

@@ -8,5 +8,3 @@ int TwKeyMapFromScancode(int scancode);
 // A key outside 0..110, or one the keyboard never produces, gives 0. The common TWKEY_SHIFT,
 // TWKEY_CTRL and TWKEY_ALT give the left key's code.
 int TwKeyMapToScancode(int twKey);
-// TWKEY_SHIFT, TWKEY_CTRL or TWKEY_ALT for a sided modifier key; TWKEY_NULL for any other.
-int TwCommonModifierOf(int twKey);

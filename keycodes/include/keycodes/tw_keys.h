@@ -70,6 +70,23 @@ enum TwKey {
 };
 // clang-format on
 
+// TWKEY_SHIFT, TWKEY_CTRL or TWKEY_ALT for a sided modifier key; TWKEY_NULL for any other.
+inline int TwCommonModifierOf(int twKey) {
+    switch (twKey) {
+        case TWKEY_LEFT_SHIFT:
+        case TWKEY_RIGHT_SHIFT:
+            return TWKEY_SHIFT;
+        case TWKEY_LEFT_CTRL:
+        case TWKEY_RIGHT_CTRL:
+            return TWKEY_CTRL;
+        case TWKEY_LEFT_ALT:
+        case TWKEY_RIGHT_ALT:
+            return TWKEY_ALT;
+        default:
+            return TWKEY_NULL;
+    }
+}
+
 enum TwMouseEvent {
     TWMOUSE_NONE = 0,
     TWMOUSE_LBUTTONDOWN = 1,
