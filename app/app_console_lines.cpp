@@ -124,7 +124,9 @@ std::string Line(const AppEvent& event) {
             } else if constexpr (std::is_same_v<E, Heartbeat>) {
                 return ".\n";
             } else if constexpr (std::is_same_v<E, TrafficLogStatus> ||
-                                 std::is_same_v<E, EmulationReset>) {
+                                 std::is_same_v<E, EmulationReset> ||
+                                 std::is_same_v<E, TypingStarted> ||
+                                 std::is_same_v<E, TypingEnded>) {
                 return "";
             } else {
                 static_assert(kAlwaysFalse<E>, "every event has its line, or says it has none");
@@ -134,6 +136,20 @@ std::string Line(const AppEvent& event) {
 }
 
 }  // namespace
+
+const char* TypingSourceWords(TypingSource source) {
+    switch (source) {
+        case TypingSource::Panel:
+            return "the panel";
+        case TypingSource::Console:
+            return "the console";
+        case TypingSource::Socket:
+            return "another --type";
+        case TypingSource::Web:
+            return "the web panel";
+    }
+    return "elsewhere";
+}
 
 ConsoleText ConsoleTextOf(const AppEvent& event) {
     using namespace AppEvents;

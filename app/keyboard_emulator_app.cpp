@@ -100,10 +100,10 @@ void KeyboardEmulatorApp::Do(const AppCommand& command) {
                 AskToType(command, true);
             } else if constexpr (std::is_same_v<C, TypeText> || std::is_same_v<C, TypeFile>) {
                 AskToType(command, false);
-            } else if constexpr (std::is_same_v<C, StopTyping>) {
+            } else if constexpr (std::is_same_v<C, Commands::StopTyping>) {
                 typingDeferred = false;
                 if (typer.IsTyping()) {
-                    typer.Stop();
+                    StopTyping();
                     Say(AppEvents::TypingStopped{});
                 }
             } else if constexpr (std::is_same_v<C, Commands::SaveTrafficLog>) {
@@ -157,12 +157,14 @@ void KeyboardEmulatorApp::FileChosen(const std::string& path) {
     if (quitting || quit || path.empty()) {
         return;
     }
-    AskToType(Commands::TypeFile{path, chosenForBasic ? kBasicLineDelayMs : 0}, false);
+    AskToType(Commands::TypeFile{path, chosenForBasic ? kBasicLineDelayMs : 0, chosenFor}, false);
 }
 
 void KeyboardEmulatorApp::RequestQuit() {
     CloseChooser();
-    typer.Stop();
+    // The releases that follow let go of whatever the typing held: its end is now.
+    StopTyping();
+    EndTyping(AppEvents::TypingEndReason::Stopped);
     typingDeferred = false;
     const LinkState state = link.GetState();
     if (link.IsDeviceGone() || state == LinkState::DeviceIoError) {
@@ -208,19 +210,77 @@ void KeyboardEmulatorApp::SuperviseQuit() {
 }
 
 void KeyboardEmulatorApp::StopTypingOnLostDevice() {
-    if (!typer.IsTyping() || !link.IsDeviceGone()) {
+    if (!running && !typer.IsTyping()) {
         return;
     }
-    const int64_t characters = typer.Characters();
-    Say(AppEvents::TypingStoppedByLostDevice{std::min(typer.Position(), characters), characters});
+    if (link.IsDeviceGone()) {
+        if (typer.IsTyping()) {
+            const int64_t characters = typer.Characters();
+            Say(AppEvents::TypingStoppedByLostDevice{std::min(typer.Position(), characters),
+                                                     characters});
+        }
+        EndTyping(AppEvents::TypingEndReason::DeviceLost);
+        typer.Stop();
+    } else if (link.GetState() == LinkState::DeviceIoError) {
+        // What was queued is lost with the link; typing on after a reconnect would give the
+        // FM77AV a text with a hole in it.
+        EndTyping(AppEvents::TypingEndReason::TransceiverFailed);
+        typer.Stop();
+    }
+}
+
+std::optional<TypingSource> KeyboardEmulatorApp::TypingSourceNow() const {
+    if (!running) {
+        return std::nullopt;
+    }
+    return running->source;
+}
+
+void KeyboardEmulatorApp::StopTyping() {
+    if (running && !running->stopped) {
+        running->stopped = true;
+        running->stoppedAt =
+            std::min(typer.IsTyping() ? typer.Position() : running->total, running->total);
+    }
     typer.Stop();
+}
+
+void KeyboardEmulatorApp::EndTyping(AppEvents::TypingEndReason reason, TypingSource replacedBy) {
+    if (!running) {
+        return;
+    }
+    AppEvents::TypingEnded ended;
+    ended.reason = reason;
+    ended.total = running->total;
+    ended.source = running->source;
+    ended.replacedBy = replacedBy;
+    if (running->stopped) {
+        ended.position = running->stoppedAt;
+    } else if (reason == AppEvents::TypingEndReason::Typed || !typer.IsTyping()) {
+        ended.position = running->total;
+    } else {
+        ended.position = std::min(typer.Position(), running->total);
+    }
+    if (running->stopped && reason != AppEvents::TypingEndReason::DeviceLost &&
+        reason != AppEvents::TypingEndReason::TransceiverFailed) {
+        ended.reason = AppEvents::TypingEndReason::Stopped;
+    }
+    running.reset();
+    Say(ended);
+}
+
+void KeyboardEmulatorApp::EndTypingOnceOut() {
+    if (running && !typer.IsTyping() && keyScheduler.PendingEventCount() == 0) {
+        EndTyping(running->stopped ? AppEvents::TypingEndReason::Stopped
+                                   : AppEvents::TypingEndReason::Typed);
+    }
 }
 
 void KeyboardEmulatorApp::AskToType(AppCommand command, bool stopsTyping) {
     // While typing runs, each of the typing buttons stops it: what the stroke in progress holds
     // is released by the rest of that stroke, already queued.
     if (stopsTyping && typer.IsTyping()) {
-        typer.Stop();
+        StopTyping();
         typingDeferred = false;
         Say(AppEvents::TypingStopped{});
         return;
@@ -260,36 +320,51 @@ void KeyboardEmulatorApp::StartTypingNow(const AppCommand& command) {
         if (text.text.size() <= 1) {
             Say(AppEvents::NothingToPaste{});
         } else {
-            StartTyping(std::move(text), kBasicLineDelayMs);
+            const auto& paste = std::get<Commands::PasteClipboard>(command);
+            StartTyping(std::move(text), kBasicLineDelayMs, paste.source);
         }
     } else if (const auto* choose = std::get_if<Commands::ChooseFileToType>(&command)) {
         // The file is typed once the chooser answers (FileChosen); meanwhile the loop goes on.
         if (!choosingFile && desktop.openChooser && desktop.openChooser(startupDirectory)) {
             choosingFile = true;
             chosenForBasic = choose->basic;
+            chosenFor = choose->source;
         }
     } else if (const auto* text = std::get_if<Commands::TypeText>(&command)) {
-        StartTyping(text->text, text->lineDelayMs);
+        StartTyping(text->text, text->lineDelayMs, text->source);
     } else if (const auto* file = std::get_if<Commands::TypeFile>(&command)) {
-        StartTypingFile(file->path, file->lineDelayMs);
+        StartTypingFile(file->path, file->lineDelayMs, file->source);
     }
 }
 
-void KeyboardEmulatorApp::StartTypingFile(const std::string& path, int32_t lineDelayMs) {
+void KeyboardEmulatorApp::StartTypingFile(const std::string& path, int32_t lineDelayMs,
+                                          TypingSource source) {
     std::vector<uint8_t> bytes;
     // A cancelled dialog gives no path; it ends any typing in progress all the same.
     if (path.empty() || !ReadFileToType(path.c_str(), bytes)) {
-        typer.Stop();
+        StopTyping();
         return;
     }
-    StartTyping(FileTextToType(bytes), lineDelayMs);
+    StartTyping(FileTextToType(bytes), lineDelayMs, source);
 }
 
-void KeyboardEmulatorApp::StartTyping(TextToType prepared, int32_t lineDelayMs) {
+void KeyboardEmulatorApp::StartTyping(TextToType prepared, int32_t lineDelayMs,
+                                      TypingSource source) {
+    if (running) {
+        // A text whose last keys are still on their way has ended already, as it was going to.
+        if (typer.IsTyping() && !running->stopped) {
+            EndTyping(AppEvents::TypingEndReason::Replaced, source);
+        } else {
+            EndTyping(running->stopped ? AppEvents::TypingEndReason::Stopped
+                                       : AppEvents::TypingEndReason::Typed);
+        }
+    }
     if (prepared.untypable.count > 0) {
         Say(AppEvents::UntypableText{prepared.untypable, prepared.untypableAsBlanks});
     }
     typer.StartText(std::move(prepared.text), lineDelayMs);
+    running = RunningTyping{source, typer.Characters()};
+    Say(AppEvents::TypingStarted{source, running->total});
 }
 
 void KeyboardEmulatorApp::SaveTrafficLog() {
@@ -322,6 +397,7 @@ void KeyboardEmulatorApp::RunTimedTasks() {
         keyScheduler.SendWhenDue(link);
     }
     link.Update();
+    EndTypingOnceOut();
 
     const int64_t now = TwNow();
     if ((now - heartbeatTime) / kTwTicksPerMs > kHeartbeatMs) {

@@ -26,15 +26,6 @@
 
 namespace {
 
-constexpr int kExitTyped = 0;
-constexpr int kExitDeviceFailed = 1;
-constexpr int kExitCannotType = 2;
-// The shell's convention: 128 and the signal's number (130 for Ctrl+C, 143 for SIGTERM, 129
-// for a hang-up).
-int ExitStatusOfSignal(int signalNumber) {
-    return 128 + signalNumber;
-}
-
 bool ReadText(const std::string& path, std::vector<uint8_t>& text) {
     if (path != "-") {
         return ReadFileToType(path.c_str(), text);
@@ -62,11 +53,10 @@ TypeFrontEnd::TypeFrontEnd(TextToType typed, int32_t lineDelay, bool verbose)
     appEvents = EventChannel<AppEvent>::Subscribe([this](const AppEvent& event) {
         if (const auto* unanswered = std::get_if<AppEvents::NoTransceiverAnswered>(&event)) {
             furthestUnanswered = std::max(furthestUnanswered, unanswered->step);
-        } else if (const auto* stopped =
-                       std::get_if<AppEvents::TypingStoppedByLostDevice>(&event)) {
-            // A lost device stops the typing before this front end's turn: the count is the
-            // event's.
-            lastPosition = stopped->typed;
+        } else if (const auto* ended = std::get_if<AppEvents::TypingEnded>(&event)) {
+            if (ended->source == TypingSource::Console) {
+                typingEnded = *ended;
+            }
         }
     });
 }
@@ -77,13 +67,8 @@ int64_t TypeFrontEnd::NextDueTime() const {
     return phase == Phase::BringingUp ? bringUpStart + (kBringUpLimitMs + 1) * kTwTicksPerMs : 0;
 }
 
-void TypeFrontEnd::EndTyping(KeyboardEmulatorApp& app, const std::string& line, int exitStatus) {
-    if (exitStatus == kExitTyped) {
-        console->EndProgress(line);
-    } else {
-        console->EndWithError(line);
-    }
-    status = exitStatus;
+void TypeFrontEnd::EndTyping(KeyboardEmulatorApp& app, const TypeEndReport& report) {
+    status = console->End(report);
     phase = Phase::Quitting;
     // Releases every key, lets the queue out and closes the transceiver in order.
     app.Perform(Commands::Quit{});
@@ -92,12 +77,12 @@ void TypeFrontEnd::EndTyping(KeyboardEmulatorApp& app, const std::string& line, 
 void TypeFrontEnd::Show(KeyboardEmulatorApp& app) {
     if (phase == Phase::BringingUp) {
         if (app.ConsoleInterrupts() != 0) {
-            status = ExitStatusOfSignal(app.FirstInterruptSignal());
+            status = TypeExitStatusOfSignal(app.FirstInterruptSignal());
             phase = Phase::Quitting;
         } else if (app.Link().GetState() == LinkState::Ready) {
             phase = Phase::Typing;
             typingStart = TwNow();
-            app.Perform(Commands::TypeText{std::move(text), lineDelayMs});
+            app.Perform(Commands::TypeText{std::move(text), lineDelayMs, TypingSource::Console});
         } else if (!app.Scanner().Scanning() || MsSince(bringUpStart) > kBringUpLimitMs) {
             // With devices there but none usable, the last line is the reason already said.
             if (!app.Scanner().FoundPorts().empty()) {
@@ -110,7 +95,7 @@ void TypeFrontEnd::Show(KeyboardEmulatorApp& app) {
             } else if (PortDevicePath(1).empty()) {
                 console->EndWithError("No serial devices found.");
             }
-            status = kExitDeviceFailed;
+            status = kTypeExitFailed;
             phase = Phase::Quitting;
             app.Perform(Commands::Quit{});
         }
@@ -119,44 +104,45 @@ void TypeFrontEnd::Show(KeyboardEmulatorApp& app) {
     if (phase != Phase::Typing) {
         return;
     }
-    const AutoTyper& typer = app.Typer();
-    const std::string where = "line " + std::to_string(progress.LineAt(lastPosition)) + " of " +
-                              std::to_string(progress.LineCount());
+    TypeEndReport report;
+    report.elapsedMs = MsSince(typingStart);
+    report.position = typingEnded ? typingEnded->position : lastPosition;
     if (app.ConsoleInterrupts() != 0) {
         // The quit has begun already, by the interrupt.
-        console->EndProgress("Typing stopped at " + where + ".");
-        status = ExitStatusOfSignal(app.FirstInterruptSignal());
+        report.end = TypeEnd::Interrupted;
+        report.signalNumber = app.FirstInterruptSignal();
+        status = console->End(report);
         phase = Phase::Quitting;
-    } else if (app.Link().GetState() == LinkState::DeviceIoError) {
-        if (typer.IsTyping()) {
-            lastPosition = typer.Position();
+    } else if (typingEnded) {
+        switch (typingEnded->reason) {
+            case AppEvents::TypingEndReason::Typed:
+                report.end = TypeEnd::Typed;
+                break;
+            case AppEvents::TypingEndReason::DeviceLost:
+            case AppEvents::TypingEndReason::TransceiverFailed:
+                report.end = TypeEnd::TransceiverFailed;
+                break;
+            default:
+                // Nothing but this front end types or stops here.
+                report.end = TypeEnd::StoppedByInstance;
+                break;
         }
-        // Counted as the window program counts a lost device: in characters.
-        const int64_t typed = std::min(lastPosition, progress.Characters());
-        EndTyping(app,
-                  "Typing stopped after " + std::to_string(typed) + " of " +
-                      std::to_string(progress.Characters()) +
-                      " characters: the transceiver failed.",
-                  kExitDeviceFailed);
-    } else if (!typer.IsTyping() && app.Scheduler().PendingEventCount() == 0) {
-        EndTyping(app,
-                  "Typed " + CountOf(progress.Characters(), "character") + ", " +
-                      CountOf(progress.LineCount(), "line") + ", in " +
-                      FormatDuration(MsSince(typingStart)) + ".",
-                  kExitTyped);
+        EndTyping(app, report);
     } else {
-        lastPosition = typer.IsTyping() ? typer.Position() : progress.Characters();
+        const AutoTyper& typer = app.Typer();
+        lastPosition = typer.IsTyping() ? std::min(typer.Position(), progress.Characters())
+                                        : progress.Characters();
         console->Progress(lastPosition, MsSince(typingStart));
     }
 }
 
 int TypeFrontEnd::ExitStatus(const KeyboardEmulatorApp& app) const {
     if (app.ConsoleInterrupts() != 0) {
-        return ExitStatusOfSignal(app.FirstInterruptSignal());
+        return TypeExitStatusOfSignal(app.FirstInterruptSignal());
     }
-    if (status == kExitTyped && app.Link().IsDeviceGone()) {
+    if (status == kTypeExitTyped && app.Link().IsDeviceGone()) {
         // The last codes may not have reached the device.
-        return kExitDeviceFailed;
+        return kTypeExitFailed;
     }
     return status;
 }
@@ -182,7 +168,7 @@ int RunTypeCommand(const TypeCommandOptions& options) {
     std::vector<uint8_t> bytes;
     TextToType prepared;
     if (!ReadTextToType(options.path, bytes, prepared)) {
-        return kExitCannotType;
+        return kTypeExitCannotType;
     }
     // Caught only now: a Ctrl+C while standard input is still being typed in ends the program
     // as usual, before anything is opened.

@@ -42,6 +42,40 @@ std::string TextProgress::Describe(int64_t position, int64_t elapsedMs) const {
            " left";
 }
 
+std::string TypeEndLine(const TextProgress& progress, const TypeEndReport& report) {
+    const int64_t position = std::clamp<int64_t>(report.position, 0, progress.Characters());
+    const std::string where = "line " + std::to_string(progress.LineAt(position)) + " of " +
+                              std::to_string(progress.LineCount());
+    switch (report.end) {
+        case TypeEnd::Typed:
+            return "Typed " + CountOf(progress.Characters(), "character") + ", " +
+                   CountOf(progress.LineCount(), "line") + ", in " +
+                   FormatDuration(report.elapsedMs) + ".";
+        case TypeEnd::Interrupted:
+            return "Typing stopped at " + where + ".";
+        case TypeEnd::TransceiverFailed:
+            // Counted as the window program counts a lost device: in characters.
+            return "Typing stopped after " + std::to_string(position) + " of " +
+                   std::to_string(progress.Characters()) + " characters: the transceiver failed.";
+        case TypeEnd::StoppedByInstance:
+            return "Typing stopped at " + where + " by the running instance.";
+        case TypeEnd::Replaced:
+            return "Typing replaced at " + where + " by a text from " + report.replacedBy + ".";
+    }
+    return "";
+}
+
+int TypeEndExitStatus(const TypeEndReport& report) {
+    switch (report.end) {
+        case TypeEnd::Typed:
+            return kTypeExitTyped;
+        case TypeEnd::Interrupted:
+            return TypeExitStatusOfSignal(report.signalNumber);
+        default:
+            return kTypeExitFailed;
+    }
+}
+
 std::string CountOf(int64_t count, const char* noun) {
     return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
 }

@@ -12,17 +12,17 @@
 #include <vector>
 
 #include "app/app_commands.h"
+#include "app/console_sink.h"
 #include "app/typing_console.h"
 #include "app/typing_progress.h"
+#include "app/typing_source.h"
 #include "console/console_escape.h"
 #include "typeservice/type_protocol.h"
 #include "typeservice/type_socket.h"
 
 namespace {
 
-constexpr int kExitTyped = 0;
-constexpr int kExitFailed = 1;
-constexpr int kExitCannotType = 2;
+constexpr int kExitFailed = kTypeExitFailed;
 volatile std::sig_atomic_t interrupts = 0;
 // The signal of the first interrupt: the exit status is 128 and its number, as the shell has it.
 volatile std::sig_atomic_t firstSignal = SIGINT;
@@ -35,7 +35,7 @@ void OnInterrupt(int signalNumber) {
 }
 
 int ExitInterrupted() {
-    return 128 + firstSignal;
+    return TypeExitStatusOfSignal(firstSignal);
 }
 
 // Ctrl+C, SIGTERM and SIGHUP are held back but while the client waits, so none slips in
@@ -72,9 +72,10 @@ class InterruptsWhileWaiting {
     sigset_t waitingMask;
 };
 
-std::string Where(const TextProgress& progress, int64_t position) {
-    return "line " + std::to_string(progress.LineAt(position)) + " of " +
-           std::to_string(progress.LineCount());
+// Where a text that replaced ours came from, as the instance told it.
+std::string ReplacerWords(uint8_t source) {
+    return source <= kLastTypingSource ? TypingSourceWords(static_cast<TypingSource>(source))
+                                       : "elsewhere";
 }
 
 }  // namespace
@@ -99,7 +100,7 @@ int TypeThroughRunningInstance(const std::string& path, const TypeCommandOptions
     std::vector<uint8_t> bytes;
     TextToType prepared;
     if (!ReadTextToType(options.path, bytes, prepared)) {
-        return kExitCannotType;
+        return kTypeExitCannotType;
     }
     const TextProgress progress(prepared.text);
     TypingConsole console(options.verbose, progress);
@@ -130,11 +131,15 @@ int TypeThroughRunningInstance(const std::string& path, const TypeCommandOptions
         }
         return status;
     };
+    const auto ended = [&](TypeEnd how, int64_t elapsedMs, std::string by = {}) {
+        close(connection);
+        return console.End(TypeEndReport{how, position, elapsedMs, std::move(by), firstSignal});
+    };
 
     for (;;) {
         if (interrupts >= 2) {
             // A second Ctrl+C ends at once; the instance stops the typing as the client goes.
-            return end("Typing stopped at " + Where(progress, position) + ".", ExitInterrupted());
+            return ended(TypeEnd::Interrupted, 0);
         }
         if (interrupts == 1 && !stopAsked) {
             stopAsked = true;
@@ -174,25 +179,27 @@ int TypeThroughRunningInstance(const std::string& path, const TypeCommandOptions
             if (const auto* told = std::get_if<TypeMessages::Progress>(&*message)) {
                 position = std::clamp<int64_t>(told->position, 0, progress.Characters());
                 console.Progress(position, std::max<int64_t>(told->elapsedMs, 0));
-            } else if (const auto* ended = std::get_if<TypeMessages::Ended>(&*message)) {
-                position = std::clamp<int64_t>(ended->position, 0, progress.Characters());
-                switch (ended->outcome) {
+            } else if (const auto* endMessage = std::get_if<TypeMessages::Ended>(&*message)) {
+                position = std::clamp<int64_t>(endMessage->position, 0, progress.Characters());
+                const int64_t elapsed = std::max<int64_t>(endMessage->elapsedMs, 0);
+                switch (endMessage->outcome) {
                     case TypeOutcome::Typed:
-                        return end("Typed " + std::to_string(progress.Characters()) +
-                                       " characters, " + std::to_string(progress.LineCount()) +
-                                       " lines, in " + FormatDuration(ended->elapsedMs) + ".",
-                                   kExitTyped);
+                        // Typed only when every character of this text was sent.
+                        if (position < progress.Characters()) {
+                            return ended(TypeEnd::StoppedByInstance, elapsed);
+                        }
+                        return ended(TypeEnd::Typed, elapsed);
                     case TypeOutcome::DeviceFailed:
-                        return end("Typing stopped at " + Where(progress, position) +
-                                       ": the transceiver failed.",
-                                   kExitFailed);
+                        return ended(TypeEnd::TransceiverFailed, elapsed);
                     case TypeOutcome::StoppedByClient:
-                        return end("Typing stopped at " + Where(progress, position) + ".",
-                                   ExitInterrupted());
+                        // Asked for by our Ctrl+C: the status is its signal's.
+                        return ended(stopAsked ? TypeEnd::Interrupted : TypeEnd::StoppedByInstance,
+                                     elapsed);
                     case TypeOutcome::StoppedByInstance:
-                        return end("Typing stopped at " + Where(progress, position) +
-                                       " by the running instance.",
-                                   kExitFailed);
+                        return ended(TypeEnd::StoppedByInstance, elapsed);
+                    case TypeOutcome::Replaced:
+                        return ended(TypeEnd::Replaced, elapsed,
+                                     ReplacerWords(endMessage->replacedBy));
                 }
             } else if (const auto* refused = std::get_if<TypeMessages::Refused>(&*message)) {
                 close(connection);
@@ -220,8 +227,8 @@ std::optional<int> TypeThroughRunningInstanceIfAny(const TypeCommandOptions& opt
         return std::nullopt;
     }
     if (instance->error != 0) {
-        std::printf("Cannot reach the running instance at %s: %s\n",
-                    EscapeForConsole(instance->path).c_str(), std::strerror(instance->error));
+        WriteErrorLine("Cannot reach the running instance at " + EscapeForConsole(instance->path) +
+                       ": " + std::strerror(instance->error));
         return kExitFailed;
     }
     return TypeThroughRunningInstance(instance->path, options);

@@ -67,7 +67,8 @@ bool PayloadBounds(TypeProtocolSide side, uint8_t kind, uint64_t& least, uint64_
             least = most = 16;
             return true;
         case kEnded:
-            least = most = 17;
+            least = 17;
+            most = 18;
             return true;
         case kRefused:
             least = 0;
@@ -100,6 +101,9 @@ std::vector<uint8_t> EncodeTypeMessage(const TypeMessage& message) {
                 std::vector<uint8_t> payload = {static_cast<uint8_t>(m.outcome)};
                 const std::vector<uint8_t> rest = PositionPayload(m.position, m.elapsedMs);
                 payload.insert(payload.end(), rest.begin(), rest.end());
+                if (m.outcome == TypeOutcome::Replaced) {
+                    payload.push_back(m.replacedBy);
+                }
                 return Frame(kEnded, payload);
             } else {
                 const size_t length = std::min<size_t>(m.reason.size(), kMaxRefusalBytes);
@@ -187,13 +191,19 @@ std::optional<TypeMessage> TypeMessageReader::Next() {
             return TypeMessages::Progress{static_cast<int64_t>(NumberAt(payload, 8)),
                                           static_cast<int64_t>(NumberAt(payload + 8, 8))};
         case kEnded:
-            if (payload[0] > static_cast<uint8_t>(TypeOutcome::StoppedByInstance)) {
+            if (payload[0] > static_cast<uint8_t>(TypeOutcome::Replaced)) {
                 Fail("an end of typing of unknown kind " + std::to_string(payload[0]));
+                return std::nullopt;
+            }
+            // A replaced text's end says by what; no other end has that byte.
+            if ((payload[0] == static_cast<uint8_t>(TypeOutcome::Replaced)) != (length == 18)) {
+                Fail("an end of typing of " + std::to_string(length) + " bytes");
                 return std::nullopt;
             }
             return TypeMessages::Ended{static_cast<TypeOutcome>(payload[0]),
                                        static_cast<int64_t>(NumberAt(payload + 1, 8)),
-                                       static_cast<int64_t>(NumberAt(payload + 9, 8))};
+                                       static_cast<int64_t>(NumberAt(payload + 9, 8)),
+                                       length == 18 ? payload[17] : uint8_t{0}};
         default:
             return TypeMessages::Refused{
                 std::string(reinterpret_cast<const char*>(payload), length)};

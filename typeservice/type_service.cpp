@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
@@ -28,10 +29,12 @@ int64_t MsSince(int64_t start) {
 
 TypeService::TypeService(const std::string& socketPath) : path(socketPath) {
     appEvents = EventChannel<AppEvent>::Subscribe([this](const AppEvent& event) {
-        if (std::holds_alternative<AppEvents::TypingStopped>(event)) {
-            stoppedAtInstance = true;
-        } else if (std::holds_alternative<AppEvents::TypingStoppedByLostDevice>(event)) {
-            stoppedByLostDevice = true;
+        if (const auto* started = std::get_if<AppEvents::TypingStarted>(&event)) {
+            startedAtApp = startedAtApp || started->source == TypingSource::Socket;
+        } else if (const auto* ended = std::get_if<AppEvents::TypingEnded>(&event)) {
+            if (ended->source == TypingSource::Socket) {
+                endedAtApp = *ended;
+            }
         }
     });
     if (path.empty()) {
@@ -154,7 +157,7 @@ void TypeService::OnRequest(KeyboardEmulatorApp& app, Client& client,
                "done.");
         return;
     }
-    if (app.Typer().IsTyping()) {
+    if (app.TypingSourceNow()) {
         Refuse(client, "The running instance is typing another text.");
         return;
     }
@@ -172,10 +175,14 @@ void TypeService::StartTyping(KeyboardEmulatorApp& app, Client& client) {
     // What cannot be typed is said at the client, which has the same text.
     prepared.untypable = {};
     client.characters = static_cast<int64_t>(prepared.text.size());
-    stoppedAtInstance = false;
-    stoppedByLostDevice = false;
-    app.Perform(
-        Commands::TypeText{std::move(prepared), client.request.basic ? kBasicLineDelayMs : 0});
+    startedAtApp = false;
+    endedAtApp.reset();
+    app.Perform(Commands::TypeText{
+        std::move(prepared), client.request.basic ? kBasicLineDelayMs : 0, TypingSource::Socket});
+    if (!startedAtApp) {
+        Refuse(client, "The running instance's transceiver is not ready.");
+        return;
+    }
     client.phase = Phase::Typing;
     client.typingStart = TwNow();
     client.lastProgressTime = TwNow();
@@ -184,26 +191,36 @@ void TypeService::StartTyping(KeyboardEmulatorApp& app, Client& client) {
 }
 
 void TypeService::Follow(KeyboardEmulatorApp& app, Client& client) {
-    const AutoTyper& typer = app.Typer();
-    if (typer.IsTyping()) {
-        client.position = typer.Position();
-    }
-    if (app.Quitting() || app.QuitRequested()) {
-        End(client, TypeOutcome::StoppedByInstance);
-    } else if (stoppedByLostDevice || app.Link().GetState() == LinkState::DeviceIoError) {
-        End(client, TypeOutcome::DeviceFailed);
-    } else if (!typer.IsTyping() && app.Scheduler().PendingEventCount() == 0) {
-        // Every key of the last stroke is out and released.
-        if (client.phase == Phase::Stopping) {
-            End(client, TypeOutcome::StoppedByClient);
-        } else if (stoppedAtInstance) {
-            End(client, TypeOutcome::StoppedByInstance);
-        } else {
-            client.position = client.characters;
-            End(client, TypeOutcome::Typed);
+    if (endedAtApp) {
+        // The application's one word on the end: typed once every key of the last stroke is
+        // out and released; a stop, a new text over it, a quit or the transceiver otherwise.
+        const AppEvents::TypingEnded ended = *endedAtApp;
+        endedAtApp.reset();
+        client.position = std::min(ended.position, client.characters);
+        switch (ended.reason) {
+            case AppEvents::TypingEndReason::Typed:
+                client.position = client.characters;
+                End(client, TypeOutcome::Typed);
+                break;
+            case AppEvents::TypingEndReason::Stopped:
+                End(client, client.phase == Phase::Stopping ? TypeOutcome::StoppedByClient
+                                                            : TypeOutcome::StoppedByInstance);
+                break;
+            case AppEvents::TypingEndReason::Replaced:
+                End(client, TypeOutcome::Replaced, static_cast<uint8_t>(ended.replacedBy));
+                break;
+            case AppEvents::TypingEndReason::DeviceLost:
+            case AppEvents::TypingEndReason::TransceiverFailed:
+                End(client, TypeOutcome::DeviceFailed);
+                break;
         }
-    } else if (client.phase == Phase::Typing && client.out.size() == client.outSent &&
-               MsSince(client.lastProgressTime) >= kProgressMs) {
+        return;
+    }
+    if (app.Typer().IsTyping()) {
+        client.position = app.Typer().Position();
+    }
+    if (client.phase == Phase::Typing && client.out.size() == client.outSent &&
+        MsSince(client.lastProgressTime) >= kProgressMs) {
         // Told only once the last word is read: a slow client is not buried in them.
         client.lastProgressTime = TwNow();
         Send(client, TypeMessages::Progress{client.position, MsSince(client.typingStart)});
@@ -254,9 +271,9 @@ void TypeService::Show(KeyboardEmulatorApp& app) {
     }
 }
 
-void TypeService::End(Client& client, TypeOutcome outcome) {
+void TypeService::End(Client& client, TypeOutcome outcome, uint8_t replacedBy) {
     const int64_t elapsed = client.typingStart != 0 ? MsSince(client.typingStart) : 0;
-    Send(client, TypeMessages::Ended{outcome, client.position, elapsed});
+    Send(client, TypeMessages::Ended{outcome, client.position, elapsed, replacedBy});
     if (client.phase != Phase::Asking && client.phase != Phase::WaitingForReady) {
         Say(TypeServiceEvents::ClientEnded{outcome, client.position, client.characters});
     }

@@ -8,6 +8,7 @@
 
 #include "app/console_sink.h"
 #include "app/keyboard_emulator_app.h"
+#include "app/typing_source.h"
 #include "web/web_access.h"
 #include "web/web_state.h"
 #include "web_server.h"
@@ -57,9 +58,8 @@ std::string NoticeOf(const AppEvent& event) {
 
 WebFrontEnd::WebFrontEnd(WebPanelOptions panelOptions) : options(std::move(panelOptions)) {
     events = EventChannel<AppEvent>::Subscribe([this](const AppEvent& event) {
-        if (std::holds_alternative<AppEvents::TypingStopped>(event) ||
-            std::holds_alternative<AppEvents::TypingStoppedByLostDevice>(event)) {
-            stoppedEarly = true;
+        if (const auto* ended = std::get_if<AppEvents::TypingEnded>(&event)) {
+            lastEnded = *ended;
         }
         std::string text = NoticeOf(event);
         if (!text.empty()) {
@@ -109,7 +109,13 @@ void WebFrontEnd::TakeInput(KeyboardEmulatorApp& app) {
             read->reply->set_value(app.Link().GetTrafficLog());
             continue;
         }
-        const AppCommand& command = std::get<AppCommand>(call);
+        AppCommand& command = std::get<AppCommand>(call);
+        // A text the page sends is the web panel's, whoever else types at the instance.
+        if (auto* text = std::get_if<Commands::TypeText>(&command)) {
+            text->source = TypingSource::Web;
+        } else if (auto* file = std::get_if<Commands::TypeFile>(&command)) {
+            file->source = TypingSource::Web;
+        }
         // Only the ports the scan found, as the panel offers no other.
         if (const auto* choose = std::get_if<Commands::ChoosePort>(&command)) {
             const std::vector<int>& found = app.Scanner().FoundPorts();
@@ -123,16 +129,13 @@ void WebFrontEnd::TakeInput(KeyboardEmulatorApp& app) {
 
 void WebFrontEnd::Show(KeyboardEmulatorApp& app) {
     WebState state = WebStateOf(app);
-    if (state.typing) {
-        if (!wasTyping) {
-            stoppedEarly = false;
-        }
-        finished = false;
-    } else if (wasTyping) {
-        finished = !stoppedEarly;
+    // How the last typing ended, once none runs; an earlier text replaced is said while the
+    // new one runs.
+    if (lastEnded) {
+        state.replaced = lastEnded->reason == AppEvents::TypingEndReason::Replaced;
+        state.finished = !state.typing && state.typingSource.empty() &&
+                         lastEnded->reason == AppEvents::TypingEndReason::Typed;
     }
-    wasTyping = state.typing;
-    state.finished = finished;
     state.notice = notice;
     state.noticeCount = noticeCount;
     bridge.Publish(state);

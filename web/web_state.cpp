@@ -23,6 +23,20 @@ const char* ModeName(TranslationMode mode) {
     }
 }
 
+const char* TypingSourceName(TypingSource source) {
+    switch (source) {
+        case TypingSource::Panel:
+            return "panel";
+        case TypingSource::Console:
+            return "console";
+        case TypingSource::Socket:
+            return "socket";
+        case TypingSource::Web:
+            return "web";
+    }
+    return "";
+}
+
 const char* ArrowsName(ArrowChoice arrows) {
     switch (arrows) {
         case ArrowChoice::NumPad2468:
@@ -87,6 +101,9 @@ WebState WebStateOf(const KeyboardEmulatorApp& app) {
         state.total = progress.total;
         state.inLines = progress.inLines;
     }
+    if (const std::optional<TypingSource> source = app.TypingSourceNow()) {
+        state.typingSource = TypingSourceName(*source);
+    }
     return state;
 }
 
@@ -147,7 +164,9 @@ std::string WebStateJson(const WebState& s) {
     field("typed", std::to_string(s.typed));
     field("total", std::to_string(s.total));
     field("inLines", Bool(s.inLines));
+    field("typingSource", JsonString(s.typingSource));
     field("finished", Bool(s.finished));
+    field("replaced", Bool(s.replaced));
     field("notice", JsonString(s.notice));
     field("noticeCount", std::to_string(s.noticeCount));
     return json + "}";

@@ -56,7 +56,9 @@ function show(state) {
     progress.max = Math.max(state.total, 1);
     progress.value = state.typed;
     $("progressText").textContent = "AUTO TYPING " + state.typed + "/" + state.total +
-      (state.inLines ? " LINES" : " CHARS");
+      (state.inLines ? " LINES" : " CHARS") +
+      (typingSources[state.typingSource] ? " from " + typingSources[state.typingSource] : "") +
+      (state.replaced ? " (an earlier text was replaced)" : "");
   } else if (state.finished) {
     progress.value = progress.max;
     $("progressText").textContent = "Done";
@@ -70,6 +72,11 @@ function show(state) {
   }
   document.body.dataset.status = state.status;
 }
+
+// Whose text is being typed, as the state names it.
+const typingSources = {
+  panel: "the panel", web: "the web panel", socket: "a --type client", console: "--type",
+};
 
 function listen() {
   const events = new EventSource("/api/events");

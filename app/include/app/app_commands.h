@@ -8,6 +8,7 @@
 #include <string>
 #include <variant>
 
+#include "app/typing_source.h"
 #include "keyboard/fm77av_keys.h"
 #include "keyboard/keyboard_translator.h"
 #include "keyboard/text_to_type.h"
@@ -54,16 +55,21 @@ struct SetArrows {
 // link busy with a key, it starts once the link is Ready again; otherwise refused with a line.
 struct ChooseFileToType {
     bool basic = false;
+    TypingSource source = TypingSource::Panel;
 };
-struct PasteClipboard {};
+struct PasteClipboard {
+    TypingSource source = TypingSource::Panel;
+};
 // A text or a file given by the asker, typed once the link is Ready (refused before).
 struct TypeText {
     TextToType text;
     int32_t lineDelayMs = 0;
+    TypingSource source = TypingSource::Panel;
 };
 struct TypeFile {
     std::string path;
     int32_t lineDelayMs = 0;
+    TypingSource source = TypingSource::Panel;
 };
 struct StopTyping {};
 // The traffic log to comlog.bin.

@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "app/typing_source.h"
 #include "keyboard/untypable_characters.h"
 
 namespace AppEvents {
@@ -79,6 +80,26 @@ struct TypingStoppedByLostDevice {
     int64_t typed = 0;
     int64_t total = 0;
     bool operator==(const TypingStoppedByLostDevice&) const = default;
+};
+// A text began to be typed: `total` characters, asked for by `source`.
+struct TypingStarted {
+    TypingSource source = TypingSource::Panel;
+    int64_t total = 0;
+    bool operator==(const TypingStarted&) const = default;
+};
+// How a typing ended: every character sent; stopped (a stop command, the stop buttons, a quit);
+// replaced by a new text (from `replacedBy`); the transceiver lost, or failing.
+enum class TypingEndReason : uint8_t { Typed, Stopped, Replaced, DeviceLost, TransceiverFailed };
+// Said once for every typing that started, when its last key is out (typed, stopped) or at
+// once when nothing more of it can go out (replaced, a lost or failing transceiver, a quit).
+// `position`: the characters of it taken, of `total`.
+struct TypingEnded {
+    TypingEndReason reason = TypingEndReason::Typed;
+    int64_t position = 0;
+    int64_t total = 0;
+    TypingSource source = TypingSource::Panel;
+    TypingSource replacedBy = TypingSource::Panel;
+    bool operator==(const TypingEnded&) const = default;
 };
 struct TypingRefusedNotReady {
     bool operator==(const TypingRefusedNotReady&) const = default;
@@ -155,8 +176,8 @@ using AppEvent = std::variant<
     AppEvents::NoTransceiverAnswered, AppEvents::DeviceFailedStartingUp, AppEvents::PortNotOpened,
     AppEvents::NoPortOpened, AppEvents::WaitingForDevice, AppEvents::DeviceAppeared,
     AppEvents::DeviceBack, AppEvents::TypingStopped, AppEvents::TypingStoppedByLostDevice,
-    AppEvents::TypingRefusedNotReady, AppEvents::NothingToPaste, AppEvents::UntypableText,
-    AppEvents::DirectoryNotRestored, AppEvents::TrafficLogNotCreated,
-    AppEvents::TrafficLogNotWritten, AppEvents::TrafficLogSaved, AppEvents::TrafficLogStatus,
-    AppEvents::SendTimesNotCreated, AppEvents::WebPanelServing, AppEvents::WebPanelNotStarted,
-    AppEvents::Heartbeat, AppEvents::EmulationReset>;
+    AppEvents::TypingStarted, AppEvents::TypingEnded, AppEvents::TypingRefusedNotReady,
+    AppEvents::NothingToPaste, AppEvents::UntypableText, AppEvents::DirectoryNotRestored,
+    AppEvents::TrafficLogNotCreated, AppEvents::TrafficLogNotWritten, AppEvents::TrafficLogSaved,
+    AppEvents::TrafficLogStatus, AppEvents::SendTimesNotCreated, AppEvents::WebPanelServing,
+    AppEvents::WebPanelNotStarted, AppEvents::Heartbeat, AppEvents::EmulationReset>;

@@ -7,9 +7,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "app/app_commands.h"
+#include "app/app_events.h"
 #include "app/port_scanner.h"
 #include "irlink/ir_link.h"
 #include "keyboard/auto_typer.h"
@@ -97,7 +99,10 @@ class KeyboardEmulatorApp {
 
     // Starts typing the file at `path` (an empty path, as from a cancelled chooser, stops any
     // typing); refused files are said on the console and type nothing.
-    void StartTypingFile(const std::string& path, int32_t lineDelayMs);
+    void StartTypingFile(const std::string& path, int32_t lineDelayMs,
+                         TypingSource source = TypingSource::Panel);
+    // Whose text is being typed: from its start until its end is said (AppEvents::TypingEnded).
+    std::optional<TypingSource> TypingSourceNow() const;
     void SaveTrafficLog();
 
     // How long the releases of a quit may take before the closing exchange begins anyway (a
@@ -109,8 +114,15 @@ class KeyboardEmulatorApp {
     // What a command does; Perform decides whether it is taken.
     void Do(const AppCommand& command);
     void ResetEmulation();
-    // Says what cannot be typed, then types the rest.
-    void StartTyping(TextToType prepared, int32_t lineDelayMs);
+    // Says what cannot be typed, then types the rest; a text typed till now ends as replaced.
+    void StartTyping(TextToType prepared, int32_t lineDelayMs, TypingSource source);
+    // The typer stopped: the end is said once the keys of the stroke in progress are out.
+    void StopTyping();
+    // Says the end of the running typing now.
+    void EndTyping(AppEvents::TypingEndReason reason,
+                   TypingSource replacedBy = TypingSource::Panel);
+    // Says the end of a typing whose last key is out.
+    void EndTypingOnceOut();
     // A typing command: a stop while typing runs (for the buttons' commands); a start when the
     // link is Ready, or as soon as it is Ready again when it is busy with a key; refused
     // otherwise.
@@ -120,7 +132,7 @@ class KeyboardEmulatorApp {
     // The steps of a quit after the request: the closing exchange once the releases are out;
     // the end once it is over or the device is gone.
     void SuperviseQuit();
-    // Automatic typing ends when the transceiver is lost, saying how far it got.
+    // Automatic typing ends when the transceiver is lost or fails, saying how far it got.
     void StopTypingOnLostDevice();
     void CloseChooser();
 
@@ -135,8 +147,17 @@ class KeyboardEmulatorApp {
     // A typing command asked for while the link was busy with a key.
     bool typingDeferred = false;
     AppCommand deferredTyping;
+    // The typing started and not yet said to have ended.
+    struct RunningTyping {
+        TypingSource source = TypingSource::Panel;
+        int64_t total = 0;
+        bool stopped = false;
+        int64_t stoppedAt = 0;
+    };
+    std::optional<RunningTyping> running;
     bool choosingFile = false;
     bool chosenForBasic = false;  // AUTO-TYPE(BASIC) opened the chooser
+    TypingSource chosenFor = TypingSource::Panel;
     bool quit = false;
     bool quitting = false;
     bool closeAsked = false;

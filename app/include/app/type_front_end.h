@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/app_events.h"
@@ -37,7 +38,7 @@ class TypeFrontEnd : public FrontEnd {
 
   private:
     enum class Phase { BringingUp, Typing, Quitting };
-    void EndTyping(KeyboardEmulatorApp& app, const std::string& line, int status);
+    void EndTyping(KeyboardEmulatorApp& app, const TypeEndReport& report);
 
     TextToType text;
     int32_t lineDelayMs;
@@ -48,6 +49,8 @@ class TypeFrontEnd : public FrontEnd {
     int64_t bringUpStart;
     int64_t typingStart = 0;
     int64_t lastPosition = 0;
+    // The application's word on how this front end's text ended.
+    std::optional<AppEvents::TypingEnded> typingEnded;
     // The furthest any port got in the bring-up before it went unanswered.
     AppEvents::UnansweredStep furthestUnanswered = AppEvents::UnansweredStep::Reset;
     EventChannel<AppEvent>::Subscription appEvents;

@@ -57,6 +57,18 @@ class TypingConsole {
         }
         WriteErrorLine(line);
     }
+    // How the typing ended, said as --type says it whoever typed the text (a line on standard
+    // output when typed or interrupted, on standard error otherwise); the exit status.
+    int End(const TypeEndReport& report) {
+        const std::string line = TypeEndLine(progress, report);
+        const int status = TypeEndExitStatus(report);
+        if (status == kTypeExitFailed) {
+            EndWithError(line);
+        } else {
+            EndProgress(line);
+        }
+        return status;
+    }
     // The last word on the progress: a whole line, on a terminal too.
     void EndProgress(const std::string& line) {
         if (inPlace) {

@@ -9,4 +9,5 @@ enum class TypeOutcome : uint8_t {
     DeviceFailed = 1,       // the transceiver failed or went away
     StoppedByClient = 2,    // the client asked to stop (its Ctrl+C)
     StoppedByInstance = 3,  // stopped at the instance (a command there, or it is quitting)
+    Replaced = 4,           // a text from elsewhere at the instance took its place
 };

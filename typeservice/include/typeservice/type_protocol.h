@@ -48,6 +48,9 @@ struct Ended {
     TypeOutcome outcome = TypeOutcome::Typed;
     int64_t position = 0;
     int64_t elapsedMs = 0;
+    // For Replaced: where the text that took its place came from (a TypingSource's number),
+    // one more byte after the rest.
+    uint8_t replacedBy = 0;
     bool operator==(const Ended&) const = default;
 };
 struct Refused {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,7 +67,7 @@ class TypeService : public FrontEnd {
     void OnRequest(KeyboardEmulatorApp& app, Client& client, TypeMessages::TypeRequest request);
     void StartTyping(KeyboardEmulatorApp& app, Client& client);
     void Follow(KeyboardEmulatorApp& app, Client& client);
-    void End(Client& client, TypeOutcome outcome);
+    void End(Client& client, TypeOutcome outcome, uint8_t replacedBy = 0);
     void Refuse(Client& client, const std::string& reason);
     void Send(Client& client, const TypeMessage& message);
     void Write(Client& client);
@@ -75,9 +76,8 @@ class TypeService : public FrontEnd {
     int listening = -1;
     std::string path;
     std::list<Client> clients;
-    // The application's word that typing stopped, or stopped on a lost device, while a client's
-    // text was being typed.
-    bool stoppedAtInstance = false;
-    bool stoppedByLostDevice = false;
+    // The application's word that a client's text began to be typed, and how it ended.
+    bool startedAtApp = false;
+    std::optional<AppEvents::TypingEnded> endedAtApp;
     EventChannel<AppEvent>::Subscription appEvents;
 };

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,9 +50,7 @@ class WebFrontEnd : public FrontEnd {
     int boundPort = 0;
     std::string notice;
     int64_t noticeCount = 0;
-    // Whether the typing shown last turn ran, and whether a stop cut it short since.
-    bool wasTyping = false;
-    bool stoppedEarly = false;
-    bool finished = false;
+    // The application's word on how the last typing ended.
+    std::optional<AppEvents::TypingEnded> lastEnded;
     EventChannel<AppEvent>::Subscription events;
 };

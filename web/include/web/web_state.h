@@ -27,8 +27,12 @@ struct WebState {
     int64_t typed = 0;
     int64_t total = 0;
     bool inLines = false;
+    // Whose text is being typed: "panel", "web", "socket" (a --type client), "console", or "".
+    std::string typingSource;
     // The last typing ran to its end (not stopped, not cut short by a lost device).
     bool finished = false;
+    // The text typed before was replaced by another (the one typing now, when one is).
+    bool replaced = false;
     // The application's last message that the page shows (a refusal, a stop, a save), and a
     // count that moves with each, so the same text twice shows twice.
     std::string notice;
