@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
+#include "app/typing_source.h"
+
 namespace {
 
 std::u32string Text(const std::string& ascii) {
@@ -45,6 +49,46 @@ TEST(TextProgress, SaysWhereItStandsAndTheTimeLeftAtThePaceSoFar) {
     EXPECT_EQ(progress.TenthsDone(200), 10);
     EXPECT_EQ(TextProgress(U"").TenthsDone(0), 10);
     EXPECT_EQ(FormatDuration(3723000), "1:02:03");
+}
+
+// --type's last line and exit status, the same whether it typed the text itself or a running
+// instance typed it: "Typed" and 0 only for a text sent whole.
+TEST(TypeEnd, EachEndHasItsLineAndItsStatus) {
+    struct Case {
+        TypeEndReport report;
+        const char* line;
+        int status;
+    };
+    const Case cases[] = {
+        {{TypeEnd::Typed, 120, 65000, "", 0}, "Typed 120 characters, 40 lines, in 1:05.", 0},
+        {{TypeEnd::Interrupted, 7, 0, "", SIGINT}, "Typing stopped at line 3 of 40.", 130},
+        {{TypeEnd::Interrupted, 7, 0, "", SIGTERM}, "Typing stopped at line 3 of 40.", 143},
+        {{TypeEnd::TransceiverFailed, 7, 0, "", 0},
+         "Typing stopped after 7 of 120 characters: the transceiver failed.",
+         1},
+        {{TypeEnd::StoppedByInstance, 7, 0, "", 0},
+         "Typing stopped at line 3 of 40 by the running instance.",
+         1},
+        {{TypeEnd::Replaced, 7, 0, TypingSourceWords(TypingSource::Web), 0},
+         "Typing replaced at line 3 of 40 by a text from the web panel.",
+         1},
+        {{TypeEnd::Replaced, 7, 0, TypingSourceWords(TypingSource::Panel), 0},
+         "Typing replaced at line 3 of 40 by a text from the panel.",
+         1},
+    };
+    std::string text;
+    for (int line = 0; line < 40; ++line) {
+        text += "ab\n";
+    }
+    const TextProgress progress(Text(text));
+    ASSERT_EQ(progress.Characters(), 120);
+    for (const Case& c : cases) {
+        EXPECT_EQ(TypeEndLine(progress, c.report), c.line);
+        EXPECT_EQ(TypeEndExitStatus(c.report), c.status) << c.line;
+    }
+    // One of each reads as one.
+    EXPECT_EQ(TypeEndLine(TextProgress(U"x"), {TypeEnd::Typed, 1, 0, "", 0}),
+              "Typed 1 character, 1 line, in 0:00.");
 }
 
 }  // namespace

@@ -152,6 +152,26 @@ TEST_F(TypeServiceE2e, ASecondClientIsRefusedWhileTheFirstTypes) {
     EXPECT_EQ(Heard().size(), 60u * 2);
 }
 
+// A user the socket refuses (not in the service's group) is told so on standard error, after the
+// program's name, as every error of --type; nothing is typed.
+TEST_F(TypeServiceE2e, AClientTheSocketRefusesIsToldOnStandardError) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "needs root to run the client as another user";
+    }
+    std::vector<std::string> argv = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    const std::vector<std::string> command = Command({"--type", File("ok.txt", "ok")});
+    argv.insert(argv.end(), command.begin(), command.end());
+    ChildProcess client;
+    ASSERT_TRUE(client.Start(argv, Environment()));
+    int status = -1;
+    ASSERT_TRUE(client.WaitForExit(30000, status));
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(client.Output(), "");
+    EXPECT_EQ(client.ErrorOutput(), "fm77av-keyboard: Cannot reach the running instance at " +
+                                        runtime + "/fm77av-keyboard.sock: Permission denied\n");
+    EXPECT_TRUE(Heard().empty());
+}
+
 // The instance's socket spoken to directly: what comes back to `bytes`.
 std::string AnswerTo(const std::string& socketPath, const std::vector<uint8_t>& bytes) {
     const int connection = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);

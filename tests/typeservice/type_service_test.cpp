@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "app/main_loop.h"
 #include "support/key_events.h"
 #include "support/ready_link.h"
+#include "web/web_front_end.h"
 
 namespace {
 
@@ -78,6 +80,7 @@ class TypeServiceTest : public testing::Test {
     }
     void TearDown() override {
         clients.clear();
+        web.reset();
         service.reset();
         player.reset();
         app.reset();
@@ -110,7 +113,12 @@ class TypeServiceTest : public testing::Test {
                 return done();
             },
             limitMs);
-        RunApp(*app, {service.get(), &script});
+        std::vector<FrontEnd*> frontEnds = {service.get()};
+        if (web) {
+            frontEnds.push_back(web.get());
+        }
+        frontEnds.push_back(&script);
+        RunApp(*app, frontEnds);
         EXPECT_TRUE(script.finished) << "not done in " << limitMs << " ms";
         return script.turns;
     }
@@ -135,6 +143,8 @@ class TypeServiceTest : public testing::Test {
 
     std::unique_ptr<KeyboardEmulatorApp> app;
     std::unique_ptr<TypeService> service;
+    // A second front end in the same loop, when a test has one.
+    std::unique_ptr<WebFrontEnd> web;
     std::unique_ptr<PseudoTerminal> device;
     std::unique_ptr<TransceiverPlayer> player;
     std::vector<std::unique_ptr<TestClient>> clients;
@@ -331,6 +341,73 @@ TEST_F(TypeServiceTest, TheInstanceEndingTheTypingTellsTheClientWhy) {
         EXPECT_GT(ended->position, 0);
         EXPECT_LT(ended->position, 20);
     }
+}
+
+// Another front end's text over a client's, in the same loop: the client is told its text was
+// replaced, by what, and how far it got; the other text is typed.
+TEST_F(TypeServiceTest, AClientWhoseTextIsReplacedIsToldByWhatAndHowFar) {
+    struct Case {
+        const char* name;
+        TypingSource by;
+    };
+    for (const Case& c : {Case{"a text from the web panel", TypingSource::Web},
+                          Case{"a file chosen at the panel's AUTO-TYPE", TypingSource::Panel}}) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        BringToReady();
+        web = std::make_unique<WebFrontEnd>(WebPanelOptions{});
+        const std::string chosen = testing::TempDir() + "/replacing.txt";
+        std::ofstream(chosen) << "xy";
+        if (c.by == TypingSource::Panel) {
+            // The chooser opened before the client came, answered while its text runs.
+            app->SetDesktop({[](const std::string&) { return true; }, [] {}, {}});
+            app->Perform(Commands::ChooseFileToType{});
+            ASSERT_TRUE(app->ChoosingFile());
+        }
+        TestClient& client = Connect();
+        client.Send(Request("ABCDEFGHIJKLMNOPQRST"));
+        Run([&] { return Presses() >= 3; });
+        if (c.by == TypingSource::Web) {
+            ASSERT_TRUE(
+                web->Bridge().Post(AppCommand{Commands::TypeText{FileTextToType({'x', 'y'}), 0}}));
+        } else {
+            app->FileChosen(chosen);
+        }
+        Run([&] { return client.Answered() && web->Bridge().State().second.replaced; });
+        const auto* ended = client.Last<TypeMessages::Ended>();
+        ASSERT_NE(ended, nullptr);
+        EXPECT_EQ(ended->outcome, TypeOutcome::Replaced);
+        EXPECT_EQ(ended->replacedBy, static_cast<uint8_t>(c.by));
+        EXPECT_GT(ended->position, 0);
+        EXPECT_LT(ended->position, 20);
+        // The page says whose text runs now, and that it replaced another.
+        const WebState state = web->Bridge().State().second;
+        EXPECT_EQ(state.typingSource, c.by == TypingSource::Web ? "web" : "panel");
+        Run([&] { return !app->TypingSourceNow(); });
+        const std::vector<std::string> sent = Sent();
+        EXPECT_EQ(sent[sent.size() - 4], "press X");
+        ExpectNothingHeld();
+    }
+}
+
+// Ctrl+C at the client before the transceiver is Ready: the request ends there, and nothing is
+// typed once the transceiver is Ready.
+TEST_F(TypeServiceTest, AStopBeforeReadyEndsTheRequestAndNothingIsTyped) {
+    TestClient& client = Connect();
+    client.Send(Request("abc"));
+    Run([&] { return service->ClientCount() == 1 && TwNow() > 0; }, 100);
+    client.Send(TypeMessages::StopRequest{});
+    Run([&] { return client.Answered(); }, 5'000);
+    const auto* ended = client.Last<TypeMessages::Ended>();
+    ASSERT_NE(ended, nullptr);
+    EXPECT_EQ(ended->outcome, TypeOutcome::StoppedByClient);
+    EXPECT_EQ(ended->position, 0);
+    BringToReady();
+    const int64_t readyAt = TwNow();
+    Run([&] { return TwNow() - readyAt > 2000 * kTwTicksPerMs; });
+    EXPECT_EQ(Presses(), 0u);
+    EXPECT_FALSE(app->TypingSourceNow());
 }
 
 }  // namespace
