@@ -44,7 +44,7 @@ void KeyboardEmulatorApp::Start() {
 
 void KeyboardEmulatorApp::ResetEmulation() {
     translator.Reset();
-    heartbeatTime = TwNow();
+    heartbeat.SetAfter(TwNow(), kHeartbeatMs + 1);
     Say(AppEvents::EmulationReset{});
     // A device that went away with keys down keeps them down: the next connection lets go of
     // them before anything else.
@@ -182,7 +182,7 @@ void KeyboardEmulatorApp::RequestQuit() {
     }
     if (!quitting) {
         quitting = true;
-        quitRequestTime = TwNow();
+        releaseBound.SetAfter(TwNow(), kReleaseBoundMs + 1);
         // The FM77AV has no keyboard of its own to let go of a key the program leaves held.
         translator.ForgetHeldKeys();
         keyScheduler.ReleaseHeldKeys();
@@ -202,9 +202,9 @@ void KeyboardEmulatorApp::SuperviseQuit() {
         return;
     }
     const bool released = keyScheduler.PendingEventCount() == 0 && !keyScheduler.HasHeldKeys();
-    const bool overdue = (TwNow() - quitRequestTime) / kTwTicksPerMs > kReleaseBoundMs;
-    if (released || overdue || !LinkTakesKeys(link.GetState())) {
+    if (released || releaseBound.Due() || !LinkTakesKeys(link.GetState())) {
         closeAsked = true;
+        releaseBound.Clear();
         link.RequestDisconnect();
     }
 }
@@ -384,6 +384,11 @@ void KeyboardEmulatorApp::Supervise() {
     if (quit) {
         CloseChooser();
     }
+    if (translator.AutoFiring() && keyScheduler.PendingEventCount() == 0 && !quit) {
+        autoFireTurn.SetAt(TwNow());
+    } else {
+        autoFireTurn.Clear();
+    }
 }
 
 void KeyboardEmulatorApp::RunTimedTasks() {
@@ -399,18 +404,16 @@ void KeyboardEmulatorApp::RunTimedTasks() {
     link.Update();
     EndTypingOnceOut();
 
-    const int64_t now = TwNow();
-    if ((now - heartbeatTime) / kTwTicksPerMs > kHeartbeatMs) {
-        heartbeatTime = now;
+    if (heartbeat.Due()) {
+        heartbeat.SetAfter(TwNow(), kHeartbeatMs + 1);
         Say(AppEvents::Heartbeat{});
     }
 }
 
 int64_t KeyboardEmulatorApp::NextWakeTime() const {
-    const int64_t now = TwNow();
-    int64_t wake = heartbeatTime + (kHeartbeatMs + 1) * kTwTicksPerMs;
+    int64_t wake = 0;
     const auto earlier = [&wake](int64_t due) {
-        if (due != 0 && due < wake) {
+        if (due != 0 && (wake == 0 || due < wake)) {
             wake = due;
         }
     };
@@ -423,13 +426,6 @@ int64_t KeyboardEmulatorApp::NextWakeTime() const {
     if (const int64_t due = keyScheduler.NextDueTime();
         due != 0 && link.CanTakeKeyCode() && !closeAsked) {
         earlier(due + 3 * kTwTicksPerMs / 10);
-    }
-    if (translator.AutoFiring() && keyScheduler.PendingEventCount() == 0) {
-        earlier(now);
-    }
-    // A quit waits on the releases (paced above) and its bound.
-    if (quitting && !closeAsked) {
-        earlier(quitRequestTime + (kReleaseBoundMs + 1) * kTwTicksPerMs);
     }
     return wake;
 }

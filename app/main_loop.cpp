@@ -2,6 +2,7 @@
 
 #include <csignal>
 
+#include "clock/loop_timer.h"
 #include "window/tw.h"
 
 namespace {
@@ -34,13 +35,11 @@ void CatchConsoleInterruptsForTheLoop() {
     TwCatchConsoleInterrupts(OnInterrupt);
 }
 
-int64_t NextLoopDeadline(const KeyboardEmulatorApp& app, const std::vector<FrontEnd*>& frontEnds) {
+int64_t NextLoopDeadline(const KeyboardEmulatorApp& app) {
     int64_t deadline = app.NextWakeTime();
-    for (const FrontEnd* frontEnd : frontEnds) {
-        const int64_t due = frontEnd->NextDueTime();
-        if (due != 0 && due < deadline) {
-            deadline = due;
-        }
+    // Every timer a part or a front end has set.
+    if (const int64_t due = LoopTimer::Earliest(); due != 0 && (deadline == 0 || due < deadline)) {
+        deadline = due;
     }
     return deadline;
 }
@@ -75,7 +74,7 @@ LoopStatistics RunApp(KeyboardEmulatorApp& app, const std::vector<FrontEnd*>& fr
         for (const FrontEndWaitSource& source : frontEndSources) {
             sources.push_back(TwWaitSource{source.handle, source.readable, source.writable});
         }
-        TwWaitForEvents(NextLoopDeadline(app, frontEnds), sources);
+        TwWaitForEvents(NextLoopDeadline(app), sources);
     }
     return statistics;
 }

@@ -50,6 +50,7 @@ TypeFrontEnd::TypeFrontEnd(TextToType typed, int32_t lineDelay, bool verbose)
       progress(text.text),
       console(std::make_unique<TypingConsole>(verbose, progress)),
       bringUpStart(TwNow()) {
+    bringUpLimit.SetAfter(bringUpStart, kBringUpLimitMs + 1);
     appEvents = EventChannel<AppEvent>::Subscribe([this](const AppEvent& event) {
         if (const auto* unanswered = std::get_if<AppEvents::NoTransceiverAnswered>(&event)) {
             furthestUnanswered = std::max(furthestUnanswered, unanswered->step);
@@ -62,10 +63,6 @@ TypeFrontEnd::TypeFrontEnd(TextToType typed, int32_t lineDelay, bool verbose)
 }
 
 TypeFrontEnd::~TypeFrontEnd() = default;
-
-int64_t TypeFrontEnd::NextDueTime() const {
-    return phase == Phase::BringingUp ? bringUpStart + (kBringUpLimitMs + 1) * kTwTicksPerMs : 0;
-}
 
 void TypeFrontEnd::EndTyping(KeyboardEmulatorApp& app, const TypeEndReport& report) {
     status = console->End(report);
@@ -83,7 +80,7 @@ void TypeFrontEnd::Show(KeyboardEmulatorApp& app) {
             phase = Phase::Typing;
             typingStart = TwNow();
             app.Perform(Commands::TypeText{std::move(text), lineDelayMs, TypingSource::Console});
-        } else if (!app.Scanner().Scanning() || MsSince(bringUpStart) > kBringUpLimitMs) {
+        } else if (!app.Scanner().Scanning() || bringUpLimit.Due()) {
             // With devices there but none usable, the last line is the reason already said.
             if (!app.Scanner().FoundPorts().empty()) {
                 console->EndWithError(
@@ -98,6 +95,9 @@ void TypeFrontEnd::Show(KeyboardEmulatorApp& app) {
             status = kTypeExitFailed;
             phase = Phase::Quitting;
             app.Perform(Commands::Quit{});
+        }
+        if (phase != Phase::BringingUp) {
+            bringUpLimit.Clear();
         }
         return;
     }

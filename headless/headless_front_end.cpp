@@ -182,13 +182,14 @@ void HeadlessFrontEnd::Show(KeyboardEmulatorApp&) {
             keyboard->lit = leds;
         }
     }
+    due.SetAt(NextDueTime());
 }
 
 int64_t HeadlessFrontEnd::NextDueTime() const {
-    int64_t due = 0;
-    const auto earlier = [&due](int64_t time) {
-        if (time != 0 && (due == 0 || time < due)) {
-            due = time;
+    int64_t earliest = 0;
+    const auto earlier = [&earliest](int64_t time) {
+        if (time != 0 && (earliest == 0 || time < earliest)) {
+            earliest = time;
         }
     };
     for (const NamedKeyboard& name : named) {
@@ -199,7 +200,7 @@ int64_t HeadlessFrontEnd::NextDueTime() const {
     if (!keyboards.empty()) {
         earlier(NextLedChange(Light(), TwNow()));
     }
-    return due;
+    return earliest;
 }
 
 void HeadlessFrontEnd::AddWaitSources(std::vector<FrontEndWaitSource>& sources) const {

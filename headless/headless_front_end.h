@@ -13,6 +13,7 @@
 #include "app/app_events.h"
 #include "app/command_line.h"
 #include "app/front_end.h"
+#include "clock/loop_timer.h"
 #include "events/event_channel.h"
 #include "headless/evdev_reader.h"
 #include "headless_keys.h"
@@ -31,7 +32,9 @@ class HeadlessFrontEnd : public FrontEnd {
 
     void TakeInput(KeyboardEmulatorApp& app) override;
     void Show(KeyboardEmulatorApp& app) override;
-    int64_t NextDueTime() const override;
+    // When it next has something to do by the clock (a named keyboard's retry, the lights'
+    // blink), or 0; the loop is woken for it by a LoopTimer set at each Show.
+    int64_t NextDueTime() const;
     void AddWaitSources(std::vector<FrontEndWaitSource>& sources) const override;
 
     // A named keyboard that is not open is tried again this often.
@@ -74,4 +77,5 @@ class HeadlessFrontEnd : public FrontEnd {
     bool deviceLost = false;
     EventChannel<AppEvent>::Subscription appEvents;
     std::vector<InputEvent> events;
+    LoopTimer due;
 };

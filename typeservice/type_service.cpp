@@ -65,6 +65,7 @@ void TypeService::AddClient(int socket) {
     Client& client = clients.emplace_back();
     client.socket = socket;
     client.since = TwNow();
+    Arm(client);
     if (clients.size() > kMaxClients) {
         Refuse(client, "Too many clients are connected to the running instance.");
     }
@@ -220,7 +221,7 @@ void TypeService::Follow(KeyboardEmulatorApp& app, Client& client) {
         client.position = app.Typer().Position();
     }
     if (client.phase == Phase::Typing && client.out.size() == client.outSent &&
-        MsSince(client.lastProgressTime) >= kProgressMs) {
+        client.timer.Due()) {
         // Told only once the last word is read: a slow client is not buried in them.
         client.lastProgressTime = TwNow();
         Send(client, TypeMessages::Progress{client.position, MsSince(client.typingStart)});
@@ -239,16 +240,17 @@ void TypeService::Show(KeyboardEmulatorApp& app) {
             client.out.clear();
             client.outSent = 0;
         }
+        Arm(client);
         switch (client.phase) {
             case Phase::Asking:
-                if (MsSince(client.since) > kStalledClientMs) {
+                if (client.timer.Due()) {
                     Refuse(client, "The running instance gave up waiting for the text.");
                 }
                 break;
             case Phase::WaitingForReady:
                 if (app.Link().GetState() == LinkState::Ready && !app.Quitting()) {
                     StartTyping(app, client);
-                } else if (app.Quitting() || MsSince(client.since) > kReadyWaitMs) {
+                } else if (app.Quitting() || client.timer.Due()) {
                     Refuse(client, "The running instance's transceiver is not ready.");
                 }
                 break;
@@ -260,9 +262,9 @@ void TypeService::Show(KeyboardEmulatorApp& app) {
                 break;
         }
         Write(client);
+        Arm(client);
         const bool answered = client.out.size() == client.outSent;
-        if (client.phase == Phase::Done &&
-            (answered || client.hungUp || MsSince(client.since) > kStalledClientMs)) {
+        if (client.phase == Phase::Done && (answered || client.hungUp || client.timer.Due())) {
             close(client.socket);
             it = clients.erase(it);
         } else {
@@ -313,30 +315,29 @@ void TypeService::Write(Client& client) {
     client.outSent = 0;
 }
 
-int64_t TypeService::NextDueTime() const {
-    int64_t due = 0;
-    const auto consider = [&due](int64_t time) {
-        if (due == 0 || time < due) {
-            due = time;
-        }
-    };
-    for (const Client& client : clients) {
-        switch (client.phase) {
-            case Phase::Asking:
-            case Phase::Done:
-                consider(client.since + (kStalledClientMs + 1) * kTwTicksPerMs);
-                break;
-            case Phase::WaitingForReady:
-                consider(client.since + (kReadyWaitMs + 1) * kTwTicksPerMs);
-                break;
-            case Phase::Typing:
-                consider(client.lastProgressTime + kProgressMs * kTwTicksPerMs);
-                break;
-            case Phase::Stopping:
-                break;
-        }
+void TypeService::Arm(Client& client) {
+    switch (client.phase) {
+        case Phase::Asking:
+        case Phase::Done:
+            // A request sent whole in time, an answer read in time; or the client is given up.
+            client.timer.SetAfter(client.since, kStalledClientMs + 1);
+            break;
+        case Phase::WaitingForReady:
+            client.timer.SetAfter(client.since, kReadyWaitMs + 1);
+            break;
+        case Phase::Typing:
+            // The next progress once the last is read; till then the socket's room wakes us.
+            if (client.out.size() == client.outSent) {
+                client.timer.SetAfter(client.lastProgressTime, kProgressMs);
+            } else {
+                client.timer.Clear();
+            }
+            break;
+        case Phase::Stopping:
+            // The application's word on the end comes with the last key out.
+            client.timer.Clear();
+            break;
     }
-    return due;
 }
 
 void TypeService::AddWaitSources(std::vector<FrontEndWaitSource>& sources) const {

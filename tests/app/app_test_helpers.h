@@ -14,6 +14,7 @@
 #include "app/control_panel.h"
 #include "app/front_end.h"
 #include "app/keyboard_emulator_app.h"
+#include "clock/loop_timer.h"
 #include "decoder/traffic_log_decoder.h"
 #include "support/key_events.h"
 #include "support/pseudo_terminal.h"
@@ -100,7 +101,9 @@ class TransceiverPlayer {
 class ScriptFrontEnd : public FrontEnd {
   public:
     ScriptFrontEnd(std::function<bool(KeyboardEmulatorApp&)> script, int64_t limitMs)
-        : onTurn(std::move(script)), limit(TwNow() + limitMs * kTwTicksPerMs) {}
+        : onTurn(std::move(script)), limit(TwNow() + limitMs * kTwTicksPerMs) {
+        limitTimer.SetAt(limit);
+    }
 
     void TakeInput(KeyboardEmulatorApp&) override {}
     void Show(KeyboardEmulatorApp& app) override {
@@ -110,7 +113,6 @@ class ScriptFrontEnd : public FrontEnd {
         }
         ended = finished || TwNow() >= limit || turns > kMaxTurns;
     }
-    int64_t NextDueTime() const override { return limit; }
     bool EndsTheLoop() const override { return ended; }
 
     static constexpr int kMaxTurns = 100'000;
@@ -120,5 +122,6 @@ class ScriptFrontEnd : public FrontEnd {
   private:
     std::function<bool(KeyboardEmulatorApp&)> onTurn;
     int64_t limit;
+    LoopTimer limitTimer;
     bool ended = false;
 };

@@ -121,12 +121,15 @@ TEST_F(MainLoop, AFrontEndsDescriptorWakesTheWait) {
         },
         2'000);
     struct Tick : FrontEnd {
-        int64_t at;
+        LoopTimer at;
         void TakeInput(KeyboardEmulatorApp&) override {}
-        void Show(KeyboardEmulatorApp&) override {}
-        int64_t NextDueTime() const override { return TwNow() < at ? at : 0; }
+        void Show(KeyboardEmulatorApp&) override {
+            if (at.Due()) {
+                at.Clear();
+            }
+        }
     } tick;
-    tick.at = start + 300 * kTwTicksPerMs;
+    tick.at.SetAt(start + 300 * kTwTicksPerMs);
     RunApp(program->app, {&program->window, &piped, &tick, &script});
     close(fds[0]);
     close(fds[1]);

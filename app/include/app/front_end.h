@@ -23,10 +23,9 @@ class FrontEnd {
     virtual ~FrontEnd() = default;
     // Before the application's supervision: take what the user asked for since the last turn.
     virtual void TakeInput(KeyboardEmulatorApp& app) = 0;
-    // After it: show the application's state.
+    // After it: show the application's state. What a front end has to do by the clock it
+    // keeps in LoopTimers (clock/loop_timer.h), which the loop's wait ends for.
     virtual void Show(KeyboardEmulatorApp& app) = 0;
-    // When this front end next has something to do by the clock, or 0 for nothing.
-    virtual int64_t NextDueTime() const { return 0; }
     // What the loop's wait watches for this front end beside its deadline (a keyboard's
     // device, a socket); the window's own events are waited on by the loop in any case.
     virtual void AddWaitSources(std::vector<FrontEndWaitSource>& sources) const { (void)sources; }

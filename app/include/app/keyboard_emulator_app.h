@@ -13,6 +13,7 @@
 #include "app/app_commands.h"
 #include "app/app_events.h"
 #include "app/port_scanner.h"
+#include "clock/loop_timer.h"
 #include "irlink/ir_link.h"
 #include "keyboard/auto_typer.h"
 #include "keyboard/key_scheduler.h"
@@ -64,9 +65,10 @@ class KeyboardEmulatorApp {
     // update, the heartbeat), the port scan and the quit's progress.
     void Supervise();
     void RunTimedTasks();
-    // When Supervise next has something to do if no input comes first: the earliest of the key
-    // scheduler's pacing, the link's time-outs and steps, the typing step, the port scan and the
-    // heartbeat. Not after TwNow() when a turn is due at once.
+    // When Supervise next has something to do by its parts' clocks if no input comes first: the
+    // earliest of the key scheduler's pacing, the link's time-outs and steps, the typing step and
+    // the port scan. The application's own waits (the heartbeat, the quit's bound, AUTO-FIRE's
+    // next turn) are LoopTimers, which the loop asks for beside this.
     int64_t NextWakeTime() const;
 
     // The one quit rule (keys, buttons, the close box, signals). Automatic typing stops and an
@@ -143,7 +145,11 @@ class KeyboardEmulatorApp {
     KeyboardTranslator translator{keyScheduler};
     AutoTyper typer{keyScheduler};
     PortScanner scanner;
-    int64_t heartbeatTime = 0;
+    LoopTimer heartbeat;
+    // The bound of a quit's releases.
+    LoopTimer releaseBound;
+    // AUTO-FIRE presses again as soon as the queue is empty: a turn at once.
+    LoopTimer autoFireTurn;
     // A typing command asked for while the link was busy with a key.
     bool typingDeferred = false;
     AppCommand deferredTyping;
@@ -161,7 +167,6 @@ class KeyboardEmulatorApp {
     bool quit = false;
     bool quitting = false;
     bool closeAsked = false;
-    int64_t quitRequestTime = 0;
     int consoleInterrupts = 0;
     int firstInterruptSignal = 0;
 };

@@ -20,5 +20,6 @@ struct LoopStatistics {
 
 // Runs until the application's quit is set (or a front end ends the loop); returns how it went.
 LoopStatistics RunApp(KeyboardEmulatorApp& app, const std::vector<FrontEnd*>& frontEnds);
-// The deadline of the next wait: the earliest of the application's and the front ends'.
-int64_t NextLoopDeadline(const KeyboardEmulatorApp& app, const std::vector<FrontEnd*>& frontEnds);
+// The deadline of the next wait: the earliest of the application's parts' and of every
+// LoopTimer set (the front ends' and the application's own).
+int64_t NextLoopDeadline(const KeyboardEmulatorApp& app);

@@ -12,6 +12,7 @@
 #include "app/front_end.h"
 #include "app/keyboard_emulator_app.h"
 #include "app/typing_progress.h"
+#include "clock/loop_timer.h"
 #include "events/event_channel.h"
 #include "keyboard/text_to_type.h"
 
@@ -26,7 +27,6 @@ class TypeFrontEnd : public FrontEnd {
 
     void TakeInput(KeyboardEmulatorApp&) override {}
     void Show(KeyboardEmulatorApp& app) override;
-    int64_t NextDueTime() const override;
 
     // 0 when all was typed, 1 when the transceiver failed or none answered, 128 and the
     // signal's number after an interrupt (130 for Ctrl+C). Asked once the loop has ended.
@@ -47,6 +47,7 @@ class TypeFrontEnd : public FrontEnd {
     Phase phase = Phase::BringingUp;
     int status = 0;
     int64_t bringUpStart;
+    LoopTimer bringUpLimit;
     int64_t typingStart = 0;
     int64_t lastPosition = 0;
     // The application's word on how this front end's text ended.

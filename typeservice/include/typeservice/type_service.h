@@ -13,6 +13,7 @@
 
 #include "app/app_events.h"
 #include "app/front_end.h"
+#include "clock/loop_timer.h"
 #include "events/event_channel.h"
 #include "typeservice/type_protocol.h"
 
@@ -31,7 +32,6 @@ class TypeService : public FrontEnd {
 
     void TakeInput(KeyboardEmulatorApp& app) override;
     void Show(KeyboardEmulatorApp& app) override;
-    int64_t NextDueTime() const override;
     void AddWaitSources(std::vector<FrontEndWaitSource>& sources) const override;
 
     // More connections than this are refused at once.
@@ -60,6 +60,8 @@ class TypeService : public FrontEnd {
         int64_t characters = 0;
         bool stopAsked = false;
         bool hungUp = false;
+        // Its phase's deadline: the give-up, the wait for Ready, the next progress.
+        LoopTimer timer;
     };
 
     void Accept();
@@ -71,6 +73,8 @@ class TypeService : public FrontEnd {
     void Refuse(Client& client, const std::string& reason);
     void Send(Client& client, const TypeMessage& message);
     void Write(Client& client);
+    // Sets the client's timer for its phase.
+    static void Arm(Client& client);
     bool Typing() const;
 
     int listening = -1;
