@@ -478,4 +478,63 @@ TEST_F(MainLoop, TypeFrontEndShowsThePerKeyLinesOnlyWhenVerbose) {
     }
 }
 
+// The application's own waits by the clock are turns of the loop on time, not at the next
+// heartbeat or whatever else falls due.
+TEST_F(MainLoop, AutoFireHitsAHeldKeyAgainAsSoonAsTheQueueIsEmpty) {
+    PseudoTerminal device;
+    ReadyOn(device, TestDevice::Pulse);
+    program->Translator().SetMode(TranslationMode::Direct);
+    program->Translator().SetAutoFire(true);
+    TwHeadlessKeyDown(TWKEY_A);
+    size_t presses = 0;
+    Run(
+        [&](KeyboardEmulatorApp& app) {
+            device.Read(0, 0);
+            const std::vector<std::string> sent = SentToDevice(app.Link().GetTrafficLog());
+            presses = static_cast<size_t>(std::count(sent.begin(), sent.end(), "press A"));
+            return false;
+        },
+        500);
+    // A press and a release 10 ms apart, then the next press: some twenty in half a second.
+    EXPECT_GE(presses, 15u);
+    TwHeadlessKeyUp(TWKEY_A);
+}
+
+// Keys a device never confirms take 50 ms each to let go of: the quit's bound ends the
+// releases on the dot and the closing exchange is asked for then.
+TEST_F(MainLoop, TheQuitsBoundOnTheReleasesIsATurnOnTime) {
+    PseudoTerminal device;
+    ReadyOn(device, TestDevice::Code);
+    program->Translator().SetMode(TranslationMode::Direct);
+    const int letters = 26;
+    for (int i = 0; i < letters; ++i) {
+        TwHeadlessKeyDown(TWKEY_A + i);
+    }
+    const auto presses = [&](KeyboardEmulatorApp& app) {
+        device.Read(0, 0);
+        const std::vector<std::string> sent = SentToDevice(app.Link().GetTrafficLog());
+        return std::count_if(sent.begin(), sent.end(),
+                             [](const std::string& s) { return s.rfind("press ", 0) == 0; });
+    };
+    Run([&](KeyboardEmulatorApp& app) { return presses(app) == letters; }, 10'000);
+    ASSERT_TRUE(finished);
+    const int64_t quitAt = TwNow();
+    program->RequestQuit();
+    int64_t askedAt = 0;
+    Run(
+        [&](KeyboardEmulatorApp& app) {
+            device.Read(0, 0);
+            if (app.ClosingAsked() && askedAt == 0) {
+                askedAt = TwNow();
+            }
+            return askedAt != 0;
+        },
+        5'000);
+    ASSERT_NE(askedAt, 0);
+    EXPECT_EQ(askedAt - quitAt, (KeyboardEmulatorApp::kReleaseBoundMs + 1) * kTwTicksPerMs);
+    for (int i = 0; i < letters; ++i) {
+        TwHeadlessKeyUp(TWKEY_A + i);
+    }
+}
+
 }  // namespace

@@ -8,14 +8,18 @@
 #include <linux/input-event-codes.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "app/main_loop.h"
+#include "app_test_helpers.h"
 #include "headless/headless_events.h"
 #include "keyboard_app_fixture.h"
 #include "support/event_recorder.h"
 #include "support/pseudo_terminal.h"
+#include "support/ready_link.h"
 
 namespace {
 
@@ -300,6 +304,47 @@ TEST_F(HeadlessFrontEndTest, TheModeAskedForIsTheStartingModeOfEveryConnection) 
     app->Translator().SetMode(TranslationMode::Direct);
     EmitEvent<AppEvent>(AppEvents::EmulationReset{});
     EXPECT_EQ(app->Translator().Mode(), TranslationMode::Rkana);
+}
+
+// Through the program's loop on the driven clock: what the front end waits for by the clock comes
+// on time, not at the next heartbeat.
+TEST_F(HeadlessFrontEndTest, ItsWaitsByTheClockAreTurnsOfTheLoopOnTime) {
+    platform.listed = {{"k"}};
+    platform.present = {"k"};
+    Start({});
+    // The lost device's blink: Num Lock turns every half second, each turn written at once.
+    EmitEvent<AppEvent>(AppEvents::LostDevice{1, "/dev/ttyUSB0"});
+    frontEnd->Show(app->app);
+    const size_t before = platform.lights["k"].size();
+    ScriptFrontEnd script([](KeyboardEmulatorApp&) { return false; }, 2'000);
+    RunApp(app->app, {frontEnd.get(), &script});
+    EXPECT_GE(platform.lights["k"].size() - before, 4u);
+}
+
+// A key held with AUTO-FIRE in DIRECT mode is hit again as soon as the queue is empty: the
+// application's turn at once, and this front end's idle turn that hands it the keys held.
+TEST_F(HeadlessFrontEndTest, AHeldKeyWithAutoFireIsHitAgainAndAgainThroughTheLoop) {
+    PseudoTerminal device;
+    ASSERT_TRUE(BringLinkToReady(app->Link(), device, TestDevice::Pulse));
+    HeadlessOptions options;
+    options.mode = TranslationMode::Direct;
+    platform.listed = {{"k"}};
+    platform.present = {"k"};
+    Start(options);
+    app->Translator().SetAutoFire(true);
+    platform.Key("k", KEY_A, 1);
+    size_t presses = 0;
+    ScriptFrontEnd script(
+        [&](KeyboardEmulatorApp& a) {
+            device.Read(0, 0);
+            const std::vector<std::string> sent = SentToDevice(a.Link().GetTrafficLog());
+            presses = static_cast<size_t>(std::count(sent.begin(), sent.end(), "press A"));
+            return false;
+        },
+        500);
+    RunApp(app->app, {frontEnd.get(), &script});
+    // A stroke is a press and a release 10 ms apart: some twenty in half a second.
+    EXPECT_GE(presses, 15u);
 }
 
 }  // namespace

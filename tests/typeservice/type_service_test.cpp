@@ -410,4 +410,43 @@ TEST_F(TypeServiceTest, AStopBeforeReadyEndsTheRequestAndNothingIsTyped) {
     EXPECT_FALSE(app->TypingSourceNow());
 }
 
+// What the service waits for by the clock is a turn of the loop on time, not at the next
+// heartbeat: the give-up on a stalled request, the wait for Ready, the progress.
+TEST_F(TypeServiceTest, ItsWaitsEndOnTheirDeadlines) {
+    // Half a request, then nothing: given up on one tick past its bound.
+    TestClient& stalled = Connect();
+    const std::vector<uint8_t> frame = EncodeTypeMessage(Request("abc"));
+    stalled.SendBytes(std::vector<uint8_t>(frame.begin(), frame.begin() + 5));
+    const int64_t stalledAt = TwNow();  // read in the loop's first turn, at once
+    int64_t heardAt = 0;
+    Run([&] { return stalled.Answered() && (heardAt = TwNow()) != 0; });
+    ASSERT_NE(stalled.Last<TypeMessages::Refused>(), nullptr);
+    EXPECT_EQ(heardAt - stalledAt, (TypeService::kStalledClientMs + 1) * kTwTicksPerMs);
+
+    // The request read, the transceiver never Ready: refused once the wait is over.
+    TestClient& waiting = Connect();
+    waiting.Send(Request("abc"));
+    const int64_t askedAt = TwNow();
+    Run([&] { return waiting.Answered() && (heardAt = TwNow()) != 0; });
+    ASSERT_NE(waiting.Last<TypeMessages::Refused>(), nullptr);
+    EXPECT_EQ(heardAt - askedAt, (TypeService::kReadyWaitMs + 1) * kTwTicksPerMs);
+
+    // Typing: a progress every 100 ms from the start.
+    BringToReady();
+    TestClient& typing = Connect();
+    typing.Send(Request("ABCDEFGHIJKLMNOPQRST"));
+    std::vector<int64_t> progressAt;
+    size_t heard = 0;
+    Run([&] {
+        for (; heard < typing.heard.size(); ++heard) {
+            if (std::holds_alternative<TypeMessages::Progress>(typing.heard[heard])) {
+                progressAt.push_back(TwNow());
+            }
+        }
+        return progressAt.size() >= 3;
+    });
+    ASSERT_GE(progressAt.size(), 3u);
+    EXPECT_EQ(progressAt[2] - progressAt[1], TypeService::kProgressMs * kTwTicksPerMs);
+}
+
 }  // namespace

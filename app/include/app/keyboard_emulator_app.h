@@ -79,6 +79,8 @@ class KeyboardEmulatorApp {
     void RequestQuit();
     // A quit was asked for and waits for the releases or the closing exchange.
     bool Quitting() const { return quitting; }
+    // The quit's closing exchange is asked for: the releases are out, or their bound is over.
+    bool ClosingAsked() const { return closeAsked; }
     // Ends the program after this turn, whatever the link does.
     void QuitNow();
     bool QuitRequested() const { return quit; }
