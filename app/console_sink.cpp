@@ -400,11 +400,7 @@ ConsoleSink::ConsoleSink(ConsoleSinkOptions sinkOptions)
       keyboard(
           EventChannel<KeyboardEvent>::Subscribe([this](const KeyboardEvent& e) { Print(e); })),
       window(EventChannel<WindowEvent>::Subscribe([this](const WindowEvent& e) { Print(e); })),
-      app(EventChannel<AppEvent>::Subscribe([this](const AppEvent& e) { Print(e); })),
-      headless(
-          EventChannel<HeadlessEvent>::Subscribe([this](const HeadlessEvent& e) { Print(e); })),
-      typeService(EventChannel<TypeServiceEvent>::Subscribe(
-          [this](const TypeServiceEvent& e) { Print(e); })) {
+      app(EventChannel<AppEvent>::Subscribe([this](const AppEvent& e) { Print(e); })) {
     if (!options.write) {
         options.write = WriteToStandardOutput;
     }
@@ -416,7 +412,10 @@ void ConsoleSink::Print(const Event& event) const {
         (!options.windowProgramLines && IsWindowProgramLine(event))) {
         return;
     }
-    const ConsoleText shown = ConsoleTextOf(event);
+    Show(ConsoleTextOf(event));
+}
+
+void ConsoleSink::Show(const ConsoleText& shown) const {
     if (shown.text.empty() || (shown.traffic && ConsoleQuiet())) {
         return;
     }

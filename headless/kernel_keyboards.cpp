@@ -1,19 +1,12 @@
-#include "headless/run_headless.h"
+#include "headless/kernel_keyboards.h"
 
-#include <cstdio>
+#include <string>
 
-#include "app/console_sink.h"
-#include "app/keyboard_emulator_app.h"
-#include "app/main_loop.h"
-#include "app/send_times.h"
-#include "clock/realtime.h"
 #include "events/event_channel.h"
 #include "headless/headless_events.h"
 #include "headless/xkb_characters.h"
 #include "headless_front_end.h"
 #include "keyboard_platform.h"
-#include "serial/serial_port.h"
-#include "typeservice/box_service.h"
 
 namespace {
 
@@ -46,26 +39,25 @@ std::unique_ptr<XkbLayout> ChooseLayout(const std::string& asked) {
 
 }  // namespace
 
-int RunHeadless(const CommandLine& line, const std::vector<std::string>& devices,
-                const std::string& startupDirectory, const AddFrontEnds& addFrontEnds) {
-    const ConsoleSink console;
-    const std::unique_ptr<XkbLayout> layout = ChooseLayout(line.headless.layout);
-    SetPortCandidates(devices);
-    KeyboardEmulatorApp app(startupDirectory);
-    const std::unique_ptr<KeyboardPlatform> platform = MakeLinuxKeyboardPlatform();
-    HeadlessFrontEnd keyboards(app, *platform, *layout, line.headless);
-    RecordSendTimesIfAsked(app.Link());
-    // Texts to type taken on the socket, and systemd told how the link stands: made before
-    // the application starts, so that the first status follows the first port tried.
-    BoxService box;
-    std::vector<FrontEnd*> frontEnds = {&keyboards, &box.TypingFrontEnd()};
-    if (addFrontEnds && !addFrontEnds(frontEnds)) {
-        return 1;
-    }
-    app.Start();
-    keyboards.Start();
-    std::printf("%s\n", TwUseRealTimeScheduling().c_str());
-    std::fflush(stdout);
-    RunApp(app, frontEnds);
-    return 0;
+struct KernelKeyboards::Parts {
+    Parts(KeyboardEmulatorApp& app, const HeadlessOptions& options)
+        : layout(ChooseLayout(options.layout)),
+          platform(MakeLinuxKeyboardPlatform()),
+          frontEnd(app, *platform, *layout, options) {}
+    std::unique_ptr<XkbLayout> layout;
+    std::unique_ptr<KeyboardPlatform> platform;
+    HeadlessFrontEnd frontEnd;
+};
+
+KernelKeyboards::KernelKeyboards(KeyboardEmulatorApp& app, const HeadlessOptions& options)
+    : parts(std::make_unique<Parts>(app, options)) {}
+
+KernelKeyboards::~KernelKeyboards() = default;
+
+FrontEnd& KernelKeyboards::Keyboards() {
+    return parts->frontEnd;
+}
+
+void KernelKeyboards::Start() {
+    parts->frontEnd.Start();
 }

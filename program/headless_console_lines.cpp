@@ -4,8 +4,8 @@
 #include <string>
 #include <variant>
 
-#include "app/console_sink.h"
 #include "console/console_escape.h"
+#include "program/front_end_console_lines.h"
 
 namespace {
 

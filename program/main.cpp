@@ -1,75 +1,26 @@
-// Entry point: open the window, find the transceiver, build the panel and run the main loop.
+// Entry point: the options, then one of the commands that end by themselves (--help, --version,
+// --decode, --list, --type) or the program with its front ends (RunProgram).
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "app/app_events.h"
 #include "app/command_line.h"
 #include "app/console_sink.h"
 #include "app/decode_command.h"
-#include "app/keyboard_emulator_app.h"
 #include "app/list_command.h"
 #include "app/main_loop.h"
-#include "app/send_times.h"
 #include "app/type_command.h"
-#include "app/window_front_end.h"
-#include "clock/realtime.h"
 #include "console/console.h"
-#include "events/event_channel.h"
-#ifdef FM77AV_HEADLESS
-#include "headless/run_headless.h"
-#endif
+#include "program/run_program.h"
 #include "serial/serial_port.h"
 #include "window/tw.h"
-#ifdef FM77AV_WEB_PANEL
-#include "web/web_front_end.h"
-#endif
 #if !defined(_WIN32)
 #include "typeservice/type_client.h"
 #endif
-
-namespace {
-
-// The web panel when --web asked for it, a front end beside the others.
-class WebPanel {
-  public:
-    // False when it was asked for and cannot be served.
-    bool Start(const CommandLine& line) {
-        if (line.webPort == 0) {
-            return true;
-        }
-#ifdef FM77AV_WEB_PANEL
-        frontEnd =
-            std::make_unique<WebFrontEnd>(WebPanelOptions{line.webAddress, line.webPort, ""});
-        return frontEnd->Start();
-#else
-        EmitEvent<AppEvent>(AppEvents::WebPanelNotStarted{"this build has no web panel"});
-        return false;
-#endif
-    }
-    // The front ends with this one added, when it runs.
-    std::vector<FrontEnd*> With(std::vector<FrontEnd*> others) const {
-#ifdef FM77AV_WEB_PANEL
-        if (frontEnd) {
-            others.push_back(frontEnd.get());
-        }
-#endif
-        return others;
-    }
-
-  private:
-#ifdef FM77AV_WEB_PANEL
-    std::unique_ptr<WebFrontEnd> frontEnd;
-#endif
-};
-
-}  // namespace
 
 int main(int argc, char** argv) {
     TwSetUpConsole();
@@ -116,7 +67,8 @@ int main(int argc, char** argv) {
         TypeCommandOptions typing = line.typing;
         typing.devices = devices;
 #if !defined(_WIN32)
-        // A running headless instance holds the port: it types the text.
+        // A running instance (a window program or a headless box) holds the port: it types
+        // the text.
         if (const std::optional<int> status = TypeThroughRunningInstanceIfAny(typing)) {
             return *status;
         }
@@ -129,56 +81,5 @@ int main(int argc, char** argv) {
     // or opened: a console reader gone early (SIGPIPE) or a hang-up during the bring-up must not
     // end the program with the port open and its lock file left behind.
     CatchConsoleInterruptsForTheLoop();
-    if (line.action == ProgramAction::Headless) {
-#ifdef FM77AV_HEADLESS
-        // The web panel joins the kernel keyboards' front ends, started once their console is
-        // there and before the application starts.
-        WebPanel web;
-        return RunHeadless(line, devices, startupDirectory, [&](std::vector<FrontEnd*>& frontEnds) {
-            if (!web.Start(line)) {
-                return false;
-            }
-            frontEnds = web.With(frontEnds);
-            return true;
-        });
-#else
-        // No window and no display; this build has no front end of the kernel's keyboards.
-        const ConsoleSink console;
-        SetPortCandidates(devices);
-        KeyboardEmulatorApp app(startupDirectory);
-        RecordSendTimesIfAsked(app.Link());
-        WebPanel web;
-        if (!web.Start(line)) {
-            return 1;
-        }
-        app.Start();
-        std::printf("%s\n", TwUseRealTimeScheduling().c_str());
-        RunApp(app, web.With({}));
-        return 0;
-#endif
-    }
-
-    const ConsoleSink console;
-    if (!TwTryOpenWindow(0, 0, 640, 480, true)) {
-        WriteErrorLine("Error! Could not open a window.");
-        WriteErrorLine("without a display, use --type FILE or --list (see --help).");
-        return 1;
-    }
-    TwChangeToProgramDir();
-    SetPortCandidates(devices);
-
-    KeyboardEmulatorApp app(startupDirectory);
-    WindowFrontEnd window(app);
-    RecordSendTimesIfAsked(app.Link());
-    WebPanel web;
-    if (!web.Start(line)) {
-        return 1;
-    }
-    app.Start();
-    window.Start();
-
-    // Pacing holds under load only when the loop is woken on time.
-    std::printf("%s\n", TwUseRealTimeScheduling().c_str());
-    RunApp(app, web.With({&window}));
-    return 0;
+    return RunProgram(line, devices, startupDirectory);
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "program/front_end_console_lines.h"
 
 namespace {
 
@@ -351,6 +352,8 @@ const SinkCase kCases[] = {
 
 class ConsoleSinkTest : public testing::Test {
   protected:
+    // With the front ends' lines, as the program follows them.
+    void SetUp() override { FollowFrontEndLines(sink); }
     void TearDown() override { SetConsoleQuiet(false); }
 
     std::string ShownOf(const std::function<void()>& emit) {

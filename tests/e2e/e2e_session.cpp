@@ -1,18 +1,32 @@
 #include "e2e_session.h"
 
+#include <stdlib.h>
+
 #include <filesystem>
 #include <fstream>
+#include <system_error>
 
 // The scratch folder stays for a look after a failure; the next run of the test empties it.
 E2eSession::E2eSession() {
     scratch = TestScratchDir();
     std::filesystem::copy_file(EMULATOR_PATH, scratch + "/fm77av-keyboard");
+    char folder[] = "/tmp/fm77av-e2e-XXXXXX";
+    if (mkdtemp(folder) != nullptr) {
+        runtime = folder;
+    }
+}
+
+E2eSession::~E2eSession() {
+    if (!runtime.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(runtime, ignored);
+    }
 }
 
 bool E2eSession::StartEmulator(const std::vector<std::string>& devices) {
     std::vector<std::string> argv = {scratch + "/fm77av-keyboard"};
     argv.insert(argv.end(), devices.begin(), devices.end());
-    std::vector<std::string> entries = {display.EnvEntry()};
+    std::vector<std::string> entries = {display.EnvEntry(), "RUNTIME_DIRECTORY=" + runtime};
     entries.insert(entries.end(), environment.begin(), environment.end());
     if (!emulator.Start(argv, entries, scratch))
         return false;

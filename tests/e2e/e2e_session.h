@@ -18,6 +18,7 @@
 class E2eSession : public DesktopSession {
   public:
     E2eSession();
+    ~E2eSession();
 
     // Starts a simulator with these switches; nullptr when it does not come up.
     SimulatedTransceiver* StartTransceiver(const std::vector<std::string>& switches = {}) {
@@ -34,6 +35,10 @@ class E2eSession : public DesktopSession {
 
     // More of the program's environment ("NAME=value"), beside the display.
     std::vector<std::string> environment;
+    // The program's runtime folder (RUNTIME_DIRECTORY), where its type socket is: one of the
+    // session's own, so --type finds this session's program and no other test's. Short, in
+    // /tmp, as a socket's address must be.
+    std::string runtime;
 };
 
 // The times (ms, by the program's clock) at which the commands of key events left, from the

@@ -1,24 +1,24 @@
 // The one console sink: every event of the serial port, the link, the keyboard emulation, the
-// window's platform layer, the application, the kernel keyboards' front end and the type
-// socket becomes the line the program has always printed for it, in the order the events come.
+// window's platform layer and the application becomes the line the program has always printed
+// for it, in the order the events come; the front ends above the application (the kernel
+// keyboards, the type socket) have their lines printed by the same sink through Follow, their
+// texts written where the program is put together (program/front_end_console_lines.h).
 // Traffic lines (each typed character, the bytes sent and received, pulse trains, the
 // heartbeat) are left out while the console is quiet (-q); the rest is printed always. Text
 // from outside (device paths, device bytes, typed characters, file names) is shown escaped. The
-// parts' lines are written in console_sink.cpp, the application's in app_console_lines.cpp, the
-// kernel keyboards' in headless_console_lines.cpp, those of typing handed to a running
-// instance in type_service_console_lines.cpp.
+// parts' lines are written in console_sink.cpp, the application's in app_console_lines.cpp.
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "app/app_events.h"
 #include "events/event_channel.h"
-#include "headless/headless_events.h"
 #include "irlink/link_events.h"
 #include "keyboard/keyboard_events.h"
 #include "serial/serial_events.h"
-#include "typeservice/type_service_events.h"
 #include "window/window_events.h"
 
 // What one event puts on the console: whole lines, each with its line end (a piece of a line
@@ -38,8 +38,6 @@ ConsoleText ConsoleTextOf(const LinkEvent& event);
 ConsoleText ConsoleTextOf(const KeyboardEvent& event);
 ConsoleText ConsoleTextOf(const WindowEvent& event);
 ConsoleText ConsoleTextOf(const AppEvent& event);
-ConsoleText ConsoleTextOf(const HeadlessEvent& event);
-ConsoleText ConsoleTextOf(const TypeServiceEvent& event);
 
 struct ConsoleSinkOptions {
     // The lines that follow every key: each character translated, each command sent, each
@@ -69,9 +67,18 @@ class ConsoleSink {
     ConsoleSink(const ConsoleSink&) = delete;
     ConsoleSink& operator=(const ConsoleSink&) = delete;
 
+    // Prints the events of one more channel, a front end's own, as it prints the parts':
+    // `textOf` gives each event's text (ConsoleTextOf for that channel).
+    template <typename Event>
+    void Follow(ConsoleText (*textOf)(const Event&)) {
+        followed.push_back(std::make_shared<typename EventChannel<Event>::Subscription>(
+            EventChannel<Event>::Subscribe([this, textOf](const Event& e) { Show(textOf(e)); })));
+    }
+
   private:
     template <typename Event>
     void Print(const Event& event) const;
+    void Show(const ConsoleText& shown) const;
 
     ConsoleSinkOptions options;
     EventChannel<SerialEvent>::Subscription serial;
@@ -79,6 +86,5 @@ class ConsoleSink {
     EventChannel<KeyboardEvent>::Subscription keyboard;
     EventChannel<WindowEvent>::Subscription window;
     EventChannel<AppEvent>::Subscription app;
-    EventChannel<HeadlessEvent>::Subscription headless;
-    EventChannel<TypeServiceEvent>::Subscription typeService;
+    std::vector<std::shared_ptr<void>> followed;
 };

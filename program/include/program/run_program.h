@@ -1,20 +1,16 @@
-// --headless: the application with no window and no display, typed into from the kernel's
-// keyboards. Other front ends that need no window join the same loop here.
+// The program put together: the application with the front ends a run needs, in one start-up,
+// turned by the one loop. The window with its panel, or with --headless the kernel's keyboards
+// (no window, no display); beside either, on Linux, the type socket that takes --type's texts;
+// and with --web the web panel.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "app/command_line.h"
-#include "app/front_end.h"
 
-// Adds the caller's own front ends (a web page's) to the list, once the console is there and
-// before the application starts; false when one cannot start, which ends the run.
-using AddFrontEnds = std::function<bool(std::vector<FrontEnd*>& frontEnds)>;
-
-// Runs until SIGTERM or SIGINT has closed the link in order; the exit status. `devices` are the
-// transceiver's, made absolute; the console's interrupts are caught for the loop already.
-// Status 1 when a front end the caller added could not start.
-int RunHeadless(const CommandLine& line, const std::vector<std::string>& devices,
-                const std::string& startupDirectory, const AddFrontEnds& addFrontEnds = {});
+// Runs until a quit has closed the link in order; the exit status (1 when the window or a front
+// end asked for could not start). `devices` are the transceiver's, made absolute; the console's
+// interrupts are caught for the loop already.
+int RunProgram(const CommandLine& line, const std::vector<std::string>& devices,
+               const std::string& startupDirectory);
