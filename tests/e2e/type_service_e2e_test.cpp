@@ -2,6 +2,8 @@
 // no display against the simulated transceiver, then --type run as a second program that finds
 // it on its socket. What the FM77AV gets, the client's output and statuses, and the instance
 // still running after clients that stop, crowd in or send rubbish.
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -170,6 +172,95 @@ TEST_F(TypeServiceE2e, AClientTheSocketRefusesIsToldOnStandardError) {
     EXPECT_EQ(client.ErrorOutput(), "fm77av-keyboard: Cannot reach the running instance at " +
                                         runtime + "/fm77av-keyboard.sock: Permission denied\n");
     EXPECT_TRUE(Heard().empty());
+}
+
+// The instance stopping (SIGTERM) ends a client's typing: it is told so, with status 1.
+TEST_F(TypeServiceE2e, AClientWhoseTypingTheInstanceStopsEndsWithStatusOne) {
+    std::string text;
+    for (int line = 0; line < 40; ++line) {
+        text += "ab\n";
+    }
+    ChildProcess client;
+    ASSERT_TRUE(client.Start(Command({"--type", File("long.txt", text)}), Environment()));
+    ASSERT_EQ(device->WaitForKeyEvents(6, 10000).size(), 6u);
+    instance.Signal(SIGTERM);
+    int status = -1;
+    ASSERT_TRUE(client.WaitForExit(15000, status));
+    EXPECT_EQ(status, 1) << client.Output();
+    const std::string said = client.ErrorOutput();
+    EXPECT_EQ(said.rfind("fm77av-keyboard: Typing stopped at line ", 0), 0u) << said;
+    EXPECT_NE(said.find(" of 40 by the running instance.\n"), std::string::npos) << said;
+    EXPECT_EQ(client.Output().find("Typed"), std::string::npos) << client.Output();
+    ASSERT_TRUE(instance.WaitForExit(10000, status));
+    ExpectNothingHeld();
+}
+
+// A text posted to the web panel while a client's text is typed takes its place: the client is
+// told how far it got and by what, with status 1, and the web's text is typed.
+TEST(TypeThroughTheInstance, AClientReplacedByAWebTextIsToldSo) {
+    char folder[] = "/tmp/fm77av-e2e-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string runtime = folder;
+    // A port free a moment ago, for the web panel.
+    const int probe = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const std::string port = std::to_string(ntohs(address.sin_port));
+    close(probe);
+
+    std::unique_ptr<SimulatedTransceiver> device = StartSimulatedTransceiver({});
+    ASSERT_NE(device, nullptr);
+    const std::vector<std::string> environment = {"RUNTIME_DIRECTORY=" + runtime,
+                                                  "STATE_DIRECTORY=" + runtime};
+    const std::vector<std::string> without = {
+        "env", "-u",         "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "XDG_RUNTIME_DIR",
+        "--",  EMULATOR_PATH};
+    std::vector<std::string> argv = without;
+    argv.insert(argv.end(), {"--headless", "--web", "127.0.0.1:" + port, device->path});
+    ChildProcess instance;
+    ASSERT_TRUE(instance.Start(argv, environment));
+    ASSERT_NE(instance.WaitForOutput("Ready on port 1", 20000), std::string::npos)
+        << instance.Output();
+    const size_t login = instance.Output().find("?token=");
+    ASSERT_NE(login, std::string::npos) << instance.Output();
+    const std::string token = instance.Output().substr(login + 7, 64);
+
+    std::string text;
+    for (int line = 0; line < 40; ++line) {
+        text += "ab\n";
+    }
+    const std::string file = TestScratchDir() + "/long.txt";
+    std::ofstream(file, std::ios::binary) << text;
+    argv = without;
+    argv.insert(argv.end(), {"--type", file});
+    ChildProcess client;
+    ASSERT_TRUE(client.Start(argv, environment));
+    ASSERT_EQ(device->WaitForKeyEvents(6, 10000).size(), 6u);
+    std::string answer;
+    EXPECT_EQ(RunCommand({"curl", "-s", "-X", "POST", "-H", "Authorization: Bearer " + token,
+                          "--data-binary", "xy", "http://127.0.0.1:" + port + "/api/type"},
+                         10000, &answer),
+              0)
+        << answer;
+    int status = -1;
+    ASSERT_TRUE(client.WaitForExit(15000, status));
+    EXPECT_EQ(status, 1) << client.Output();
+    const std::string said = client.ErrorOutput();
+    EXPECT_EQ(said.rfind("fm77av-keyboard: Typing replaced at line ", 0), 0u) << said;
+    EXPECT_NE(said.find(" of 40 by a text from the web panel.\n"), std::string::npos) << said;
+    // The web's text follows what the client's got.
+    ASSERT_NE(device->process.WaitForOutput("release Y\n", 10000), std::string::npos);
+    const std::vector<std::string> heard = device->KeyEventsAfter();
+    ASSERT_GE(heard.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(heard.end() - 4, heard.end()),
+              StrokeEvents({StrokeEvents("X"), StrokeEvents("Y")}));
+    instance.Signal(SIGTERM);
+    ASSERT_TRUE(instance.WaitForExit(10000, status));
+    std::filesystem::remove_all(runtime);
 }
 
 // The window program takes texts on the same socket: --type while the panel is open types
