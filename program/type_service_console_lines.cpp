@@ -31,6 +31,8 @@ std::string Line(const TypeServiceEvent& event) {
                                " characters for a client\n";
                     case TypeOutcome::DeviceFailed:
                         return "Typing for a client failed at character " + where;
+                    case TypeOutcome::Replaced:
+                        return "Typing for a client replaced at character " + where;
                     default:
                         return "Typing for a client stopped at character " + where;
                 }

@@ -345,6 +345,8 @@ const SinkCase kCases[] = {
      "Typing for a client failed at character 7 of 120\n", "Typing for a client failed at character 7 of 120\n"},
     {"ClientStopped", Emits<TypeServiceEvent>(TypeServiceEvents::ClientEnded{TypeOutcome::StoppedByClient, 9, 120}),
      "Typing for a client stopped at character 9 of 120\n", "Typing for a client stopped at character 9 of 120\n"},
+    {"ClientReplaced", Emits<TypeServiceEvent>(TypeServiceEvents::ClientEnded{TypeOutcome::Replaced, 9, 120}),
+     "Typing for a client replaced at character 9 of 120\n", "Typing for a client replaced at character 9 of 120\n"},
     {"ClientRefused", Emits<TypeServiceEvent>(TypeServiceEvents::ClientRefused{"Another client\x07 is typing."}),
      "Refused a client: Another client\\x07 is typing.\n", "Refused a client: Another client\\x07 is typing.\n"},
 };
