@@ -44,6 +44,7 @@ TEST(TypeProtocol, EveryMessageComesThroughWholeInAnyPieces) {
         TypeMessages::Started{},
         TypeMessages::Progress{123456789012, 65000},
         TypeMessages::Ended{TypeOutcome::StoppedByInstance, 7, 1},
+        TypeMessages::Ended{TypeOutcome::Replaced, 7, 1, 3},
         TypeMessages::Refused{"Another client is typing."},
         TypeMessages::Refused{""},
     };
@@ -61,6 +62,12 @@ TEST(TypeProtocol, TheFrameIsTheWrittenLayout) {
     EXPECT_EQ(EncodeTypeMessage(TypeMessages::Ended{TypeOutcome::DeviceFailed, 0x0102, 0x03}),
               (std::vector<uint8_t>{'F', '7', 1, 18, 0, 0, 0, 17, 1, 0, 0, 0, 0,
                                     0,   0,   1, 2,  0, 0, 0, 0,  0, 0, 0, 3}));
+    // A replaced text's end says by what, in one more byte; no other end has it.
+    EXPECT_EQ(EncodeTypeMessage(TypeMessages::Ended{TypeOutcome::Replaced, 0x0102, 0x03, 3}),
+              (std::vector<uint8_t>{'F', '7', 1, 18, 0, 0, 0, 18, 4, 0, 0, 0, 0,
+                                    0,   0,   1, 2,  0, 0, 0, 0,  0, 0, 0, 3, 3}));
+    EXPECT_EQ(EncodeTypeMessage(TypeMessages::Ended{TypeOutcome::Typed, 1, 1, 3}).size(),
+              kTypeFrameHeaderBytes + 17);
     // A reason is one line's worth.
     const std::vector<uint8_t> longReason =
         EncodeTypeMessage(TypeMessages::Refused{std::string(5000, 'x')});
@@ -114,6 +121,10 @@ TEST(TypeProtocol, AFaultEndsTheStreamWithItsReason) {
         {"a short progress", TypeProtocolSide::Client, Header(1, 17, 15), "kind 17 with 15"},
         {"an unknown end", TypeProtocolSide::Client,
          Join(Header(1, 18, 17), std::vector<uint8_t>(17, 9)), "end of typing of unknown kind 9"},
+        {"a replaced end without by what", TypeProtocolSide::Client,
+         Join(Header(1, 18, 17), std::vector<uint8_t>(17, 4)), "end of typing of 17 bytes"},
+        {"another end with a byte more", TypeProtocolSide::Client,
+         Join(Header(1, 18, 18), std::vector<uint8_t>(18, 1)), "end of typing of 18 bytes"},
         {"a reason past the bound", TypeProtocolSide::Client, Header(1, 19, 1025),
          "kind 19 with 1025"},
     };
