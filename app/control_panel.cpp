@@ -338,6 +338,12 @@ void ControlPanel::Refresh(const PanelSources& sources) {
     if (typing) {
         text = TypingText(sources.typer.Progress());
         colour = kTyping;
+    } else if (sources.scanner.WaitingFor() == PortScanner::Waiting::ForAdapter) {
+        text = "CONDITION:WAITING FOR ADAPTER";
+        colour = kBad;
+    } else if (sources.scanner.WaitingFor() == PortScanner::Waiting::ForFreePort) {
+        text = "CONDITION:PORT IN USE, RETRYING";
+        colour = kBad;
     } else if (showFailure) {
         text = std::string("CONDITION:") + OpenFailureWords(failure);
         colour = kBad;
