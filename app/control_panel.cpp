@@ -126,6 +126,8 @@ void ControlPanel::AddAction(CheapGUI::Widget* widget, std::function<AppCommand(
 }
 
 void ControlPanel::Build(const std::vector<int>& foundPorts, int currentPort) {
+    panel = CheapGUI::Panel{};  // built again when other ports are found
+    panel.needsRedraw = true;
     const bool portRow = foundPorts.size() >= 2;
     const int m = portRow ? 172 : 138;
     const int h = kRowHeight;
