@@ -607,7 +607,7 @@ TEST_F(KeepLooking, ABusyPortIsTakenOnceLetGo) {
                                                     std::to_string(holder->pid) +
                                                     "); trying again");
         EXPECT_TRUE(told.All<AppEvents::NoPortOpened>().empty());
-        EXPECT_EQ(conditionLines.back(), "CONDITION:PORT IN USE, RETRYING 255,0,0");
+        EXPECT_EQ(conditionLines.back(), "CONDITION:IN USE BY FM77AV-HOLDER 255,0,0");
         holder.reset();
         const int64_t freedAt = TwNow();
         ASSERT_TRUE(RunUntil([&] { return !told.All<AppEvents::PortFreeAgain>().empty(); }, 8000));
