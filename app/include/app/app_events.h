@@ -99,6 +99,13 @@ struct DeviceBack {
     bool operator==(const DeviceBack&) const = default;
 };
 
+// Live key input came faster than the link sends: with `bound` key events waiting, the
+// rest is dropped until the queue has gone out.
+struct LiveInputDropped {
+    int64_t bound = 0;
+    bool operator==(const LiveInputDropped&) const = default;
+};
+
 // Automatic typing.
 struct TypingStopped {
     bool operator==(const TypingStopped&) const = default;
@@ -184,9 +191,9 @@ using AppEvent = std::variant<
     AppEvents::NoTransceiverAnswered, AppEvents::DeviceFailedStartingUp, AppEvents::PortNotOpened,
     AppEvents::NoPortOpened, AppEvents::WaitingForDevice, AppEvents::DeviceAppeared,
     AppEvents::DeviceBack, AppEvents::WaitingForAdapter, AppEvents::WaitingForFreePort,
-    AppEvents::PortFreeAgain, AppEvents::TypingStopped, AppEvents::TypingStoppedByLostDevice,
-    AppEvents::TypingRefusedNotReady, AppEvents::NothingToPaste, AppEvents::UntypableText,
-    AppEvents::DirectoryNotRestored, AppEvents::TrafficLogNotCreated,
-    AppEvents::TrafficLogNotWritten, AppEvents::TrafficLogSaved, AppEvents::TrafficLogStatus,
-    AppEvents::SendTimesNotCreated, AppEvents::WebPanelServing, AppEvents::WebPanelNotStarted,
-    AppEvents::Heartbeat, AppEvents::EmulationReset>;
+    AppEvents::PortFreeAgain, AppEvents::LiveInputDropped, AppEvents::TypingStopped,
+    AppEvents::TypingStoppedByLostDevice, AppEvents::TypingRefusedNotReady,
+    AppEvents::NothingToPaste, AppEvents::UntypableText, AppEvents::DirectoryNotRestored,
+    AppEvents::TrafficLogNotCreated, AppEvents::TrafficLogNotWritten, AppEvents::TrafficLogSaved,
+    AppEvents::TrafficLogStatus, AppEvents::SendTimesNotCreated, AppEvents::WebPanelServing,
+    AppEvents::WebPanelNotStarted, AppEvents::Heartbeat, AppEvents::EmulationReset>;
