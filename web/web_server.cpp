@@ -1,6 +1,7 @@
 #include "web_server.h"
 
 #include <httplib.h>
+#include <malloc.h>
 #include <netdb.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -246,6 +247,11 @@ WebServer::~WebServer() {
 }
 
 int WebServer::Listen(const std::string& address, int port, std::string& error) {
+    // A text of 1 MiB is 4 MiB once decoded, made on a worker thread of its own: with the
+    // allocator's moving threshold such blocks would stay in each worker's arena once freed,
+    // and eight uploads at once would keep eight of them. Fixed, every large block goes back
+    // to the system when it is freed.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
     int bound = port;
     if (port == 0) {
         bound = server->bind_to_any_port(address);

@@ -107,6 +107,10 @@ struct LiveInputDropped {
 };
 
 // Automatic typing.
+// A text sent to be typed was replaced by a newer one before the loop took it.
+struct WaitingTextReplaced {
+    bool operator==(const WaitingTextReplaced&) const = default;
+};
 struct TypingStopped {
     bool operator==(const TypingStopped&) const = default;
 };
@@ -191,9 +195,10 @@ using AppEvent = std::variant<
     AppEvents::NoTransceiverAnswered, AppEvents::DeviceFailedStartingUp, AppEvents::PortNotOpened,
     AppEvents::NoPortOpened, AppEvents::WaitingForDevice, AppEvents::DeviceAppeared,
     AppEvents::DeviceBack, AppEvents::WaitingForAdapter, AppEvents::WaitingForFreePort,
-    AppEvents::PortFreeAgain, AppEvents::LiveInputDropped, AppEvents::TypingStopped,
-    AppEvents::TypingStoppedByLostDevice, AppEvents::TypingRefusedNotReady,
-    AppEvents::NothingToPaste, AppEvents::UntypableText, AppEvents::DirectoryNotRestored,
-    AppEvents::TrafficLogNotCreated, AppEvents::TrafficLogNotWritten, AppEvents::TrafficLogSaved,
-    AppEvents::TrafficLogStatus, AppEvents::SendTimesNotCreated, AppEvents::WebPanelServing,
-    AppEvents::WebPanelNotStarted, AppEvents::Heartbeat, AppEvents::EmulationReset>;
+    AppEvents::PortFreeAgain, AppEvents::LiveInputDropped, AppEvents::WaitingTextReplaced,
+    AppEvents::TypingStopped, AppEvents::TypingStoppedByLostDevice,
+    AppEvents::TypingRefusedNotReady, AppEvents::NothingToPaste, AppEvents::UntypableText,
+    AppEvents::DirectoryNotRestored, AppEvents::TrafficLogNotCreated,
+    AppEvents::TrafficLogNotWritten, AppEvents::TrafficLogSaved, AppEvents::TrafficLogStatus,
+    AppEvents::SendTimesNotCreated, AppEvents::WebPanelServing, AppEvents::WebPanelNotStarted,
+    AppEvents::Heartbeat, AppEvents::EmulationReset>;
