@@ -338,8 +338,12 @@ void PortScanner::LookAgain() {
             return;
         }
     }
-    // One unplugged and plugged in again between two looks is new the next time.
-    pathsSeen = paths;
+    if (paths != pathsSeen) {
+        // One unplugged: the ports are numbered afresh, as the panel's buttons must show.
+        waiting = Waiting::Nothing;
+        Start();
+        return;
+    }
     if (waiting != Waiting::ForFreePort) {
         return;
     }
