@@ -88,6 +88,10 @@ TEST(QuitStress, EveryRunEndsWithinASecondOfTheClosingAnswer) {
             usleep(2500 * 1000);
             ASSERT_TRUE(session.Focus());
         }
+        // Some keys typed first, with the signal coming while they go out or after.
+        if (run % 3 != 0) {
+            ASSERT_TRUE(session.Xdotool({"type", "--delay", "15", "hello"}));
+        }
         usleep(static_cast<useconds_t>(50000 * (run % 5)));
         session.emulator.Signal(signalNumber);
         const int status = session.ExitStatusWithin(10000);
