@@ -222,6 +222,11 @@ void KeyboardEmulatorApp::SuperviseQuit() {
         return;
     }
     if (closeAsked) {
+        // A connection made afresh meanwhile (its reset forgets a close put off behind a key
+        // code) is Ready with no close to come: asked again, or the quit would never end.
+        if (link.GetState() == LinkState::Ready) {
+            link.RequestDisconnect();
+        }
         return;
     }
     const bool released = keyScheduler.PendingEventCount() == 0 && !keyScheduler.HasHeldKeys();
@@ -324,7 +329,10 @@ void KeyboardEmulatorApp::SaveTrafficLog() {
 
 void KeyboardEmulatorApp::Supervise() {
     RunTimedTasks();
-    scanner.ScanNextPort();
+    // A program that is ending connects to nothing new.
+    if (!quitting) {
+        scanner.ScanNextPort();
+    }
     // After the link's update, which may have made it Ready again.
     StartDeferredTyping();
     SuperviseQuit();

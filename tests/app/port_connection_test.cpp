@@ -310,6 +310,20 @@ TEST_F(PortConnection, ADeviceLostWhileClosingEndsTheQuitAtOnce) {
     EXPECT_EQ(conditionLines.back(), "CONDITION:PACKET_SEND_FAILURE 255,0,0");
 }
 
+// A connection made afresh while the quit's close is under way (its reset forgets the close)
+// is closed in turn: the quit ends once that device has answered, not never.
+TEST_F(PortConnection, AQuitEndsEvenWhenTheLinkIsConnectedAfreshMeanwhile) {
+    Candidates("d");
+    Start();
+    ASSERT_TRUE(UntilState(LinkState::Ready));
+    app->RequestQuit();
+    Frames(1);
+    ASSERT_TRUE(app->Quitting());
+    app->Scanner().Connect(1);
+    EXPECT_TRUE(RunUntil([&] { return app->QuitRequested(); }, 10000));
+    EXPECT_EQ(app->Link().GetState(), LinkState::Closed);
+}
+
 // The scan's moves as the application tells them: each port tried, why it was left, Ready.
 std::vector<AppEvent> ScanMoves(const std::vector<AppEvent>& events) {
     std::vector<AppEvent> moves;
