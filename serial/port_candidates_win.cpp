@@ -154,6 +154,14 @@ bool PortCandidatesNamed() {
     return !PortCandidates().named.empty();
 }
 
+std::vector<std::string> SystemPortCandidates() {
+    std::vector<std::string> names;
+    for (const ListedPort& port : ListedPorts()) {
+        names.push_back(port.name);
+    }
+    return names;
+}
+
 std::string PortDevicePath(int portNumber) {
     const std::vector<std::string>& named = PortCandidates().named;
     if (!named.empty()) {

@@ -632,6 +632,26 @@ TEST_F(KeepLooking, ABusyPortIsTakenOnceLetGo) {
     }
 }
 
+// The adapter in use unplugged, another plugged in: that one is scanned and used, as at start.
+TEST_F(KeepLooking, AnotherAdapterInPlaceOfTheOneLostIsUsed) {
+    const std::string first = Plug("ttyUSB0", 'd');
+    AppEventRecorder told;
+    StartLooking(true);
+    ASSERT_TRUE(UntilState(LinkState::Ready));
+    std::filesystem::remove(first);
+    terminals[0]->CloseMaster();
+    ASSERT_TRUE(UntilState(LinkState::DeviceIoError, 2000));
+    Frames(1000);
+    const std::string second = Plug("ttyUSB1", 'd');
+    // The only one listed now: port 1, which the devices' player answers on terminals[0].
+    std::swap(terminals[0], terminals[1]);
+    ASSERT_TRUE(RunUntil([&] { return !told.All<AppEvents::DeviceAppeared>().empty(); }, 1000));
+    EXPECT_EQ(told.All<AppEvents::DeviceAppeared>(),
+              std::vector<AppEvents::DeviceAppeared>{{second}});
+    EXPECT_TRUE(UntilState(LinkState::Ready, 5000));
+    EXPECT_EQ(PortDevicePath(app->Scanner().CurrentPort()), second);
+}
+
 // A program that ends by itself (--type) does not keep looking: it is told there is no port.
 TEST_F(KeepLooking, WithoutKeepingOnLookingNoPortIsSaidOnce) {
     AppEventRecorder told;
