@@ -121,11 +121,27 @@ const char* PanelConditionText(LinkCondition condition) {
     return line != nullptr ? line->text : nullptr;
 }
 
+std::string InUseText(const std::string& holderProgram) {
+    if (holderProgram.empty()) {
+        return "CONDITION:PORT IN USE, RETRYING";
+    }
+    // The panel's letters: capitals, and '?' for what it cannot draw.
+    std::string holder;
+    for (const char c : holderProgram.substr(0, 16)) {
+        holder += c >= 'a' && c <= 'z'  ? static_cast<char>(c - 'a' + 'A')
+                  : c > ' ' && c < 0x7f ? c
+                                        : '?';
+    }
+    return "CONDITION:IN USE BY " + holder;
+}
+
 void ControlPanel::AddAction(CheapGUI::Widget* widget, std::function<AppCommand(bool)> command) {
     actions.emplace_back(widget, std::move(command));
 }
 
 void ControlPanel::Build(const std::vector<int>& foundPorts, int currentPort) {
+    panel = CheapGUI::Panel{};  // built again when other ports are found
+    panel.needsRedraw = true;
     const bool portRow = foundPorts.size() >= 2;
     const int m = portRow ? 172 : 138;
     const int h = kRowHeight;
@@ -338,6 +354,12 @@ void ControlPanel::Refresh(const PanelSources& sources) {
     if (typing) {
         text = TypingText(sources.typer.Progress());
         colour = kTyping;
+    } else if (sources.scanner.WaitingFor() == PortScanner::Waiting::ForAdapter) {
+        text = "CONDITION:WAITING FOR ADAPTER";
+        colour = kBad;
+    } else if (sources.scanner.WaitingFor() == PortScanner::Waiting::ForFreePort) {
+        text = InUseText(sources.scanner.BusyPort().holderProgram);
+        colour = kBad;
     } else if (showFailure) {
         text = std::string("CONDITION:") + OpenFailureWords(failure);
         colour = kBad;

@@ -72,6 +72,9 @@ int main(int argc, char** argv) {
         if (const std::optional<int> status = TypeThroughRunningInstanceIfAny(typing)) {
             return *status;
         }
+        if (typing.devices.empty()) {
+            typing.instanceSockets = TypeSocketPaths();
+        }
 #endif
         return RunTypeCommand(typing);
     }

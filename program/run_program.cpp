@@ -68,13 +68,14 @@ int RunProgram(const CommandLine& line, const std::vector<std::string>& devices,
     if (withWindow) {
         if (!TwTryOpenWindow(0, 0, 640, 480, true)) {
             WriteErrorLine("Error! Could not open a window.");
-            WriteErrorLine("without a display, use --type FILE or --list (see --help).");
+            WriteErrorLine(kNoDisplayHint);
             return 1;
         }
         TwChangeToProgramDir();
     }
     SetPortCandidates(devices);
     KeyboardEmulatorApp app(startupDirectory);
+    app.Scanner().KeepLooking();
     std::vector<FrontEnd*> frontEnds;
     std::unique_ptr<WindowFrontEnd> window;
     if (withWindow) {

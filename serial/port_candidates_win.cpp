@@ -147,6 +147,21 @@ void SetPortCandidates(const std::vector<std::string>& devicePaths) {
     }
 }
 
+// The system's ports are listed anew at each look (ListedPortNumbers).
+void RelistPortCandidates() {}
+
+bool PortCandidatesNamed() {
+    return !PortCandidates().named.empty();
+}
+
+std::vector<std::string> SystemPortCandidates() {
+    std::vector<std::string> names;
+    for (const ListedPort& port : ListedPorts()) {
+        names.push_back(port.name);
+    }
+    return names;
+}
+
 std::string PortDevicePath(int portNumber) {
     const std::vector<std::string>& named = PortCandidates().named;
     if (!named.empty()) {

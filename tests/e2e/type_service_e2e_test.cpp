@@ -170,7 +170,7 @@ TEST_F(TypeServiceE2e, AClientTheSocketRefusesIsToldOnStandardError) {
     EXPECT_EQ(status, 1);
     EXPECT_EQ(client.Output(), "");
     EXPECT_EQ(client.ErrorOutput(), "fm77av-keyboard: Cannot reach the running instance at " +
-                                        runtime + "/fm77av-keyboard.sock: Permission denied\n");
+                                        runtime + "/fm77av-keyboard.sock: Permission denied.\n");
     EXPECT_TRUE(Heard().empty());
 }
 
