@@ -109,6 +109,9 @@ void WebFrontEnd::TakeInput(KeyboardEmulatorApp& app) {
             read->reply->set_value(app.Link().GetTrafficLog());
             continue;
         }
+        if (!std::holds_alternative<AppCommand>(call)) {
+            continue;  // the live keys' pages: not taken here yet
+        }
         const AppCommand& command = std::get<AppCommand>(call);
         // Only the ports the scan found, as the panel offers no other.
         if (const auto* choose = std::get_if<Commands::ChoosePort>(&command)) {
