@@ -79,10 +79,11 @@ bool WebFrontEnd::Start() {
     const WebToken loaded = LoadOrMakeWebToken(directory);
     if (loaded.token.empty()) {
         EmitEvent<AppEvent>(AppEvents::WebPanelNotStarted{loaded.error});
-        return false;
+        return true;
     }
     token = loaded.token;
-    server = std::make_unique<WebServer>(bridge, token);
+    server = std::make_unique<WebServer>(
+        bridge, token, WebAccessRules{0, options.hosts, options.origins}, directory);
     std::string error;
     boundPort = server->Listen(options.address, options.port, error);
     if (boundPort < 0) {
@@ -92,7 +93,10 @@ bool WebFrontEnd::Start() {
     }
     const std::string base =
         "http://" + HostForLinks(options.address) + ":" + std::to_string(boundPort) + "/";
-    EmitEvent<AppEvent>(AppEvents::WebPanelServing{base, base + "?token=" + token});
+    // Where --web-login finds the page.
+    WriteWebAddress(directory, base);
+    EmitEvent<AppEvent>(AppEvents::WebPanelServing{
+        base, options.loginLinkOnConsole ? base + "?token=" + token : "", loaded.replaced});
     return true;
 }
 

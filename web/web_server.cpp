@@ -39,8 +39,10 @@ constexpr auto kDrainTime = std::chrono::seconds(2);
 // The bytes an event stream may have waiting for a client that does not read.
 constexpr size_t kMaxStreamBacklog = 256 * 1024;
 
+// The wall clock's: sessions kept in a file count their 30 days across restarts.
 int64_t NowMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
 
@@ -133,8 +135,9 @@ class HttpSession;
 class PageSession;
 
 struct WebServer::Impl {
-    Impl(WebBridge& theBridge, const std::string& token)
-        : bridge(theBridge), handlers(theBridge, token) {}
+    Impl(WebBridge& theBridge, const std::string& token, WebAccessRules rules)
+        : bridge(theBridge),
+          handlers(theBridge, token, std::chrono::milliseconds(3000), std::move(rules)) {}
 
     void Accept();
     void MakeRoom();
@@ -404,7 +407,12 @@ class HttpSession : public Connection, public std::enable_shared_from_this<HttpS
         AddCommonHeaders(*response);
         response->set(http::field::content_type, answer.contentType);
         for (const auto& [name, value] : answer.headers) {
-            response->insert(name, value);
+            // An answer's own policy replaces the common one.
+            if (beast::iequals(name, "Content-Security-Policy")) {
+                response->set(name, value);
+            } else {
+                response->insert(name, value);
+            }
         }
         response->keep_alive(keepAlive);
         response->body() = std::move(answer.body);
@@ -614,8 +622,13 @@ void WebServer::Impl::PageEnded(uint64_t page) {
     }
 }
 
-WebServer::WebServer(WebBridge& bridge, const std::string& token)
-    : impl(std::make_unique<Impl>(bridge, token)) {}
+WebServer::WebServer(WebBridge& bridge, const std::string& token, WebAccessRules rules,
+                     const std::string& tokenDirectory)
+    : impl(std::make_unique<Impl>(bridge, token, std::move(rules))) {
+    if (!tokenDirectory.empty()) {
+        impl->handlers.WatchTokenFile(tokenDirectory);
+    }
+}
 
 WebServer::~WebServer() {
     Stop();
@@ -660,6 +673,7 @@ int WebServer::Listen(const std::string& address, int port, std::string& error) 
         return -1;
     }
     const int bound = acceptor.local_endpoint().port();
+    impl->handlers.SetPort(bound);
     impl->bridge.OnPublish(
         [server = impl.get()] { asio::post(server->io, [server] { server->StateChanged(); }); });
     impl->Accept();

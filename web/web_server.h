@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "web/web_access.h"
 #include "web/web_bridge.h"
 #include "web/web_handlers.h"
 
@@ -19,7 +20,9 @@ class WebServer {
     static constexpr size_t kMaxHeaderBytes = 16 * 1024;
     static constexpr size_t kMaxFrameBytes = 4 * 1024;
 
-    WebServer(WebBridge& bridge, const std::string& token);
+    // `tokenDirectory`: where the token file is watched (empty: the token is fixed).
+    WebServer(WebBridge& bridge, const std::string& token, WebAccessRules rules = {},
+              const std::string& tokenDirectory = "");
     ~WebServer();
     WebServer(const WebServer&) = delete;
     WebServer& operator=(const WebServer&) = delete;
