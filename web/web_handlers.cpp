@@ -364,6 +364,7 @@ WebResponse WebHandlers::Begin(const WebRequest& request, int64_t nowMs) {
         }
         WebResponse response;
         response.status = 101;
+        response.contentType.clear();  // the transport's handshake answers it
         response.webSocket = true;
         return response;
     }

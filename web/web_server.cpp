@@ -101,6 +101,41 @@ void AddCommonHeaders(http::response<Body>& response) {
                  "default-src 'self'; img-src 'self' data:; frame-ancestors 'none'");
 }
 
+WebRequest RequestFrom(http::request<http::string_body>& from, const std::string& peer) {
+    WebRequest request;
+    request.method = std::string(from.method_string());
+    const std::string_view target(from.target().data(), from.target().size());
+    const size_t question = target.find('?');
+    request.path = Decoded(target.substr(0, question), false);
+    if (question != std::string_view::npos) {
+        ParseQuery(target.substr(question + 1), request.query);
+    }
+    for (const auto& field : from) {
+        request.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
+    }
+    request.body = std::move(from.body());
+    request.peer = peer;
+    request.upgrade = websocket::is_upgrade(from);
+    return request;
+}
+
+// What a parser's error is answered with (0: the connection just ends).
+int RefusalOf(error_code error) {
+    if (error == http::error::header_limit) {
+        return 431;
+    }
+    if (error == http::error::body_limit) {
+        return 413;
+    }
+    return error ? 400 : 0;
+}
+
+template <class Parser>
+void SetBounds(Parser& parser) {
+    parser.header_limit(WebServer::kMaxHeaderBytes);
+    parser.body_limit(WebHandlers::kMaxTextBytes);
+}
+
 WebResponse JsonError(int status, const std::string& text) {
     WebResponse response;
     response.status = status;
@@ -274,8 +309,7 @@ class HttpSession : public Connection, public std::enable_shared_from_this<HttpS
   private:
     void ReadHeader() {
         parser.emplace();
-        parser->header_limit(WebServer::kMaxHeaderBytes);
-        parser->body_limit(WebHandlers::kMaxTextBytes);
+        SetBounds(*parser);
         waitingForHeader = true;
         since = Clock::now();
         stream.expires_after(kHeaderTime);
@@ -343,22 +377,7 @@ class HttpSession : public Connection, public std::enable_shared_from_this<HttpS
     }
 
     WebRequest RequestOf(http::request<http::string_body>& from) const {
-        WebRequest request;
-        request.method = std::string(from.method_string());
-        const std::string_view target(from.target().data(), from.target().size());
-        const size_t question = target.find('?');
-        request.path = Decoded(target.substr(0, question), false);
-        if (question != std::string_view::npos) {
-            ParseQuery(target.substr(question + 1), request.query);
-        }
-        for (const auto& field : from) {
-            request.headers.emplace_back(std::string(field.name_string()),
-                                         std::string(field.value()));
-        }
-        request.body = std::move(from.body());
-        request.peer = peer;
-        request.upgrade = websocket::is_upgrade(from);
-        return request;
+        return RequestFrom(from, peer);
     }
 
     void Answer(http::request<http::string_body>& request) {
@@ -565,6 +584,31 @@ class HttpSession : public Connection, public std::enable_shared_from_this<HttpS
     size_t backlog = 0;
     char discard[512] = {};
 };
+
+ParsedWebRequest ParseWebRequest(std::string_view bytes) {
+    ParsedWebRequest parsed;
+    http::request_parser<http::string_body> parser;
+    SetBounds(parser);
+    parser.eager(true);
+    size_t used = 0;
+    while (!parser.is_done()) {
+        error_code error;
+        const size_t taken =
+            parser.put(asio::buffer(bytes.data() + used, bytes.size() - used), error);
+        used += taken;
+        // Out of bytes, or none taken from what is left: the request is not all there.
+        if (error == http::error::need_more || (!error && taken == 0)) {
+            return parsed;
+        }
+        if (error) {
+            parsed.refusal = RefusalOf(error);
+            return parsed;
+        }
+    }
+    parsed.complete = true;
+    parsed.request = RequestFrom(parser.get(), "192.0.2.1");
+    return parsed;
+}
 
 void WebServer::Impl::Accept() {
     acceptor.async_accept([this](error_code error, tcp::socket socket) {

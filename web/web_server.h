@@ -5,10 +5,21 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "web/web_access.h"
 #include "web/web_bridge.h"
 #include "web/web_handlers.h"
+
+// One request read from `bytes` as the server reads it off a connection (its parser, its
+// bounds, the target's decoding), for the fuzz harness: `refusal` is the status the server
+// would answer with instead (400, 413, 431), `complete` false when more bytes were needed.
+struct ParsedWebRequest {
+    int refusal = 0;
+    bool complete = false;
+    WebRequest request;
+};
+ParsedWebRequest ParseWebRequest(std::string_view bytes);
 
 class WebServer {
   public:
