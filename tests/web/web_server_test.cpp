@@ -2,6 +2,7 @@
 // bounds, the event stream, the live keys' WebSocket, slow clients, and a port already taken.
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <memory>
@@ -327,6 +328,20 @@ TEST_F(WebServerTest, APortInUseIsSaidAndNotServed) {
     ASSERT_EQ(failed.size(), 1u);
     EXPECT_NE(failed[0].reason.find(std::to_string(port)), std::string::npos);
     EXPECT_NE(failed[0].reason.find("in use"), std::string::npos) << failed[0].reason;
+}
+
+// A FIFO at the token's name (nobody writing to it) neither blocks the start nor stops the
+// program: the panel stays off, and says why.
+TEST_F(WebServerTest, AFifoAtTheTokensNameLeavesThePanelOffWithoutBlocking) {
+    const std::string directory = scratch + "/fifo";
+    ASSERT_EQ(mkdir(directory.c_str(), 0700), 0);
+    ASSERT_EQ(mkfifo((directory + "/web-token").c_str(), 0600), 0);
+    WebFrontEnd off(Options(0, directory));
+    EXPECT_TRUE(off.Start());
+    EXPECT_FALSE(off.Serving());
+    const auto said = events.All<AppEvents::WebPanelNotStarted>();
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_NE(said[0].reason.find("is not a regular file"), std::string::npos) << said[0].reason;
 }
 
 // The live keys: each text frame reaches the loop as it came, in order, and the loop hears

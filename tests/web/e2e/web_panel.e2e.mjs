@@ -5,8 +5,8 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { spawn, execFileSync } from "node:child_process";
-import { mkdirSync, readFileSync, rmSync, copyFileSync, existsSync } from "node:fs";
-import { createServer } from "node:net";
+import { mkdirSync, readFileSync, rmSync, copyFileSync, existsSync, writeFileSync } from "node:fs";
+import { createServer, connect } from "node:net";
 import http from "node:http";
 import path from "node:path";
 import { chromium } from "playwright-core";
@@ -419,5 +419,68 @@ test("the login link from another site, wrong links from anywhere, a renewed tok
     await context.close();
   } finally {
     await stopAll(run, sim);
+  }
+});
+
+// The README's and the man page's curl examples, run as they are written (the port aside):
+// a listing of 20 KiB is typed (curl sends it form-encoded).
+function documentedCurl(source) {
+  const root = path.resolve(path.dirname(new URL(import.meta.url).pathname), "../../..");
+  const text = readFileSync(path.join(root, source)).toString();
+  if (source.endsWith(".md")) {
+    return text.match(/^ {4}(curl .*--data-binary @listing\.bas.*)$/m)[1];
+  }
+  const example = text.match(/For example:\n\.PP\n\.nf\n([\s\S]*?)\n\.fi/)[1];
+  return example.replace(/\\-/g, "-").replace(/\\\\\n\s*/g, "");
+}
+
+test("the documented curl examples type a long listing; SIGTERM with slow clients", async () => {
+  const { sim, device } = await startSimulator();
+  const run = await startProgram({ device, headless: true });
+  const work = path.join(scratch, "curl");
+  mkdirSync(work, { recursive: true });
+  let listing = "";
+  for (let line = 10; listing.length < 20 * 1024; line += 10) listing += `${line} PRINT "A=B&C"\n`;
+  writeFileSync(path.join(work, "listing.bas"), listing);
+  const bearer = { headers: { Authorization: `Bearer ${run.token}` } };
+  try {
+    for (const source of ["README.md", "packaging/fm77av-keyboard.1.in"]) {
+      const command = documentedCurl(source).replaceAll(":8077/", `:${run.port}/`);
+      const answer = execFileSync("bash", ["-c", command],
+        { cwd: work, env: { ...process.env, T: run.token } }).toString();
+      assert.equal(answer.trim(), '{"ok":true}', `${source}: ${command}`);
+      await sleep(200);
+      const state = await (await fetch(run.base + "api/state", bearer)).json();
+      // With BASIC the progress counts lines.
+      assert.equal(state.inLines, true, source);
+      assert.equal(state.total, listing.split("\n").length - 1, source);
+      await fetch(run.base + "api/stop", { method: "POST", body: "", ...bearer });
+    }
+
+    // Slow clients of every kind connected: the program still ends soon after its closing
+    // exchange.
+    const slow = [];
+    for (let i = 0; i < 20; ++i) {
+      const socket = connect(run.port, "127.0.0.1");
+      socket.on("error", () => {});
+      socket.write("GET /api/state HTTP/1.1\r\nHost: 127.0.0.1\r\n");
+      slow.push(socket);
+    }
+    const drip = setInterval(() => slow.forEach((s) => s.write("X-Drip: 1\r\n")), 300);
+    const stream = await fetch(run.base + "api/events", bearer);
+    assert.equal(stream.status, 200);
+    await sleep(500);
+    const mark = sim.output.length;
+    run.child.process.kill("SIGTERM");
+    await sim.waitFor(/line closed by the emulator$/m, 10000, mark);
+    const closed = Date.now();
+    const status = await run.child.exited;
+    const late = Date.now() - closed;
+    clearInterval(drip);
+    slow.forEach((s) => s.destroy());
+    assert.equal(status, 0, run.child.output.slice(-2000));
+    assert.ok(late < 1000, `ended ${late} ms after the closing exchange`);
+  } finally {
+    await stopAll(null, sim);
   }
 });
