@@ -292,7 +292,14 @@ void WebHandlers::CheckTokenFile(int64_t nowMs) {
     if (loaded.token != token) {
         token = loaded.token;  // empty when there is none to be had: nobody is let in
         sessions.RevokeAll();
+        ++tokenGeneration;
     }
+}
+
+uint64_t WebHandlers::TokenGeneration(int64_t nowMs) {
+    const std::lock_guard<std::mutex> lock(accessMutex);
+    CheckTokenFile(nowMs);
+    return tokenGeneration;
 }
 
 WebResponse WebHandlers::Begin(const WebRequest& request, int64_t nowMs) {

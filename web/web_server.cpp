@@ -157,6 +157,8 @@ class Connection {
     Connection& operator=(const Connection&) = delete;
 
     virtual void Drop() = 0;
+    // An event stream or a live-keys page: it ends when the token changes.
+    virtual bool Lasting() const = 0;
     // Waiting for a request's header, since when: the first to go in a flood.
     bool waitingForHeader = false;
     Clock::time_point since = Clock::now();
@@ -175,6 +177,7 @@ struct WebServer::Impl {
           handlers(theBridge, token, std::chrono::milliseconds(3000), std::move(rules)) {}
 
     void Accept();
+    void WatchToken();
     void MakeRoom();
     void StateChanged();
     void PageEnded(uint64_t page);
@@ -190,6 +193,8 @@ struct WebServer::Impl {
     asio::io_context io{1};
     tcp::acceptor acceptor{io};
     asio::steady_timer acceptPause{io};
+    asio::steady_timer tokenWatch{io};
+    uint64_t tokenGeneration = 0;
     std::thread thread;
 };
 
@@ -230,9 +235,11 @@ class PageSession : public Connection, public std::enable_shared_from_this<PageS
     }
 
     void Drop() override {
+        Gone();
         error_code ignored;
         beast::get_lowest_layer(ws).socket().close(ignored);
     }
+    bool Lasting() const override { return true; }
 
   private:
     void Read() {
@@ -288,6 +295,8 @@ class HttpSession : public Connection, public std::enable_shared_from_this<HttpS
     ~HttpSession() override { EndStream(); }
 
     void Start() { ReadHeader(); }
+
+    bool Lasting() const override { return streaming; }
 
     void Drop() override {
         EndStream();
@@ -633,6 +642,28 @@ void WebServer::Impl::Accept() {
     });
 }
 
+// A changed token ends every session: the streams and pages open with one end too, so that
+// each page hears of it at once.
+void WebServer::Impl::WatchToken() {
+    tokenWatch.expires_after(std::chrono::seconds(1));
+    tokenWatch.async_wait([this](error_code error) {
+        if (error) {
+            return;
+        }
+        const uint64_t generation = handlers.TokenGeneration(NowMs());
+        if (generation != tokenGeneration) {
+            tokenGeneration = generation;
+            const std::vector<Connection*> open(connections.begin(), connections.end());
+            for (Connection* connection : open) {
+                if (connection->Lasting()) {
+                    connection->Drop();
+                }
+            }
+        }
+        WatchToken();
+    });
+}
+
 // At the bound, the connection that has waited longest for its request's header goes.
 void WebServer::Impl::MakeRoom() {
     if (connections.size() < static_cast<size_t>(kMaxConnections)) {
@@ -721,6 +752,8 @@ int WebServer::Listen(const std::string& address, int port, std::string& error) 
     impl->bridge.OnPublish(
         [server = impl.get()] { asio::post(server->io, [server] { server->StateChanged(); }); });
     impl->Accept();
+    impl->tokenGeneration = impl->handlers.TokenGeneration(NowMs());
+    impl->WatchToken();
     impl->thread = std::thread([server = impl.get()] { server->io.run(); });
     return bound;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <memory>
@@ -328,6 +329,27 @@ TEST_F(WebServerTest, APortInUseIsSaidAndNotServed) {
     ASSERT_EQ(failed.size(), 1u);
     EXPECT_NE(failed[0].reason.find(std::to_string(port)), std::string::npos);
     EXPECT_NE(failed[0].reason.find("in use"), std::string::npos) << failed[0].reason;
+}
+
+// The token renewed while the program runs (its file removed): the open stream and page end
+// at once, so that each page asks again and hears that its session is gone.
+TEST_F(WebServerTest, ARenewedTokenEndsTheOpenStreamsAndSessions) {
+    const std::string cookie = SessionCookie();
+    TestConnection stream(port);
+    stream.Send(HttpRequest("GET", "/api/events", port, cookie));
+    EXPECT_NE(stream.ReadSome().find("200 OK"), std::string::npos);
+    TestConnection page(port);
+    ASSERT_EQ(page.Upgrade("/api/keys", cookie + origin).status, 101);
+    ASSERT_EQ(unlink((scratch + "/web-token").c_str()), 0);
+    EXPECT_TRUE(stream.ClosedWithin(3000));
+    EXPECT_TRUE(page.ClosedWithin(3000));
+    const std::vector<WebCall> calls = CallsWithin(1);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_TRUE(std::holds_alternative<WebCalls::PageGone>(calls[0]));
+    const HttpAnswer refused = Ask("GET", "/api/state", cookie);
+    EXPECT_EQ(refused.status, 401);
+    EXPECT_NE(refused.body.find("access token changed"), std::string::npos) << refused.body;
+    EXPECT_NE(LoadOrMakeWebToken(scratch).token, web->Token());
 }
 
 // A FIFO at the token's name (nobody writing to it) neither blocks the start nor stops the

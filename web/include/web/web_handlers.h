@@ -60,6 +60,9 @@ class WebHandlers {
     // The session cookie's name: one per port, as browsers send a host's cookies to every port.
     std::string CookieName() const;
     std::string Token() const;
+    // Looks at the token file (at most once a second) and counts each change of the token:
+    // the transport ends the open streams and pages of a count gone by.
+    uint64_t TokenGeneration(int64_t nowMs);
 
     // Safe to call from several threads at once. Waits for the loop's answer to a download.
     WebResponse Handle(const WebRequest& request, int64_t nowMs);
@@ -83,6 +86,7 @@ class WebHandlers {
     std::string tokenDirectory;
     std::string tokenFileIdentity;
     int64_t tokenCheckedMs = 0;
+    uint64_t tokenGeneration = 0;
 };
 
 // The answer to a download once the loop's answer is there (or `ready` is false: it never came).
