@@ -82,8 +82,11 @@ bool WebFrontEnd::Start() {
         return true;
     }
     token = loaded.token;
-    server = std::make_unique<WebServer>(
-        bridge, token, WebAccessRules{0, options.hosts, options.origins}, directory);
+    // The name it was told to listen on is one it answers to.
+    std::vector<std::string> hosts = options.hosts;
+    hosts.push_back(options.address);
+    server = std::make_unique<WebServer>(bridge, token, WebAccessRules{0, hosts, options.origins},
+                                         directory);
     std::string error;
     boundPort = server->Listen(options.address, options.port, error);
     if (boundPort < 0) {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -320,6 +321,50 @@ TEST_F(WebServerTest, SlowAndIdleConnectionsCostTheOwnerNothing) {
     web->Stop();
     EXPECT_LT(MsSince(stopping), 1000);
     EXPECT_TRUE(slow[0]->ClosedWithin(1000));
+}
+
+// Started and stopped 2,000 times with clients arriving all the while (dripping, asking, holding
+// a stream): every Stop returns, and each start serves.
+TEST_F(WebServerTest, StartedAndStoppedUnderLoadItNeverHangs) {
+    web->Stop();
+    std::atomic<int> current{0};
+    std::atomic<bool> done{false};
+    std::vector<std::thread> clients;
+    for (int i = 0; i < 3; ++i) {
+        clients.emplace_back([&, i] {
+            while (!done) {
+                const int at = current;
+                if (at == 0) {
+                    std::this_thread::yield();
+                    continue;
+                }
+                TestConnection connection(at);
+                connection.Send(i == 0   ? std::string("GET /api/state HTTP/1.1\r\nHost: x\r\n")
+                                : i == 1 ? HttpRequest("GET", "/api/state", at, bearer)
+                                         : HttpRequest("GET", "/api/events", at, bearer));
+                connection.ReadSome(5);
+            }
+        });
+    }
+    int64_t slowest = 0;
+    for (int round = 0; round < 2000; ++round) {
+        WebFrontEnd server(Options(0, scratch));
+        ASSERT_TRUE(server.Start()) << round;
+        current = server.Port();
+        if (round % 100 == 0) {
+            port = server.Port();
+            ASSERT_EQ(Ask("GET", "/api/state", bearer).status, 200) << round;
+        }
+        const Clock::time_point stopping = Clock::now();
+        current = 0;
+        server.Stop();
+        slowest = std::max(slowest, MsSince(stopping));
+    }
+    done = true;
+    for (std::thread& client : clients) {
+        client.join();
+    }
+    EXPECT_LT(slowest, 1000);
 }
 
 TEST_F(WebServerTest, APortInUseIsSaidAndNotServed) {
