@@ -70,6 +70,27 @@ void WebBridge::Publish(const WebState& next) {
     }
 }
 
+void WebBridge::SendToPage(uint64_t page, std::string frame) {
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (closed || pageFrames.size() >= kMaxQueuedCalls) {
+            return;
+        }
+        pageFrames.emplace_back(page, std::move(frame));
+    }
+    if (published) {
+        published();
+    }
+}
+
+std::vector<std::pair<uint64_t, std::string>> WebBridge::TakePageFrames() {
+    const std::lock_guard<std::mutex> lock(mutex);
+    std::vector<std::pair<uint64_t, std::string>> taken(std::make_move_iterator(pageFrames.begin()),
+                                                        std::make_move_iterator(pageFrames.end()));
+    pageFrames.clear();
+    return taken;
+}
+
 void WebBridge::OnPublish(std::function<void()> listener) {
     published = std::move(listener);
 }

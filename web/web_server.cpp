@@ -11,6 +11,7 @@
 #include <chrono>
 #include <deque>
 #include <list>
+#include <map>
 #include <optional>
 #include <set>
 #include <thread>
@@ -188,6 +189,7 @@ struct WebServer::Impl {
     std::list<Connection*> connections;
     std::set<HttpSession*> streams;
     std::set<uint64_t> openPages;
+    std::map<uint64_t, PageSession*> pages;  // accepted, by number: where the loop's frames go
     uint64_t nextPage = 1;
     bool stopped = false;
     asio::io_context io{1};
@@ -207,7 +209,22 @@ class PageSession : public Connection, public std::enable_shared_from_this<PageS
           server(theServer),
           ws(std::move(stream)),
           page(thePage) {}
-    ~PageSession() override { server.PageEnded(page); }
+    ~PageSession() override {
+        server.pages.erase(page);
+        server.PageEnded(page);
+    }
+
+    // A frame from the loop; a page that does not read them is dropped.
+    void Send(std::string frame) {
+        if (outbox.size() >= WebBridge::kMaxQueuedCalls) {
+            Drop();
+            return;
+        }
+        outbox.push_back(std::move(frame));
+        if (outbox.size() == 1) {
+            WriteNext();
+        }
+    }
 
     void Start(const http::request<http::string_body>& request) {
         beast::get_lowest_layer(ws).expires_never();
@@ -230,6 +247,7 @@ class PageSession : public Connection, public std::enable_shared_from_this<PageS
                 self->Gone();
                 return;
             }
+            self->server.pages[self->page] = self.get();
             self->Read();
         });
     }
@@ -275,10 +293,26 @@ class PageSession : public Connection, public std::enable_shared_from_this<PageS
 
     void Gone() { server.PageEnded(page); }
 
+    void WriteNext() {
+        ws.text(true);
+        ws.async_write(asio::buffer(outbox.front()),
+                       [self = shared_from_this()](error_code error, size_t) {
+                           if (error) {
+                               self->Drop();
+                               return;
+                           }
+                           self->outbox.pop_front();
+                           if (!self->outbox.empty()) {
+                               self->WriteNext();
+                           }
+                       });
+    }
+
     WebServer::Impl& server;
     websocket::stream<beast::tcp_stream> ws;
     beast::flat_buffer buffer;
     const uint64_t page;
+    std::deque<std::string> outbox;
 };
 
 class HttpSession : public Connection, public std::enable_shared_from_this<HttpSession> {
@@ -682,6 +716,12 @@ void WebServer::Impl::MakeRoom() {
 }
 
 void WebServer::Impl::StateChanged() {
+    for (auto& [page, frame] : bridge.TakePageFrames()) {
+        const auto found = pages.find(page);
+        if (found != pages.end()) {
+            found->second->Send(std::move(frame));
+        }
+    }
     // A copy: a stream that fails while sending leaves the set.
     const std::vector<HttpSession*> open(streams.begin(), streams.end());
     for (HttpSession* session : open) {

@@ -460,6 +460,27 @@ TEST_F(WebServerTest, LiveKeyFramesReachTheLoopInOrderThenThePageIsGone) {
     EXPECT_EQ(std::get<WebCalls::PageGone>(calls[0]).page, secondPage);
 }
 
+// The loop's frames for a page reach that page alone, in order; one for a page gone is dropped.
+TEST_F(WebServerTest, TheLoopsFramesReachTheirPage) {
+    TestConnection first(port);
+    ASSERT_EQ(first.Upgrade("/api/keys", bearer).status, 101);
+    TestConnection second(port);
+    ASSERT_EQ(second.Upgrade("/api/keys", bearer).status, 101);
+    first.SendFrame(1, "{}");
+    std::vector<WebCall> calls = CallsWithin(1);
+    ASSERT_EQ(calls.size(), 1u);
+    const uint64_t page = std::get<WebCalls::PageInput>(calls[0]).page;
+    web->Bridge().SendToPage(page + 100, "{\"to\":\"nobody\"}");
+    web->Bridge().SendToPage(page, "{\"error\":\"one\"}");
+    web->Bridge().SendToPage(page, "{\"error\":\"two\"}");
+    std::string payload;
+    ASSERT_EQ(first.ReadFrame(payload), 1);
+    EXPECT_EQ(payload, "{\"error\":\"one\"}");
+    ASSERT_EQ(first.ReadFrame(payload), 1);
+    EXPECT_EQ(payload, "{\"error\":\"two\"}");
+    EXPECT_EQ(second.ReadFrame(payload, 200), -1);
+}
+
 TEST_F(WebServerTest, ALiveKeyFramePastTheBoundClosesThePageWith1009) {
     TestConnection page(port);
     ASSERT_EQ(page.Upgrade("/api/keys", bearer).status, 101);

@@ -50,9 +50,11 @@ class WebBridge {
     // Server side. False when the queue is full or the bridge is closed; a PageGone is queued
     // whenever the bridge is open, full or not, so that a page's keys are always let go.
     bool Post(WebCall call);
-    // Called on the publishing thread after each new state (the server wakes its streams);
-    // set before the loop publishes.
+    // Called on the loop's thread after each new state or frame for a page (the server wakes
+    // its streams and pages); set before the loop publishes.
     void OnPublish(std::function<void()> listener);
+    // The frames the loop asked to send, in order, with their pages.
+    std::vector<std::pair<uint64_t, std::string>> TakePageFrames();
     // The last state published, with its version (0 before the first).
     std::pair<uint64_t, WebState> State() const;
     // Waits until a state newer than `seenVersion` is published, the bridge closes or `timeout`
@@ -65,6 +67,9 @@ class WebBridge {
     std::vector<WebCall> TakeCalls();
     // A state that differs from the last one becomes the next version.
     void Publish(const WebState& state);
+    // A text frame for the live-keys page `page`, sent by the server's thread (dropped when the
+    // page is gone, or past kMaxQueuedCalls waiting).
+    void SendToPage(uint64_t page, std::string frame);
     // Ends every wait and refuses further calls (the server is stopping).
     void Close();
     // Readable while calls wait: for the loop's wait (-1 where there is none).
@@ -74,6 +79,7 @@ class WebBridge {
     mutable std::mutex mutex;
     mutable std::condition_variable changed;
     std::deque<WebCall> calls;
+    std::deque<std::pair<uint64_t, std::string>> pageFrames;
     WebState state;
     uint64_t version = 0;
     bool closed = false;
