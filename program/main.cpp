@@ -21,6 +21,9 @@
 #if !defined(_WIN32)
 #include "typeservice/type_client.h"
 #endif
+#ifdef FM77AV_WEB_PANEL
+#include "web/web_login.h"
+#endif
 
 int main(int argc, char** argv) {
     TwSetUpConsole();
@@ -40,6 +43,13 @@ int main(int argc, char** argv) {
             return 0;
         case ProgramAction::Decode:
             return RunDecodeCommand(line.decodePath);
+        case ProgramAction::WebLogin:
+#ifdef FM77AV_WEB_PANEL
+            return RunWebLogin(stdout, stderr, isatty(STDOUT_FILENO) == 1);
+#else
+            WriteErrorLine("this build has no web panel");
+            return 1;
+#endif
         default:
             break;
     }

@@ -1,5 +1,7 @@
 #include "program/run_program.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <memory>
 
@@ -34,8 +36,14 @@ class WebPanel {
             return true;
         }
 #ifdef FM77AV_WEB_PANEL
-        frontEnd =
-            std::make_unique<WebFrontEnd>(WebPanelOptions{line.webAddress, line.webPort, ""});
+        WebPanelOptions options;
+        options.address = line.webAddress;
+        options.port = line.webPort;
+        options.hosts = line.webHosts;
+        options.origins = line.webOrigins;
+        // The link carries the secret: a terminal's to show, never a journal's.
+        options.loginLinkOnConsole = isatty(STDOUT_FILENO) == 1;
+        frontEnd = std::make_unique<WebFrontEnd>(options);
         return frontEnd->Start();
 #else
         EmitEvent<AppEvent>(AppEvents::WebPanelNotStarted{"this build has no web panel"});

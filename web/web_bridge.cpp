@@ -25,12 +25,13 @@ bool WebBridge::Post(WebCall call) {
             const auto* command = std::get_if<AppCommand>(&queued);
             return command != nullptr && std::holds_alternative<Commands::TypeText>(*command);
         };
+        const bool gone = std::holds_alternative<WebCalls::PageGone>(call);
         const auto waiting =
             isText(call) ? std::find_if(calls.begin(), calls.end(), isText) : calls.end();
         if (waiting != calls.end()) {
             calls.erase(waiting);
             ++replacedTexts;
-        } else if (calls.size() >= kMaxQueuedCalls) {
+        } else if (calls.size() >= kMaxQueuedCalls && !gone) {
             return false;
         }
         calls.push_back(std::move(call));
@@ -83,6 +84,34 @@ void WebBridge::Publish(const WebState& next) {
         ++version;
     }
     changed.notify_all();
+    if (published) {
+        published();
+    }
+}
+
+void WebBridge::SendToPage(uint64_t page, std::string frame) {
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (closed || pageFrames.size() >= kMaxQueuedCalls) {
+            return;
+        }
+        pageFrames.emplace_back(page, std::move(frame));
+    }
+    if (published) {
+        published();
+    }
+}
+
+std::vector<std::pair<uint64_t, std::string>> WebBridge::TakePageFrames() {
+    const std::lock_guard<std::mutex> lock(mutex);
+    std::vector<std::pair<uint64_t, std::string>> taken(std::make_move_iterator(pageFrames.begin()),
+                                                        std::make_move_iterator(pageFrames.end()));
+    pageFrames.clear();
+    return taken;
+}
+
+void WebBridge::OnPublish(std::function<void()> listener) {
+    published = std::move(listener);
 }
 
 void WebBridge::Close() {

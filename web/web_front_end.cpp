@@ -82,10 +82,14 @@ bool WebFrontEnd::Start() {
     const WebToken loaded = LoadOrMakeWebToken(directory);
     if (loaded.token.empty()) {
         EmitEvent<AppEvent>(AppEvents::WebPanelNotStarted{loaded.error});
-        return false;
+        return true;
     }
     token = loaded.token;
-    server = std::make_unique<WebServer>(bridge, token);
+    // The name it was told to listen on is one it answers to.
+    std::vector<std::string> hosts = options.hosts;
+    hosts.push_back(options.address);
+    server = std::make_unique<WebServer>(bridge, token, WebAccessRules{0, hosts, options.origins},
+                                         directory);
     std::string error;
     boundPort = server->Listen(options.address, options.port, error);
     if (boundPort < 0) {
@@ -95,7 +99,10 @@ bool WebFrontEnd::Start() {
     }
     const std::string base =
         "http://" + HostForLinks(options.address) + ":" + std::to_string(boundPort) + "/";
-    EmitEvent<AppEvent>(AppEvents::WebPanelServing{base, base + "?token=" + token});
+    // Where --web-login finds the page.
+    WriteWebAddress(directory, base);
+    EmitEvent<AppEvent>(AppEvents::WebPanelServing{
+        base, options.loginLinkOnConsole ? base + "?token=" + token : "", loaded.replaced});
     return true;
 }
 
@@ -115,6 +122,9 @@ void WebFrontEnd::TakeInput(KeyboardEmulatorApp& app) {
         if (auto* read = std::get_if<WebCalls::ReadTrafficLog>(&call)) {
             read->reply->set_value(app.Link().GetTrafficLog());
             continue;
+        }
+        if (!std::holds_alternative<AppCommand>(call)) {
+            continue;  // the live keys' pages: not taken here yet
         }
         AppCommand& command = std::get<AppCommand>(call);
         // A text the page sends is the web panel's, whoever else types at the instance.

@@ -119,6 +119,14 @@ TEST(CommandLine, TheWebPanelsAddressDefaultsToThisMachineOnly) {
     EXPECT_EQ(headless.line.webPort, 8077);
     EXPECT_EQ(headless.line.devices, std::vector<std::string>{"d"});
     EXPECT_EQ(Parse({"-q"}).line.webPort, 0);
+    const ParsedCommandLine proxied =
+        Parse({"--headless", "--web=8077", "--web-host", "fm77av.lan", "--web-host=box",
+               "--web-origin", "https://fm77av.example.org", "--web-origin=http://x:81"});
+    ASSERT_TRUE(proxied.ok) << proxied.error;
+    EXPECT_EQ(proxied.line.webHosts, (std::vector<std::string>{"fm77av.lan", "box"}));
+    EXPECT_EQ(proxied.line.webOrigins,
+              (std::vector<std::string>{"https://fm77av.example.org", "http://x:81"}));
+    EXPECT_EQ(Parse({"--web-login"}).line.action, ProgramAction::WebLogin);
 }
 
 TEST(CommandLine, RefusalsUseTheStandardTextsWithOutsideTextEscaped) {
@@ -141,6 +149,13 @@ TEST(CommandLine, RefusalsUseTheStandardTextsWithOutsideTextEscaped) {
         {{"--web", "host:\x1b"},
          "fm77av-keyboard: option '--web' needs [ADDRESS:]PORT, not 'host:\\x1b'\n" + tryHelp},
         {{"--web=8077", "--list"}, "fm77av-keyboard: --web goes with the window or --headless\n"},
+        {{"--web-host", "box"}, "fm77av-keyboard: --web-host and --web-origin go with --web\n"},
+        {{"--web=8077", "--web-host", "a/b"},
+         "fm77av-keyboard: option '--web-host' needs a host NAME, not 'a/b'\n" + tryHelp},
+        {{"--web=8077", "--web-origin", "fm77av.example.org"},
+         "fm77av-keyboard: option '--web-origin' needs an http:// or https:// URL, not "
+         "'fm77av.example.org'\n" +
+             tryHelp},
         {{"--basic"}, "fm77av-keyboard: --basic and -v go with --type (see --help)\n"},
         {{"-v", "--list"}, "fm77av-keyboard: --basic and -v go with --type (see --help)\n"},
         {{"--headless", "--keyboard", ""},

@@ -225,9 +225,10 @@ TEST(TypeThroughTheInstance, AClientReplacedByAWebTextIsToldSo) {
     ASSERT_TRUE(instance.Start(argv, environment));
     ASSERT_NE(instance.WaitForOutput("Ready on port 1", 20000), std::string::npos)
         << instance.Output();
-    const size_t login = instance.Output().find("?token=");
-    ASSERT_NE(login, std::string::npos) << instance.Output();
-    const std::string token = instance.Output().substr(login + 7, 64);
+    // The token is never printed to a pipe: it is read where the box keeps it.
+    std::string token;
+    std::getline(std::ifstream(runtime + "/web-token"), token);
+    ASSERT_EQ(token.size(), 64u) << instance.Output();
 
     std::string text;
     for (int line = 0; line < 40; ++line) {

@@ -14,7 +14,7 @@
 inline constexpr const char* kNoDisplayHint =
     "without a display, use --headless, --type FILE or --list (see --help).";
 
-enum class ProgramAction { Window, Headless, List, Type, Decode, ShowHelp, ShowVersion };
+enum class ProgramAction { Window, Headless, List, Type, Decode, WebLogin, ShowHelp, ShowVersion };
 
 // --headless's keyboards: the kernel's, each one the system has (or those named), grabbed
 // from the console, their characters made on a layout.
@@ -35,6 +35,8 @@ struct CommandLine {
     // --web [ADDRESS:]PORT: the web panel's address; port 0 when not asked for.
     std::string webAddress;
     int webPort = 0;
+    std::vector<std::string> webHosts;    // --web-host NAME, each
+    std::vector<std::string> webOrigins;  // --web-origin URL, each
 };
 
 struct ParsedCommandLine {

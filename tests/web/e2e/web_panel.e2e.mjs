@@ -5,8 +5,8 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { spawn, execFileSync } from "node:child_process";
-import { mkdirSync, readFileSync, rmSync, copyFileSync, existsSync } from "node:fs";
-import { createServer } from "node:net";
+import { mkdirSync, readFileSync, rmSync, copyFileSync, existsSync, writeFileSync } from "node:fs";
+import { createServer, connect } from "node:net";
 import http from "node:http";
 import path from "node:path";
 import { chromium } from "playwright-core";
@@ -109,17 +109,39 @@ async function startSimulator() {
   return { sim, device };
 }
 
-// The program with --web on a free port; its address and login link from its console line.
+const stateEnv = () => ({ ...process.env, XDG_STATE_HOME: path.join(scratch, "state"), STATE_DIRECTORY: "" });
+
+// The login link as the user gets it off a terminal: fm77av-keyboard --web-login.
+function loginLink() {
+  const output = execFileSync(program, ["--web-login"], { env: stateEnv() }).toString();
+  const [, link] = output.match(/^Log in with (\S+)$/m);
+  return link;
+}
+
+// The program with --web on a free port; its address from its console line (which, off a
+// terminal, carries no secret), the login link from --web-login.
 async function startProgram({ device, port, headless, env = {} }) {
   port ??= await freePort();
   const args = [...(headless ? ["--headless"] : []), "--web", `127.0.0.1:${port}`, device];
-  const child = new Child(program, args, {
-    env: { ...process.env, XDG_STATE_HOME: path.join(scratch, "state"), STATE_DIRECTORY: "", ...env },
-  });
-  const [, base, login] = await child.waitFor(/^Web panel on (\S+) \(log in with (\S+)\)$/m);
+  const child = new Child(program, args, { env: { ...stateEnv(), ...env } });
+  const [, base] = await child.waitFor(
+    /^Web panel on (\S+) \(the login link: fm77av-keyboard --web-login\)$/m);
   await child.waitFor(/^Ready on port/m, 15000);
+  const login = loginLink();
+  assert.equal(login.startsWith(base + "?token="), true, login);
   const token = new URL(login).searchParams.get("token");
+  assert.equal(child.output.includes(token), false, "the token stays off a journal");
   return { child, base, login, token, port };
+}
+
+// A page of another origin (another site, as far as the browser knows), serving `html`.
+async function otherSite(html) {
+  const site = http.createServer((_, response) => {
+    response.setHeader("Content-Type", "text/html");
+    response.end(html);
+  });
+  await new Promise((resolve) => site.listen(0, "127.0.0.1", resolve));
+  return { site, url: `http://localhost:${site.address().port}/` };
 }
 
 async function startXvfb() {
@@ -177,8 +199,12 @@ test("headless: login, typing with BASIC, Stop, the mode, the limits and a dropp
     await page.locator("#status", { hasText: "Ready" }).waitFor();
     assert.equal(await page.locator("#device").textContent(), `${device} (port 1)`);
     const cookies = await context.cookies();
+    assert.equal(cookies.length, 1);
+    assert.equal(cookies[0].name, `fm77av_session_${run.port}`);
+    assert.notEqual(cookies[0].value, run.token, "a session, not the token");
     assert.equal(cookies[0].httpOnly, true);
-    assert.equal(cookies[0].sameSite, "Strict");
+    assert.equal(cookies[0].sameSite, "Lax");
+    const session = `${cookies[0].name}=${cookies[0].value}`;
 
     // A pasted two-line listing with BASIC reaches the device with its line delay.
     let mark = sim.output.length;
@@ -249,7 +275,7 @@ test("headless: login, typing with BASIC, Stop, the mode, the limits and a dropp
     assert.equal((await shownState(page)).mode, "DIRECT");
     const crossOrigin = await fetch(run.base + "api/mode?mode=RKANA", {
       method: "POST", body: "",
-      headers: { Cookie: `fm77av_token=${run.token}`, Origin: "http://attacker.example" },
+      headers: { Cookie: session, Origin: "http://attacker.example" },
     });
     assert.equal(crossOrigin.status, 403);
     assert.equal((await shownState(page)).mode, "DIRECT");
@@ -337,5 +363,124 @@ test("window: the page beside the panel, a mode that changes what a key types, S
     await context.close();
   } finally {
     await stopAll(run, sim, xvfb);
+  }
+});
+
+test("the login link from another site, wrong links from anywhere, a renewed token", async () => {
+  const { sim, device } = await startSimulator();
+  let run = await startProgram({ device, headless: true });
+  try {
+    const context = await browser.newContext();
+    // A link followed from a page elsewhere (a web mail, a chat) lands logged in.
+    const mail = await otherSite(`<a id="link" href="${run.login}">the box</a>`);
+    const page = await context.newPage();
+    await page.goto(mail.url);
+    await page.click("#link");
+    await page.locator("#status", { hasText: "Ready" }).waitFor();
+    assert.equal(new URL(page.url()).search, "", "the token leaves the address bar");
+    mail.site.close();
+
+    // Eleven image loads of wrong login links from another site's page, twice: the owner's
+    // page, its changes, a new login and the Bearer token all go on working.
+    const images = await otherSite(
+      Array.from({ length: 11 }, (_, i) => `<img src="${run.base}?token=x${i}">`).join("") +
+      `<script>onload = () => document.title = "loaded"</script>`);
+    const other = await context.newPage();
+    for (let round = 0; round < 2; ++round) {
+      await other.goto(images.url);
+      await other.waitForFunction(() => document.title === "loaded");
+    }
+    images.site.close();
+    await other.close();
+    await page.check("input[name=mode][value=RKANA]");
+    await page.waitForFunction(async () => (await (await fetch("/api/state")).json()).mode === "RKANA");
+    assert.equal((await fetch(run.base + "api/state",
+      { headers: { Authorization: `Bearer ${run.token}` } })).status, 200);
+    const second = await (await browser.newContext()).newPage();
+    await second.goto(run.login);
+    await second.locator("#status", { hasText: "Ready" }).waitFor();
+    await second.context().close();
+
+    // The README's way to a new token: the file removed, the program started again. The open
+    // tab says so once, and stops asking.
+    await run.child.stop();
+    rmSync(path.join(scratch, "state", "fm77av-keyboard", "web-token"));
+    run = await startProgram({ device, headless: true, port: run.port });
+    await page.locator("#loggedOut",
+      { hasText: "The box's access token changed: open the new login link" })
+      .waitFor({ timeout: 15000 });
+    let asked = 0;
+    page.on("request", () => ++asked);
+    await sleep(5000);
+    assert.equal(asked, 0, "a logged-out tab stops retrying");
+    // The new link works in that tab.
+    await page.goto(run.login);
+    await page.locator("#status", { hasText: "Ready" }).waitFor();
+    await context.close();
+  } finally {
+    await stopAll(run, sim);
+  }
+});
+
+// The README's and the man page's curl examples, run as they are written (the port aside):
+// a listing of 20 KiB is typed (curl sends it form-encoded).
+function documentedCurl(source) {
+  const root = path.resolve(path.dirname(new URL(import.meta.url).pathname), "../../..");
+  const text = readFileSync(path.join(root, source)).toString();
+  if (source.endsWith(".md")) {
+    return text.match(/^ {4}(curl .*--data-binary @listing\.bas.*)$/m)[1];
+  }
+  const example = text.match(/For example:\n\.PP\n\.nf\n([\s\S]*?)\n\.fi/)[1];
+  return example.replace(/\\-/g, "-").replace(/\\\\\n\s*/g, "");
+}
+
+test("the documented curl examples type a long listing; SIGTERM with slow clients", async () => {
+  const { sim, device } = await startSimulator();
+  const run = await startProgram({ device, headless: true });
+  const work = path.join(scratch, "curl");
+  mkdirSync(work, { recursive: true });
+  let listing = "";
+  for (let line = 10; listing.length < 20 * 1024; line += 10) listing += `${line} PRINT "A=B&C"\n`;
+  writeFileSync(path.join(work, "listing.bas"), listing);
+  const bearer = { headers: { Authorization: `Bearer ${run.token}` } };
+  try {
+    for (const source of ["README.md", "packaging/fm77av-keyboard.1.in"]) {
+      const command = documentedCurl(source).replaceAll(":8077/", `:${run.port}/`);
+      const answer = execFileSync("bash", ["-c", command],
+        { cwd: work, env: { ...process.env, T: run.token } }).toString();
+      assert.equal(answer.trim(), '{"ok":true}', `${source}: ${command}`);
+      await sleep(200);
+      const state = await (await fetch(run.base + "api/state", bearer)).json();
+      // With BASIC the progress counts lines.
+      assert.equal(state.inLines, true, source);
+      assert.equal(state.total, listing.split("\n").length - 1, source);
+      await fetch(run.base + "api/stop", { method: "POST", body: "", ...bearer });
+    }
+
+    // Slow clients of every kind connected: the program still ends soon after its closing
+    // exchange.
+    const slow = [];
+    for (let i = 0; i < 20; ++i) {
+      const socket = connect(run.port, "127.0.0.1");
+      socket.on("error", () => {});
+      socket.write("GET /api/state HTTP/1.1\r\nHost: 127.0.0.1\r\n");
+      slow.push(socket);
+    }
+    const drip = setInterval(() => slow.forEach((s) => s.write("X-Drip: 1\r\n")), 300);
+    const stream = await fetch(run.base + "api/events", bearer);
+    assert.equal(stream.status, 200);
+    await sleep(500);
+    const mark = sim.output.length;
+    run.child.process.kill("SIGTERM");
+    await sim.waitFor(/line closed by the emulator$/m, 10000, mark);
+    const closed = Date.now();
+    const status = await run.child.exited;
+    const late = Date.now() - closed;
+    clearInterval(drip);
+    slow.forEach((s) => s.destroy());
+    assert.equal(status, 0, run.child.output.slice(-2000));
+    assert.ok(late < 1000, `ended ${late} ms after the closing exchange`);
+  } finally {
+    await stopAll(null, sim);
   }
 });

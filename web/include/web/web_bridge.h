@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -22,9 +23,19 @@ namespace WebCalls {
 struct ReadTrafficLog {
     std::shared_ptr<std::promise<std::vector<uint8_t>>> reply;
 };
+// One text frame of the live-keys connection `page`, as it came.
+struct PageInput {
+    uint64_t page;
+    std::string frame;
+};
+// The live-keys connection `page` closed, failed or was dropped by the server.
+struct PageGone {
+    uint64_t page;
+};
 }  // namespace WebCalls
 
-using WebCall = std::variant<AppCommand, WebCalls::ReadTrafficLog>;
+using WebCall =
+    std::variant<AppCommand, WebCalls::ReadTrafficLog, WebCalls::PageInput, WebCalls::PageGone>;
 
 class WebBridge {
   public:
@@ -36,9 +47,16 @@ class WebBridge {
     WebBridge(const WebBridge&) = delete;
     WebBridge& operator=(const WebBridge&) = delete;
 
-    // Server side. False when the queue is full or the bridge is closed. A text to type takes
-    // the place of one still waiting here (at most one waits; the loop types the newest).
+    // Server side. False when the queue is full or the bridge is closed; a PageGone is queued
+    // whenever the bridge is open, full or not, so that a page's keys are always let go. A text
+    // to type takes the place of one still waiting here (at most one waits; the loop types the
+    // newest).
     bool Post(WebCall call);
+    // Called on the loop's thread after each new state or frame for a page (the server wakes
+    // its streams and pages); set before the loop publishes.
+    void OnPublish(std::function<void()> listener);
+    // The frames the loop asked to send, in order, with their pages.
+    std::vector<std::pair<uint64_t, std::string>> TakePageFrames();
     // The last state published, with its version (0 before the first).
     std::pair<uint64_t, WebState> State() const;
     // Waits until a state newer than `seenVersion` is published, the bridge closes or `timeout`
@@ -53,6 +71,9 @@ class WebBridge {
     int TakeReplacedTexts();
     // A state that differs from the last one becomes the next version.
     void Publish(const WebState& state);
+    // A text frame for the live-keys page `page`, sent by the server's thread (dropped when the
+    // page is gone, or past kMaxQueuedCalls waiting).
+    void SendToPage(uint64_t page, std::string frame);
     // Ends every wait and refuses further calls (the server is stopping).
     void Close();
     // Readable while calls wait: for the loop's wait (-1 where there is none).
@@ -62,9 +83,11 @@ class WebBridge {
     mutable std::mutex mutex;
     mutable std::condition_variable changed;
     std::deque<WebCall> calls;
+    std::deque<std::pair<uint64_t, std::string>> pageFrames;
     WebState state;
     uint64_t version = 0;
     int replacedTexts = 0;
     bool closed = false;
     int wakeFd = -1;
+    std::function<void()> published;
 };

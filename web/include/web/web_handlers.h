@@ -6,7 +6,9 @@
 
 #include <chrono>
 #include <cstdint>
+#include <future>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -22,6 +24,8 @@ struct WebRequest {
     // Names as they came; looked up without regard to case.
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
+    std::string peer;      // the client's address, as the transport saw it
+    bool upgrade = false;  // the request asks for a WebSocket (Upgrade: websocket)
 };
 
 struct WebResponse {
@@ -31,6 +35,11 @@ struct WebResponse {
     std::vector<std::pair<std::string, std::string>> headers;
     // An authorised GET /api/events: the transport streams the state from here on.
     bool eventStream = false;
+    // An authorised WebSocket upgrade of /api/keys: the transport accepts it.
+    bool webSocket = false;
+    // A download of the traffic log waiting for the loop's answer: the transport waits for it
+    // (at most `logWait`) without blocking, then answers with TrafficLogAnswer.
+    std::shared_ptr<std::future<std::vector<uint8_t>>> trafficLog;
 };
 
 class WebHandlers {
@@ -41,21 +50,47 @@ class WebHandlers {
 
     // `logWait`: how long a download of the traffic log waits for the loop's answer.
     WebHandlers(WebBridge& bridge, std::string token,
-                std::chrono::milliseconds logWait = std::chrono::milliseconds(3000));
+                std::chrono::milliseconds logWait = std::chrono::milliseconds(3000),
+                WebAccessRules rules = {});
 
-    // Safe to call from several threads at once.
+    // Before serving: the port (the cookie's name has it), and the directory whose token file
+    // is watched (a change, a removal: the new token holds, every session ends).
+    void SetPort(int port);
+    void WatchTokenFile(const std::string& directory);
+    // The session cookie's name: one per port, as browsers send a host's cookies to every port.
+    std::string CookieName() const;
+    std::string Token() const;
+    // Looks at the token file (at most once a second) and counts each change of the token:
+    // the transport ends the open streams and pages of a count gone by.
+    uint64_t TokenGeneration(int64_t nowMs);
+
+    // Safe to call from several threads at once. Waits for the loop's answer to a download.
     WebResponse Handle(const WebRequest& request, int64_t nowMs);
+    // The same without waiting: a download comes back with `trafficLog` set.
+    WebResponse Begin(const WebRequest& request, int64_t nowMs);
+    std::chrono::milliseconds LogWait() const { return logWait; }
 
   private:
     WebResponse Authorised(const WebRequest& request);
     WebResponse Command(const WebRequest& request, AppCommand command);
+    void CheckTokenFile(int64_t nowMs);
 
     WebBridge& bridge;
-    const std::string token;
     const std::chrono::milliseconds logWait;
-    std::mutex limitMutex;
+    mutable std::mutex accessMutex;
+    std::string token;
+    WebAccessRules rules;
+    WebSessions sessions;
     WrongTokenLimit wrongTokens;
+    // The watched token file, and what it was when last read.
+    std::string tokenDirectory;
+    std::string tokenFileIdentity;
+    int64_t tokenCheckedMs = 0;
+    uint64_t tokenGeneration = 0;
 };
+
+// The answer to a download once the loop's answer is there (or `ready` is false: it never came).
+WebResponse TrafficLogAnswer(std::future<std::vector<uint8_t>>& answer, bool ready);
 
 // The event stream's text for one state ("data: {...}\n\n").
 std::string WebEventText(const WebState& state);
