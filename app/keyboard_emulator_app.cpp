@@ -82,7 +82,12 @@ void KeyboardEmulatorApp::Do(const AppCommand& command) {
             } else if constexpr (std::is_same_v<C, SecretMessage>) {
                 translator.TypeSecretMessage();
             } else if constexpr (std::is_same_v<C, StrokeKey>) {
-                translator.TypeKeyFromPanel(c.key, false, false, false);
+                if (c.stroke == KeyStroke::PressAndRelease) {
+                    translator.TypeKeyFromPanel(c.key, c.shift, c.ctrl, c.graph);
+                } else {
+                    translator.HoldKeyFromPanel(c.key, c.stroke == KeyStroke::Press, c.shift,
+                                                c.ctrl, c.graph);
+                }
             } else if constexpr (std::is_same_v<C, SetMode>) {
                 translator.SetMode(c.mode);
             } else if constexpr (std::is_same_v<C, SetPaused>) {
@@ -129,10 +134,18 @@ void KeyboardEmulatorApp::OnCharacter(char32_t character) {
     }
 }
 
-void KeyboardEmulatorApp::OnKeyStates(const PcKeyStates& keys) {
-    if (!quitting && !quit) {
-        translator.UpdateKeyStates(keys);
+void KeyboardEmulatorApp::OnKeyStates(const PcKeyStates& keys, KeySource source) {
+    if (quitting || quit) {
+        return;
     }
+    keyStatesOf[static_cast<size_t>(source)] = keys;
+    PcKeyStates together{};
+    for (const PcKeyStates& states : keyStatesOf) {
+        for (size_t k = 0; k < together.size(); ++k) {
+            together[k] = together[k] || states[k];
+        }
+    }
+    translator.UpdateKeyStates(together);
 }
 
 void KeyboardEmulatorApp::QuitNow() {

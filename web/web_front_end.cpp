@@ -10,6 +10,7 @@
 #include "app/keyboard_emulator_app.h"
 #include "web/web_access.h"
 #include "web/web_state.h"
+#include "web_live_keys.h"
 #include "web_server.h"
 
 namespace {
@@ -55,7 +56,8 @@ std::string NoticeOf(const AppEvent& event) {
 
 }  // namespace
 
-WebFrontEnd::WebFrontEnd(WebPanelOptions panelOptions) : options(std::move(panelOptions)) {
+WebFrontEnd::WebFrontEnd(WebPanelOptions panelOptions)
+    : options(std::move(panelOptions)), liveKeys(std::make_unique<WebLiveKeys>()) {
     events = EventChannel<AppEvent>::Subscribe([this](const AppEvent& event) {
         if (std::holds_alternative<AppEvents::TypingStopped>(event) ||
             std::holds_alternative<AppEvents::TypingStoppedByLostDevice>(event)) {
@@ -109,6 +111,14 @@ void WebFrontEnd::TakeInput(KeyboardEmulatorApp& app) {
             read->reply->set_value(app.Link().GetTrafficLog());
             continue;
         }
+        if (const auto* input = std::get_if<WebCalls::PageInput>(&call)) {
+            liveKeys->OnFrame(app, input->page, input->frame);
+            continue;
+        }
+        if (const auto* gone = std::get_if<WebCalls::PageGone>(&call)) {
+            liveKeys->OnPageGone(app, gone->page);
+            continue;
+        }
         const AppCommand& command = std::get<AppCommand>(call);
         // Only the ports the scan found, as the panel offers no other.
         if (const auto* choose = std::get_if<Commands::ChoosePort>(&command)) {
@@ -119,6 +129,11 @@ void WebFrontEnd::TakeInput(KeyboardEmulatorApp& app) {
         }
         app.Perform(command);
     }
+    liveKeys->EndTurn(app);
+}
+
+int64_t WebFrontEnd::NextDueTime() const {
+    return liveKeys->NextDueTime();
 }
 
 void WebFrontEnd::Show(KeyboardEmulatorApp& app) {

@@ -5,6 +5,7 @@
 // and front ends (the window with its panel, --type, ...) read its parts to show the rest.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -46,10 +47,13 @@ class KeyboardEmulatorApp {
     void Perform(const AppCommand& command);
 
     // Live keyboard input, in this order each turn: the key pressed (with its modifiers), the
-    // character typed, then the state of every key. Ignored once a quit has begun.
+    // character typed, then the state of every key. Ignored once a quit has begun. The keys of
+    // the desktop (the window or the kernel's keyboards) and of the web pages are held apart and
+    // count together, so that one source's turn does not let go of the other's keys.
+    enum class KeySource { Desktop, WebPages };
     void OnKeyPress(int twKey, KeyModifiers modifiers);
     void OnCharacter(char32_t character);
-    void OnKeyStates(const PcKeyStates& keys);
+    void OnKeyStates(const PcKeyStates& keys, KeySource source = KeySource::Desktop);
 
     // The file chooser AUTO-TYPE opened is open: the front end takes no other input meanwhile,
     // while the loop goes on with the device, the time-outs and the signals.
@@ -132,6 +136,7 @@ class KeyboardEmulatorApp {
     AutoTyper typer{keyScheduler};
     PortScanner scanner;
     int64_t heartbeatTime = 0;
+    std::array<PcKeyStates, 2> keyStatesOf{};
     // A typing command asked for while the link was busy with a key.
     bool typingDeferred = false;
     AppCommand deferredTyping;

@@ -22,9 +22,19 @@ namespace WebCalls {
 struct ReadTrafficLog {
     std::shared_ptr<std::promise<std::vector<uint8_t>>> reply;
 };
+// One text frame of the live-keys connection `page`, as it came.
+struct PageInput {
+    uint64_t page;
+    std::string frame;
+};
+// The live-keys connection `page` closed, failed or was dropped by the server.
+struct PageGone {
+    uint64_t page;
+};
 }  // namespace WebCalls
 
-using WebCall = std::variant<AppCommand, WebCalls::ReadTrafficLog>;
+using WebCall =
+    std::variant<AppCommand, WebCalls::ReadTrafficLog, WebCalls::PageInput, WebCalls::PageGone>;
 
 class WebBridge {
   public:

@@ -14,6 +14,7 @@
 #include "web/web_bridge.h"
 
 class KeyboardEmulatorApp;
+class WebLiveKeys;
 class WebServer;
 
 struct WebPanelOptions {
@@ -36,6 +37,8 @@ class WebFrontEnd : public FrontEnd {
     void TakeInput(KeyboardEmulatorApp& app) override;
     void Show(KeyboardEmulatorApp& app) override;
     void AddWaitSources(std::vector<FrontEndWaitSource>& sources) const override;
+    // When a page holding keys is taken as gone for its silence.
+    int64_t NextDueTime() const override;
 
     int Port() const { return boundPort; }
     const std::string& Token() const { return token; }
@@ -45,6 +48,7 @@ class WebFrontEnd : public FrontEnd {
     WebPanelOptions options;
     WebBridge bridge;
     std::unique_ptr<WebServer> server;
+    std::unique_ptr<WebLiveKeys> liveKeys;
     std::string token;
     int boundPort = 0;
     std::string notice;
