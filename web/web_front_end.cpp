@@ -8,6 +8,7 @@
 
 #include "app/console_sink.h"
 #include "app/keyboard_emulator_app.h"
+#include "web/saved_texts.h"
 #include "web/web_access.h"
 #include "web/web_state.h"
 #include "web_live_keys.h"
@@ -85,6 +86,9 @@ bool WebFrontEnd::Start() {
     }
     token = loaded.token;
     server = std::make_unique<WebServer>(bridge, token);
+    // The texts kept to type again, in a directory of their own beside the token.
+    savedTexts = std::make_unique<SavedTexts>(directory + "/texts");
+    server->Handlers().UseSavedTexts(savedTexts.get());
     std::string error;
     boundPort = server->Listen(options.address, options.port, error);
     if (boundPort < 0) {

@@ -27,6 +27,7 @@ class WebServer {
     // `error` said.
     int Listen(const std::string& address, int port, std::string& error);
     void Stop();
+    WebHandlers& Handlers() { return handlers; }
 
   private:
     WebBridge& bridge;

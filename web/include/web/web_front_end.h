@@ -14,6 +14,7 @@
 #include "web/web_bridge.h"
 
 class KeyboardEmulatorApp;
+class SavedTexts;
 class WebLiveKeys;
 class WebServer;
 
@@ -49,6 +50,7 @@ class WebFrontEnd : public FrontEnd {
     WebBridge bridge;
     std::unique_ptr<WebServer> server;
     std::unique_ptr<WebLiveKeys> liveKeys;
+    std::unique_ptr<SavedTexts> savedTexts;
     std::string token;
     int boundPort = 0;
     std::string notice;

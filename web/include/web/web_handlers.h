@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "web/saved_texts.h"
 #include "web/web_access.h"
 #include "web/web_bridge.h"
 
@@ -45,16 +46,22 @@ class WebHandlers {
 
     // Safe to call from several threads at once.
     WebResponse Handle(const WebRequest& request, int64_t nowMs);
+    // Where the kept texts are (none until given); set before serving.
+    void UseSavedTexts(SavedTexts* texts) { savedTexts = texts; }
 
   private:
     WebResponse Authorised(const WebRequest& request);
     WebResponse Command(const WebRequest& request, AppCommand command);
+    WebResponse TypeBytes(const WebRequest& request, const std::string& bytes);
+    // GET /api/texts, and the changes under it: save, type, rename, delete.
+    WebResponse SavedTextRequest(const WebRequest& request);
 
     WebBridge& bridge;
     const std::string token;
     const std::chrono::milliseconds logWait;
     std::mutex limitMutex;
     WrongTokenLimit wrongTokens;
+    SavedTexts* savedTexts = nullptr;
 };
 
 // The event stream's text for one state ("data: {...}\n\n").
