@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <type_traits>
 #include <variant>
 
@@ -31,10 +32,50 @@ std::string HostForLinks(const std::string& address) {
     return address;
 }
 
-// What the page tells of the application's events: what the console says of them, on one line.
+// The character itself where it can be shown, else its number.
+std::string ShownCharacter(char32_t c) {
+    char name[16];
+    if (c < 0x20 || (c >= 0x7F && c < 0xA0) || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+        std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(c));
+        return name;
+    }
+    std::string utf8;
+    if (c < 0x80) {
+        utf8 += static_cast<char>(c);
+    } else if (c < 0x800) {
+        utf8 += static_cast<char>(0xC0 | (c >> 6));
+        utf8 += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        utf8 += static_cast<char>(0xE0 | (c >> 12));
+        utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        utf8 += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        utf8 += static_cast<char>(0xF0 | (c >> 18));
+        utf8 += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        utf8 += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return "\u201c" + utf8 + "\u201d";
+}
+
+// What the page tells of the application's events: what the console says of them, on one line;
+// a character that cannot be typed is shown as itself.
 std::string NoticeOf(const AppEvent& event) {
     if (const auto* status = std::get_if<AppEvents::TrafficLogStatus>(&event)) {
         return status->text;
+    }
+    if (const auto* untypable = std::get_if<AppEvents::UntypableText>(&event)) {
+        const UntypableCharacters& found = untypable->found;
+        if (found.count == 0) {
+            return "";
+        }
+        const bool one = found.count == 1;
+        const char* outcome = untypable->asBlanks
+                                  ? (one ? "it becomes a blank" : "they become blanks")
+                                  : (one ? "it is skipped" : "they are skipped");
+        return std::to_string(found.count) + " character" + (one ? "" : "s") + " cannot be typed" +
+               (one ? ": " : ", the first ") + ShownCharacter(found.first) + " on line " +
+               std::to_string(found.firstLine) + "; " + outcome + ".";
     }
     const bool shown = std::holds_alternative<AppEvents::TypingStopped>(event) ||
                        std::holds_alternative<AppEvents::TypingStoppedByLostDevice>(event) ||
@@ -70,6 +111,59 @@ WebFrontEnd::WebFrontEnd(WebPanelOptions panelOptions)
             ++noticeCount;
         }
     });
+    keyboardEvents = EventChannel<HeadlessEvent>::Subscribe([this](const HeadlessEvent& event) {
+        using namespace HeadlessEvents;
+        const auto find = [this](const std::string& path) {
+            return std::find_if(keyboards.begin(), keyboards.end(),
+                                [&path](const WebState::Keyboard& k) { return k.path == path; });
+        };
+        if (const auto* opened = std::get_if<KeyboardOpened>(&event)) {
+            const bool grabbed = keyboards.empty() || keyboards.front().grabbed;
+            if (find(opened->path) == keyboards.end()) {
+                keyboards.push_back(WebState::Keyboard{opened->path, opened->name, grabbed});
+            }
+        } else if (const auto* lost = std::get_if<KeyboardLost>(&event)) {
+            if (const auto found = find(lost->path); found != keyboards.end()) {
+                keyboards.erase(found);
+            }
+        } else if (const auto* notGrabbed = std::get_if<KeyboardNotGrabbed>(&event)) {
+            if (const auto found = find(notGrabbed->path); found != keyboards.end()) {
+                found->grabbed = false;
+            }
+        } else if (const auto* chord = std::get_if<ChordTaken>(&event)) {
+            if (chord->chord == Chord::Grab) {
+                for (WebState::Keyboard& keyboard : keyboards) {
+                    keyboard.grabbed = chord->on;
+                }
+            }
+        }
+    });
+    ConsoleSinkOptions tap;
+    tap.perKeyLines = false;
+    tap.write = [this](const ConsoleText& shown) {
+        if (shown.traffic) {
+            return;
+        }
+        size_t start = 0;
+        while (start < shown.text.size()) {
+            size_t end = shown.text.find('\n', start);
+            if (end == std::string::npos) {
+                end = shown.text.size();
+            }
+            std::string line = shown.text.substr(start, end - start);
+            if (!line.empty() && line.back() == '\r') {
+                line.pop_back();
+            }
+            if (!line.empty()) {
+                consoleLines.push_back(std::move(line));
+                if (consoleLines.size() > kConsoleLines) {
+                    consoleLines.pop_front();
+                }
+            }
+            start = end + 1;
+        }
+    };
+    consoleTap = std::make_unique<ConsoleSink>(std::move(tap));
 }
 
 WebFrontEnd::~WebFrontEnd() {
@@ -145,11 +239,24 @@ void WebFrontEnd::Show(KeyboardEmulatorApp& app) {
     if (state.typing) {
         if (!wasTyping) {
             stoppedEarly = false;
+            stoppedOf = 0;
         }
         finished = false;
+        lastTyping = state;
     } else if (wasTyping) {
         finished = !stoppedEarly;
+        if (stoppedEarly) {
+            // The line (or character) it was at: one past those done.
+            stoppedOf = lastTyping.total;
+            stoppedAt = std::min(lastTyping.typed + 1, lastTyping.total);
+            stoppedInLines = lastTyping.inLines;
+        }
     }
+    state.stoppedAt = stoppedAt;
+    state.stoppedOf = stoppedOf;
+    state.stoppedInLines = stoppedInLines;
+    state.keyboards = keyboards;
+    state.console.assign(consoleLines.begin(), consoleLines.end());
     wasTyping = state.typing;
     state.finished = finished;
     state.notice = notice;

@@ -4,13 +4,16 @@
 // copy of the application's state. The server never touches the application.
 #pragma once
 
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/app_events.h"
+#include "app/console_sink.h"
 #include "app/front_end.h"
 #include "events/event_channel.h"
+#include "headless/headless_events.h"
 #include "web/web_bridge.h"
 
 class KeyboardEmulatorApp;
@@ -59,5 +62,17 @@ class WebFrontEnd : public FrontEnd {
     bool wasTyping = false;
     bool stoppedEarly = false;
     bool finished = false;
+    // The typing's progress last seen, and where a stop left it.
+    WebState lastTyping;
+    int64_t stoppedAt = 0;
+    int64_t stoppedOf = 0;
+    bool stoppedInLines = false;
     EventChannel<AppEvent>::Subscription events;
+    // The kernel keyboards open, as their front end says (--headless).
+    std::vector<WebState::Keyboard> keyboards;
+    EventChannel<HeadlessEvent>::Subscription keyboardEvents;
+    // The console's last lines, as the console sink makes them (no traffic lines).
+    static constexpr size_t kConsoleLines = 50;
+    std::deque<std::string> consoleLines;
+    std::unique_ptr<ConsoleSink> consoleTap;
 };
