@@ -1,5 +1,5 @@
 // The web panel's request handlers fed arbitrary requests (the HTTP parsing itself is
-// cpp-httplib's). The first byte chooses what the request carries of its own accord (the right
+// the transport's). The first byte chooses what the request carries of its own accord (the right
 // Bearer token, the login cookie, the page's Origin, a link that takes keys); the rest is the
 // method, the path, the query ("a=1&b=2"), header lines and the body, one per line. Checked:
 // nothing reaches the loop without the token, and only a POST from the page's own origin or with
@@ -97,8 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const WebResponse response = handlers.Handle(request, 1000);
     const std::vector<WebCall> calls = bridge.TakeCalls();
 
-    static const int kStatuses[] = {200, 202, 303, 400, 401, 403, 404,
-                                    405, 409, 413, 429, 431, 503};
+    static const int kStatuses[] = {101, 200, 202, 303, 400, 401, 403, 404,
+                                    426, 405, 409, 413, 429, 431, 503};
     bool known = false;
     for (const int status : kStatuses) {
         known = known || response.status == status;
@@ -107,7 +107,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Fail("an unknown status");
     }
     const bool tokenGiven = Carries(request, kToken);
-    if (!tokenGiven && (response.status == 200 || response.status == 202 || !calls.empty())) {
+    if (!tokenGiven && (response.status == 101 || response.status == 200 ||
+                        response.status == 202 || !calls.empty())) {
         Fail("served without the token");
     }
     bool changes = false;

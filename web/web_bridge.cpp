@@ -16,7 +16,8 @@ WebBridge::~WebBridge() {
 bool WebBridge::Post(WebCall call) {
     {
         const std::lock_guard<std::mutex> lock(mutex);
-        if (closed || calls.size() >= kMaxQueuedCalls) {
+        const bool gone = std::holds_alternative<WebCalls::PageGone>(call);
+        if (closed || (calls.size() >= kMaxQueuedCalls && !gone)) {
             return false;
         }
         calls.push_back(std::move(call));
@@ -64,6 +65,13 @@ void WebBridge::Publish(const WebState& next) {
         ++version;
     }
     changed.notify_all();
+    if (published) {
+        published();
+    }
+}
+
+void WebBridge::OnPublish(std::function<void()> listener) {
+    published = std::move(listener);
 }
 
 void WebBridge::Close() {

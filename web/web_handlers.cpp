@@ -12,6 +12,8 @@
 namespace {
 
 constexpr const char* kCookieName = "fm77av_token";
+// The browser keyboard's live keys: a WebSocket, a change like any other.
+constexpr const char* kLiveKeysPath = "/api/keys";
 
 bool SameLetters(const std::string& a, const std::string& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -147,7 +149,32 @@ std::string WebEventText(const WebState& state) {
 WebHandlers::WebHandlers(WebBridge& theBridge, std::string theToken, std::chrono::milliseconds wait)
     : bridge(theBridge), token(std::move(theToken)), logWait(wait) {}
 
+WebResponse TrafficLogAnswer(std::future<std::vector<uint8_t>>& answer, bool ready) {
+    if (!ready) {
+        return Error(503, "The program did not answer");
+    }
+    try {
+        const std::vector<uint8_t> bytes = answer.get();
+        WebResponse response;
+        response.contentType = "application/octet-stream";
+        response.body.assign(bytes.begin(), bytes.end());
+        response.headers.emplace_back("Content-Disposition", "attachment; filename=\"comlog.bin\"");
+        return response;
+    } catch (const std::exception&) {
+        return Error(503, "The program is stopping");
+    }
+}
+
 WebResponse WebHandlers::Handle(const WebRequest& request, int64_t nowMs) {
+    WebResponse response = Begin(request, nowMs);
+    if (response.trafficLog) {
+        std::future<std::vector<uint8_t>>& answer = *response.trafficLog;
+        return TrafficLogAnswer(answer, answer.wait_for(logWait) == std::future_status::ready);
+    }
+    return response;
+}
+
+WebResponse WebHandlers::Begin(const WebRequest& request, int64_t nowMs) {
     if (request.headers.size() > kMaxHeaders) {
         return Error(431, "Too many header lines");
     }
@@ -180,18 +207,40 @@ WebResponse WebHandlers::Handle(const WebRequest& request, int64_t nowMs) {
                                           "; Path=/; HttpOnly; SameSite=Strict; Max-Age=31536000");
         return response;
     }
+    // A browser names the page a request came from; another site's page may not change
+    // anything here. Without an Origin only a Bearer token (no browser adds one) will do.
+    const auto fromOwnPage = [&] {
+        const std::string* origin = FindHeader(request, "Origin");
+        const std::string* host = FindHeader(request, "Host");
+        return origin != nullptr ? host != nullptr && *origin == "http://" + *host
+                                 : given.source == TokenSource::Bearer;
+    };
+    if (request.path == kLiveKeysPath) {
+        if (request.method != "GET") {
+            WebResponse response = Error(405, "Use GET");
+            response.headers.emplace_back("Allow", "GET");
+            return response;
+        }
+        if (!fromOwnPage()) {
+            return Error(403, "Changes come from this panel's own page only");
+        }
+        if (!request.upgrade) {
+            WebResponse response = Error(426, "This address takes a WebSocket");
+            response.headers.emplace_back("Upgrade", "websocket");
+            return response;
+        }
+        WebResponse response;
+        response.status = 101;
+        response.webSocket = true;
+        return response;
+    }
     if (IsChange(request.path)) {
         if (request.method != "POST") {
             WebResponse response = Error(405, "Use POST");
             response.headers.emplace_back("Allow", "POST");
             return response;
         }
-        // A browser names the page a request came from; another site's page may not change
-        // anything here. Without an Origin only a Bearer token (no browser adds one) will do.
-        const std::string* origin = FindHeader(request, "Origin");
-        const std::string* host = FindHeader(request, "Host");
-        if (origin != nullptr ? (host == nullptr || *origin != "http://" + *host)
-                              : given.source != TokenSource::Bearer) {
+        if (!fromOwnPage()) {
             return Error(403, "Changes come from this panel's own page only");
         }
     } else if (request.method != "GET" && request.method != "HEAD") {
@@ -304,25 +353,13 @@ WebResponse WebHandlers::Authorised(const WebRequest& request) {
     }
     if (path == "/api/comlog.bin") {
         auto reply = std::make_shared<std::promise<std::vector<uint8_t>>>();
-        std::future<std::vector<uint8_t>> answer = reply->get_future();
+        WebResponse response;
+        response.trafficLog =
+            std::make_shared<std::future<std::vector<uint8_t>>>(reply->get_future());
         if (!bridge.Post(WebCalls::ReadTrafficLog{reply})) {
             return Error(503, "The program is busy: try again");
         }
-        reply.reset();
-        if (answer.wait_for(logWait) != std::future_status::ready) {
-            return Error(503, "The program did not answer");
-        }
-        try {
-            const std::vector<uint8_t> bytes = answer.get();
-            WebResponse response;
-            response.contentType = "application/octet-stream";
-            response.body.assign(bytes.begin(), bytes.end());
-            response.headers.emplace_back("Content-Disposition",
-                                          "attachment; filename=\"comlog.bin\"");
-            return response;
-        } catch (const std::exception&) {
-            return Error(503, "The program is stopping");
-        }
+        return response;
     }
     if (path == "/api/type") {
         return TypeBytes(request, request.body);

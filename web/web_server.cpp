@@ -1,208 +1,696 @@
 #include "web_server.h"
 
-#include <httplib.h>
-
+// Asio of Boost 1.74 uses std::exchange without including <utility> under C++20.
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
 #include <chrono>
-#include <condition_variable>
 #include <deque>
-#include <functional>
-#include <mutex>
+#include <list>
+#include <optional>
+#include <set>
 #include <thread>
-#include <vector>
+#include <utility>
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+using tcp = asio::ip::tcp;
+using beast::error_code;
+using Clock = std::chrono::steady_clock;
 
 namespace {
 
-// The headers cpp-httplib adds to a request of its own accord, which the client did not send.
-bool AddedByTransport(const std::string& name) {
-    return name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" ||
-           name == "LOCAL_PORT";
-}
+// A request's header must be there this long after the connection opened or the last answer
+// went (an idle kept-alive connection is closed then too); its body may take longer.
+constexpr auto kHeaderTime = std::chrono::seconds(15);
+constexpr auto kBodyTime = std::chrono::seconds(60);
+constexpr auto kWriteTime = std::chrono::seconds(30);
+// A comment on a quiet event stream tells a dead connection from a quiet one.
+constexpr auto kStreamHeartbeat = std::chrono::seconds(15);
+// After a refusal the rest of what the client sends is read and thrown away a while, so that
+// closing does not reset the connection before the client has read the answer.
+constexpr auto kDrainTime = std::chrono::seconds(2);
+// The bytes an event stream may have waiting for a client that does not read.
+constexpr size_t kMaxStreamBacklog = 256 * 1024;
 
 int64_t NowMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch())
         .count();
 }
 
-// A fixed set of workers with a bounded queue. Past the bound the accepting thread serves the
-// connection itself, so it accepts no more until that one is done: the kernel's backlog then
-// bounds the rest, and a flood of connections holds no more memory than that.
-class BoundedPool : public httplib::TaskQueue {
-  public:
-    static constexpr size_t kMaxWaiting = 16;
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
 
-    explicit BoundedPool(int threads) {
-        for (int i = 0; i < threads; ++i) {
-            workers.emplace_back([this] { Work(); });
+// %XX decoded; '+' is a space in a query's names and values, not in a path.
+std::string Decoded(std::string_view text, bool plusIsSpace) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '%' && i + 2 < text.size() && HexDigit(text[i + 1]) >= 0 &&
+            HexDigit(text[i + 2]) >= 0) {
+            out += static_cast<char>(HexDigit(text[i + 1]) * 16 + HexDigit(text[i + 2]));
+            i += 2;
+        } else if (c == '+' && plusIsSpace) {
+            out += ' ';
+        } else {
+            out += c;
         }
     }
+    return out;
+}
 
-    void enqueue(std::function<void()> job) override {
-        {
-            std::unique_lock<std::mutex> lock(mutex);
-            if (jobs.size() < kMaxWaiting) {
-                jobs.push_back(std::move(job));
-                wake.notify_one();
-                return;
-            }
+void ParseQuery(std::string_view query, std::multimap<std::string, std::string>& into) {
+    while (!query.empty()) {
+        const size_t end = query.find('&');
+        const std::string_view item = query.substr(0, end);
+        if (!item.empty()) {
+            const size_t equals = item.find('=');
+            into.emplace(Decoded(item.substr(0, equals), true),
+                         equals == std::string_view::npos ? std::string()
+                                                          : Decoded(item.substr(equals + 1), true));
         }
-        job();
+        query = end == std::string_view::npos ? std::string_view() : query.substr(end + 1);
     }
+}
 
-    void shutdown() override {
-        {
-            const std::lock_guard<std::mutex> lock(mutex);
-            stopping = true;
-        }
-        wake.notify_all();
-        for (std::thread& worker : workers) {
-            worker.join();
-        }
-    }
+template <class Body>
+void AddCommonHeaders(http::response<Body>& response) {
+    response.set("X-Content-Type-Options", "nosniff");
+    response.set("Referrer-Policy", "no-referrer");
+    response.set("X-Frame-Options", "DENY");
+    response.set("Content-Security-Policy",
+                 "default-src 'self'; img-src 'self' data:; frame-ancestors 'none'");
+}
 
-  private:
-    void Work() {
-        for (;;) {
-            std::function<void()> job;
-            {
-                std::unique_lock<std::mutex> lock(mutex);
-                wake.wait(lock, [this] { return stopping || !jobs.empty(); });
-                if (jobs.empty()) {
-                    return;
-                }
-                job = std::move(jobs.front());
-                jobs.pop_front();
-            }
-            job();
-        }
-    }
-
-    std::mutex mutex;
-    std::condition_variable wake;
-    std::deque<std::function<void()>> jobs;
-    std::vector<std::thread> workers;
-    bool stopping = false;
-};
-
-WebRequest RequestOf(const httplib::Request& from) {
-    WebRequest request;
-    request.method = from.method;
-    request.path = from.path;
-    request.query.insert(from.params.begin(), from.params.end());
-    for (const auto& [name, value] : from.headers) {
-        if (!AddedByTransport(name)) {
-            request.headers.emplace_back(name, value);
-        }
-    }
-    request.body = from.body;
-    return request;
+WebResponse JsonError(int status, const std::string& text) {
+    WebResponse response;
+    response.status = status;
+    response.body = "{\"error\":" + JsonString(text) + "}\n";
+    return response;
 }
 
 }  // namespace
 
-WebServer::WebServer(WebBridge& theBridge, const std::string& token)
-    : bridge(theBridge), handlers(theBridge, token), server(std::make_unique<httplib::Server>()) {
-    httplib::Server& s = *server;
-    s.new_task_queue = [] { return new BoundedPool(kThreads); };
-    s.set_payload_max_length(WebHandlers::kMaxTextBytes);
-    // cpp-httplib would share the port with any other program that asks (SO_REUSEPORT): a
-    // second copy of this program must be told the port is taken, not serve half the requests.
-    s.set_socket_options([](socket_t sock) {
-        const int yes = 1;
-        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    });
-    s.set_read_timeout(5, 0);
-    s.set_write_timeout(5, 0);
-    s.set_keep_alive_timeout(5);
-    s.set_keep_alive_max_count(100);
-    s.set_default_headers({
-        {"X-Content-Type-Options", "nosniff"},
-        {"Referrer-Policy", "no-referrer"},
-        {"X-Frame-Options", "DENY"},
-        {"Content-Security-Policy",
-         "default-src 'self'; img-src 'self' data:; frame-ancestors 'none'"},
-    });
-    // What cpp-httplib refuses itself (a body past the limit: 413, a bad request line) gets a
-    // body that says so.
-    s.set_error_handler([](const httplib::Request&, httplib::Response& response) {
-        if (!response.body.empty()) {
+// Every open connection, known to the server so that a flood can be thinned and Stop can
+// drop them all. Lives on the server's thread only.
+class Connection {
+  public:
+    explicit Connection(std::list<Connection*>& theRegistry) : registry(theRegistry) {
+        place = registry.insert(registry.end(), this);
+    }
+    virtual ~Connection() { registry.erase(place); }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    virtual void Drop() = 0;
+    // Waiting for a request's header, since when: the first to go in a flood.
+    bool waitingForHeader = false;
+    Clock::time_point since = Clock::now();
+
+  private:
+    std::list<Connection*>& registry;
+    std::list<Connection*>::iterator place;
+};
+
+class HttpSession;
+class PageSession;
+
+struct WebServer::Impl {
+    Impl(WebBridge& theBridge, const std::string& token)
+        : bridge(theBridge), handlers(theBridge, token) {}
+
+    void Accept();
+    void MakeRoom();
+    void StateChanged();
+    void PageEnded(uint64_t page);
+
+    WebBridge& bridge;
+    WebHandlers handlers;
+    // Declared before the io_context so that they outlive the connections it destroys.
+    std::list<Connection*> connections;
+    std::set<HttpSession*> streams;
+    std::set<uint64_t> openPages;
+    uint64_t nextPage = 1;
+    bool stopped = false;
+    asio::io_context io{1};
+    tcp::acceptor acceptor{io};
+    asio::steady_timer acceptPause{io};
+    std::thread thread;
+};
+
+// One live-keys page: each text frame goes to the loop as it came, and the loop hears once
+// that the page is gone, whatever ends it.
+class PageSession : public Connection, public std::enable_shared_from_this<PageSession> {
+  public:
+    PageSession(WebServer::Impl& theServer, beast::tcp_stream&& stream, uint64_t thePage)
+        : Connection(theServer.connections),
+          server(theServer),
+          ws(std::move(stream)),
+          page(thePage) {}
+    ~PageSession() override { server.PageEnded(page); }
+
+    void Start(const http::request<http::string_body>& request) {
+        beast::get_lowest_layer(ws).expires_never();
+        websocket::stream_base::timeout timeout{};
+        timeout.handshake_timeout = std::chrono::seconds(10);
+        // The page sends a heartbeat several times a second; a ping finds a vanished one.
+        timeout.idle_timeout = std::chrono::seconds(10);
+        timeout.keep_alive_pings = true;
+        ws.set_option(timeout);
+        ws.read_message_max(WebServer::kMaxFrameBytes);
+        // The page is gone once it says so, not only when the connection has ended after.
+        ws.control_callback([this](websocket::frame_type kind, beast::string_view) {
+            if (kind == websocket::frame_type::close) {
+                Gone();
+            }
+        });
+        server.openPages.insert(page);
+        ws.async_accept(request, [self = shared_from_this()](error_code error) {
+            if (error) {
+                self->Gone();
+                return;
+            }
+            self->Read();
+        });
+    }
+
+    void Drop() override {
+        error_code ignored;
+        beast::get_lowest_layer(ws).socket().close(ignored);
+    }
+
+  private:
+    void Read() {
+        ws.async_read(buffer, [self = shared_from_this()](error_code error, size_t) {
+            self->OnFrame(error);
+        });
+    }
+
+    void OnFrame(error_code error) {
+        // A frame past the bound has been answered with 1009 by the stream itself.
+        if (error) {
+            Gone();
             return;
         }
-        const std::string text =
-            response.status == 413
-                ? "At most 1 MiB of text can be typed at once"
-                : "The request was refused (HTTP " + std::to_string(response.status) + ")";
-        response.set_content("{\"error\":\"" + text + "\"}\n", "application/json");
-    });
-    const auto handle = [this](const httplib::Request& from, httplib::Response& to) {
-        WebResponse answer = handlers.Handle(RequestOf(from), NowMs());
-        to.status = answer.status;
-        for (const auto& [name, value] : answer.headers) {
-            to.set_header(name, value);
-        }
-        if (!answer.eventStream) {
-            to.set_content(answer.body, answer.contentType.c_str());
+        if (!ws.got_text()) {
+            Close(websocket::close_code::unknown_data);
             return;
         }
-        if (streams.fetch_add(1) >= kMaxStreams) {
-            streams.fetch_sub(1);
-            to.status = 503;
-            to.set_content("{\"error\":\"Too many pages open\"}\n", "application/json");
+        std::string frame = beast::buffers_to_string(buffer.data());
+        buffer.consume(buffer.size());
+        if (!server.bridge.Post(WebCalls::PageInput{page, std::move(frame)})) {
+            // A frame the loop never sees would leave a key held or lost: the page is gone.
+            Close(websocket::close_code::try_again_later);
             return;
         }
-        to.set_header("Cache-Control", "no-store");
-        to.set_chunked_content_provider(
-            "text/event-stream",
-            [this, seen = uint64_t{0}, first = true](size_t,
-                                                     httplib::DataSink& sink) mutable -> bool {
-                auto [version, state] = bridge.WaitForState(seen, std::chrono::seconds(15));
-                if (bridge.Closed()) {
-                    sink.done();
-                    return true;
+        Read();
+    }
+
+    void Close(websocket::close_code code) {
+        Gone();
+        ws.async_close(code, [self = shared_from_this()](error_code) {});
+    }
+
+    void Gone() { server.PageEnded(page); }
+
+    WebServer::Impl& server;
+    websocket::stream<beast::tcp_stream> ws;
+    beast::flat_buffer buffer;
+    const uint64_t page;
+};
+
+class HttpSession : public Connection, public std::enable_shared_from_this<HttpSession> {
+  public:
+    HttpSession(WebServer::Impl& theServer, tcp::socket socket)
+        : Connection(theServer.connections),
+          server(theServer),
+          stream(std::move(socket)),
+          logTimer(server.io),
+          heartbeat(server.io) {
+        error_code ignored;
+        peer = stream.socket().remote_endpoint(ignored).address().to_string();
+    }
+    ~HttpSession() override { EndStream(); }
+
+    void Start() { ReadHeader(); }
+
+    void Drop() override {
+        EndStream();
+        error_code ignored;
+        stream.socket().close(ignored);
+        logTimer.cancel();
+        heartbeat.cancel();
+    }
+
+    // A new state was published: an event stream sends it.
+    void StateChanged() {
+        const auto [version, state] = server.bridge.State();
+        if (version != seen) {
+            seen = version;
+            Send(WebEventText(state));
+        }
+    }
+
+  private:
+    void ReadHeader() {
+        parser.emplace();
+        parser->header_limit(WebServer::kMaxHeaderBytes);
+        parser->body_limit(WebHandlers::kMaxTextBytes);
+        waitingForHeader = true;
+        since = Clock::now();
+        stream.expires_after(kHeaderTime);
+        http::async_read_header(
+            stream, buffer, *parser,
+            [self = shared_from_this()](error_code error, size_t) { self->OnHeader(error); });
+    }
+
+    void OnHeader(error_code error) {
+        waitingForHeader = false;
+        if (error == http::error::header_limit) {
+            Refuse(JsonError(431, "The request's header is longer than 16 KiB"));
+            return;
+        }
+        if (error == http::error::body_limit) {
+            // Said before the body comes, to a client waiting for "100 Continue" too.
+            Refuse(JsonError(413, "At most 1 MiB of text can be typed at once"));
+            return;
+        }
+        if (error == http::error::end_of_stream || error == beast::error::timeout ||
+            error == asio::error::operation_aborted || error == asio::error::connection_reset) {
+            Drop();
+            return;
+        }
+        if (error) {
+            Refuse(JsonError(400, "The request could not be read"));
+            return;
+        }
+        if (websocket::is_upgrade(parser->get())) {
+            Answer(parser->get());
+            return;
+        }
+        const auto expect = parser->get().find(http::field::expect);
+        if (expect != parser->get().end() && beast::iequals(expect->value(), "100-continue") &&
+            !parser->is_done()) {
+            auto proceed = std::make_shared<http::response<http::empty_body>>(
+                http::status::continue_, parser->get().version());
+            stream.expires_after(kWriteTime);
+            http::async_write(stream, *proceed,
+                              [self = shared_from_this(), proceed](error_code failed, size_t) {
+                                  if (failed) {
+                                      self->Drop();
+                                      return;
+                                  }
+                                  self->ReadBody();
+                              });
+            return;
+        }
+        ReadBody();
+    }
+
+    void ReadBody() {
+        stream.expires_after(kBodyTime);
+        http::async_read(
+            stream, buffer, *parser, [self = shared_from_this()](error_code error, size_t) {
+                if (error == http::error::body_limit) {
+                    self->Refuse(JsonError(413, "At most 1 MiB of text can be typed at once"));
+                } else if (error) {
+                    // Cut short or timed out: nothing of it is done.
+                    self->Drop();
+                } else {
+                    self->Answer(self->parser->get());
                 }
-                std::string text = first ? "retry: 2000\n\n" : "";
-                first = false;
-                // A comment now and then tells a dead connection from a quiet one.
-                text += version != seen ? WebEventText(state) : ": still here\n\n";
-                seen = version;
-                return sink.write(text.data(), text.size());
-            },
-            [this](bool) { streams.fetch_sub(1); });
-    };
-    for (const char* pattern : {".*"}) {
-        s.Get(pattern, handle);
-        s.Post(pattern, handle);
-        s.Put(pattern, handle);
-        s.Patch(pattern, handle);
-        s.Delete(pattern, handle);
-        s.Options(pattern, handle);
+            });
+    }
+
+    WebRequest RequestOf(http::request<http::string_body>& from) const {
+        WebRequest request;
+        request.method = std::string(from.method_string());
+        const std::string_view target(from.target().data(), from.target().size());
+        const size_t question = target.find('?');
+        request.path = Decoded(target.substr(0, question), false);
+        if (question != std::string_view::npos) {
+            ParseQuery(target.substr(question + 1), request.query);
+        }
+        for (const auto& field : from) {
+            request.headers.emplace_back(std::string(field.name_string()),
+                                         std::string(field.value()));
+        }
+        request.body = std::move(from.body());
+        request.peer = peer;
+        request.upgrade = websocket::is_upgrade(from);
+        return request;
+    }
+
+    void Answer(http::request<http::string_body>& request) {
+        const bool keepAlive = request.keep_alive();
+        const unsigned version = request.version();
+        const bool head = request.method() == http::verb::head;
+        WebResponse answer = server.handlers.Begin(RequestOf(request), NowMs());
+        if (answer.webSocket) {
+            const uint64_t page = server.nextPage++;
+            auto session = std::make_shared<PageSession>(server, std::move(stream), page);
+            session->Start(request);
+            return;
+        }
+        if (answer.eventStream) {
+            StartStream(version);
+            return;
+        }
+        if (answer.trafficLog) {
+            WaitForLog(std::move(answer.trafficLog), Clock::now() + server.handlers.LogWait(),
+                       version, keepAlive);
+            return;
+        }
+        Write(std::move(answer), version, keepAlive, head);
+    }
+
+    // The loop answers a download on its own turn; the server goes on serving meanwhile.
+    void WaitForLog(std::shared_ptr<std::future<std::vector<uint8_t>>> answer,
+                    Clock::time_point deadline, unsigned version, bool keepAlive) {
+        const bool ready = answer->wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+        if (ready || Clock::now() >= deadline) {
+            Write(TrafficLogAnswer(*answer, ready), version, keepAlive, false);
+            return;
+        }
+        logTimer.expires_after(std::chrono::milliseconds(5));
+        logTimer.async_wait(
+            [self = shared_from_this(), answer, deadline, version, keepAlive](error_code error) {
+                if (!error) {
+                    self->WaitForLog(answer, deadline, version, keepAlive);
+                }
+            });
+    }
+
+    void Write(WebResponse answer, unsigned version, bool keepAlive, bool head) {
+        auto response = std::make_shared<http::response<http::string_body>>(
+            static_cast<http::status>(answer.status), version);
+        AddCommonHeaders(*response);
+        response->set(http::field::content_type, answer.contentType);
+        for (const auto& [name, value] : answer.headers) {
+            response->insert(name, value);
+        }
+        response->keep_alive(keepAlive);
+        response->body() = std::move(answer.body);
+        response->prepare_payload();
+        if (head) {
+            const size_t length = response->body().size();
+            response->body().clear();
+            response->content_length(length);
+        }
+        stream.expires_after(kWriteTime);
+        // Header and body leave in one write.
+        http::async_write(stream, *response,
+                          [self = shared_from_this(), response](error_code error, size_t) {
+                              if (error) {
+                                  self->Drop();
+                              } else if (!response->keep_alive()) {
+                                  self->HangUp();
+                              } else {
+                                  self->ReadHeader();
+                              }
+                          });
+    }
+
+    // A refusal ends the connection: what it was sending is not read as a next request.
+    void Refuse(WebResponse answer) {
+        Write(std::move(answer), parser && parser->is_header_done() ? parser->get().version() : 11,
+              false, false);
+    }
+
+    void HangUp() {
+        error_code ignored;
+        stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
+        drainUntil = Clock::now() + kDrainTime;
+        Drain();
+    }
+
+    void Drain() {
+        stream.expires_at(drainUntil);
+        stream.async_read_some(buffer.prepare(16 * 1024),
+                               [self = shared_from_this()](error_code error, size_t) {
+                                   self->buffer.consume(self->buffer.size());
+                                   if (error) {
+                                       self->Drop();
+                                   } else {
+                                       self->Drain();
+                                   }
+                               });
+    }
+
+    void StartStream(unsigned version) {
+        if (server.streams.size() >= static_cast<size_t>(WebServer::kMaxStreams)) {
+            Write(JsonError(503, "Too many pages open"), version, false, false);
+            return;
+        }
+        streaming = true;
+        server.streams.insert(this);
+        http::response<http::empty_body> response{http::status::ok, version};
+        AddCommonHeaders(response);
+        response.set(http::field::content_type, "text/event-stream");
+        response.set(http::field::cache_control, "no-store");
+        response.chunked(true);
+        http::response_serializer<http::empty_body> head{response};
+        error_code error;
+        // The header is small: written at once, the events follow as chunks.
+        stream.expires_after(kWriteTime);
+        http::write_header(stream.socket(), head, error);
+        if (error) {
+            Drop();
+            return;
+        }
+        const auto [stateVersion, state] = server.bridge.State();
+        seen = stateVersion;
+        Send("retry: 2000\n\n" + (stateVersion != 0 ? WebEventText(state) : std::string()));
+        WatchForClose();
+        Beat();
+    }
+
+    // Nothing more comes from an event stream's client but its end: the slot frees at once.
+    void WatchForClose() {
+        stream.socket().async_read_some(asio::buffer(discard),
+                                        [self = shared_from_this()](error_code error, size_t) {
+                                            if (error) {
+                                                self->Drop();
+                                            } else {
+                                                self->WatchForClose();
+                                            }
+                                        });
+    }
+
+    void Beat() {
+        heartbeat.expires_after(kStreamHeartbeat);
+        heartbeat.async_wait([self = shared_from_this()](error_code error) {
+            if (!error && self->streaming) {
+                self->Send(": still here\n\n");
+                self->Beat();
+            }
+        });
+    }
+
+    void Send(std::string text) {
+        if (!streaming) {
+            return;
+        }
+        backlog += text.size();
+        if (backlog > kMaxStreamBacklog) {
+            Drop();
+            return;
+        }
+        outbox.push_back(std::move(text));
+        if (outbox.size() == 1) {
+            WriteNext();
+        }
+    }
+
+    void WriteNext() {
+        stream.expires_after(kWriteTime);
+        asio::async_write(stream, http::make_chunk(asio::buffer(outbox.front())),
+                          [self = shared_from_this()](error_code error, size_t) {
+                              if (error || !self->streaming) {
+                                  self->Drop();
+                                  return;
+                              }
+                              self->backlog -= self->outbox.front().size();
+                              self->outbox.pop_front();
+                              if (!self->outbox.empty()) {
+                                  self->WriteNext();
+                              }
+                          });
+    }
+
+    void EndStream() {
+        if (streaming) {
+            streaming = false;
+            server.streams.erase(this);
+        }
+    }
+
+    WebServer::Impl& server;
+    beast::tcp_stream stream;
+    beast::flat_buffer buffer;
+    std::optional<http::request_parser<http::string_body>> parser;
+    std::string peer;
+    Clock::time_point drainUntil;
+    asio::steady_timer logTimer;
+    // The event stream's part.
+    asio::steady_timer heartbeat;
+    bool streaming = false;
+    uint64_t seen = 0;
+    std::deque<std::string> outbox;
+    size_t backlog = 0;
+    char discard[512] = {};
+};
+
+void WebServer::Impl::Accept() {
+    acceptor.async_accept([this](error_code error, tcp::socket socket) {
+        if (error == asio::error::operation_aborted || !acceptor.is_open()) {
+            return;
+        }
+        if (error) {
+            // Out of descriptors, say: try again shortly rather than spin.
+            acceptPause.expires_after(std::chrono::milliseconds(100));
+            acceptPause.async_wait([this](error_code waited) {
+                if (!waited) {
+                    Accept();
+                }
+            });
+            return;
+        }
+        error_code ignored;
+        socket.set_option(tcp::no_delay(true), ignored);
+        MakeRoom();
+        std::make_shared<HttpSession>(*this, std::move(socket))->Start();
+        Accept();
+    });
+}
+
+// At the bound, the connection that has waited longest for its request's header goes.
+void WebServer::Impl::MakeRoom() {
+    if (connections.size() < static_cast<size_t>(kMaxConnections)) {
+        return;
+    }
+    Connection* oldest = nullptr;
+    for (Connection* connection : connections) {
+        if (connection->waitingForHeader &&
+            (oldest == nullptr || connection->since < oldest->since)) {
+            oldest = connection;
+        }
+    }
+    if (oldest != nullptr) {
+        oldest->Drop();
     }
 }
+
+void WebServer::Impl::StateChanged() {
+    // A copy: a stream that fails while sending leaves the set.
+    const std::vector<HttpSession*> open(streams.begin(), streams.end());
+    for (HttpSession* session : open) {
+        if (streams.count(session) != 0) {
+            session->StateChanged();
+        }
+    }
+}
+
+void WebServer::Impl::PageEnded(uint64_t page) {
+    if (openPages.erase(page) != 0) {
+        bridge.Post(WebCalls::PageGone{page});
+    }
+}
+
+WebServer::WebServer(WebBridge& bridge, const std::string& token)
+    : impl(std::make_unique<Impl>(bridge, token)) {}
 
 WebServer::~WebServer() {
     Stop();
 }
 
+WebHandlers& WebServer::Handlers() {
+    return impl->handlers;
+}
+
 int WebServer::Listen(const std::string& address, int port, std::string& error) {
-    int bound = port;
-    if (port == 0) {
-        bound = server->bind_to_any_port(address);
-    } else if (!server->bind_to_port(address, port)) {
-        bound = -1;
-    }
-    if (bound < 0) {
-        error = "cannot listen on " + address + ":" + std::to_string(port) +
-                " (in use, or no such address here)";
+    const std::string where = address + ":" + std::to_string(port);
+    error_code failed;
+    tcp::resolver resolver(impl->io);
+    const auto found =
+        resolver.resolve(address, std::to_string(port),
+                         tcp::resolver::passive | tcp::resolver::numeric_service, failed);
+    if (failed || found.empty()) {
+        error = "cannot listen on " + where + ": no such address here";
         return -1;
     }
-    thread = std::thread([this] { server->listen_after_bind(); });
+    const tcp::endpoint endpoint = found.begin()->endpoint();
+    tcp::acceptor& acceptor = impl->acceptor;
+    acceptor.open(endpoint.protocol(), failed);
+    if (!failed) {
+        // Another copy of this program must be told the port is taken; SO_REUSEADDR only
+        // lets a restart bind past the last run's closing connections.
+        acceptor.set_option(tcp::acceptor::reuse_address(true), failed);
+    }
+    if (!failed) {
+        acceptor.bind(endpoint, failed);
+    }
+    if (!failed) {
+        acceptor.listen(asio::socket_base::max_listen_connections, failed);
+    }
+    if (failed) {
+        std::string why = failed.message();
+        if (failed == asio::error::address_in_use) {
+            why = "the port is in use";
+        } else if (failed == asio::error::access_denied && port > 0 && port < 1024) {
+            why = "permission denied: ports below 1024 need root; use 8077";
+        } else if (failed == boost::system::errc::address_not_available) {
+            why = "no such address here";
+        }
+        error = "cannot listen on " + where + ": " + why;
+        acceptor.close(failed);
+        return -1;
+    }
+    const int bound = acceptor.local_endpoint().port();
+    impl->bridge.OnPublish(
+        [server = impl.get()] { asio::post(server->io, [server] { server->StateChanged(); }); });
+    impl->Accept();
+    impl->thread = std::thread([server = impl.get()] { server->io.run(); });
     return bound;
 }
 
 void WebServer::Stop() {
-    bridge.Close();
-    server->stop();
-    if (thread.joinable()) {
-        thread.join();
+    if (impl->stopped) {
+        return;
     }
+    impl->stopped = true;
+    impl->bridge.OnPublish(nullptr);
+    impl->io.stop();
+    if (impl->thread.joinable()) {
+        impl->thread.join();
+    }
+    // The server's thread has ended: its state is this thread's now.
+    error_code ignored;
+    impl->acceptor.close(ignored);
+    const std::vector<Connection*> open(impl->connections.begin(), impl->connections.end());
+    for (Connection* connection : open) {
+        connection->Drop();
+    }
+    for (const uint64_t page : impl->openPages) {
+        impl->bridge.Post(WebCalls::PageGone{page});
+    }
+    impl->openPages.clear();
+    impl->bridge.Close();
 }

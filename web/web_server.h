@@ -1,38 +1,39 @@
-// The HTTP transport (cpp-httplib) around WebHandlers: its limits, its threads, the event
-// stream.
+// The HTTP and WebSocket transport (Boost.Beast on Asio) around WebHandlers: every connection
+// read and written asynchronously on one thread of the server's own, its limits, the event
+// stream and the live keys' WebSocket. Beast and Asio stay inside web_server.cpp.
 #pragma once
 
-#include <atomic>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "web/web_bridge.h"
 #include "web/web_handlers.h"
 
-namespace httplib {
-class Server;
-}
-
 class WebServer {
   public:
-    // Connections served at once; event streams (each holds one) at most kMaxStreams of them.
-    static constexpr int kThreads = 8;
+    // Event streams open at once; connections at once (past it the one that has waited
+    // longest for its request's header is dropped, so a flood cannot keep the owner out).
     static constexpr int kMaxStreams = 4;
+    static constexpr int kMaxConnections = 400;
+    // The most a request's header may take, and the most a WebSocket frame may hold.
+    static constexpr size_t kMaxHeaderBytes = 16 * 1024;
+    static constexpr size_t kMaxFrameBytes = 4 * 1024;
 
     WebServer(WebBridge& bridge, const std::string& token);
     ~WebServer();
+    WebServer(const WebServer&) = delete;
+    WebServer& operator=(const WebServer&) = delete;
 
     // Binds (port 0: any free one) and serves on a thread of its own; the port, or -1 with
     // `error` said.
     int Listen(const std::string& address, int port, std::string& error);
+    // Returns at once whatever the clients do: every connection is dropped, each live-keys
+    // page gets its PageGone, the bridge closes.
     void Stop();
-    WebHandlers& Handlers() { return handlers; }
+    WebHandlers& Handlers();
+
+    struct Impl;  // the transport's own, in web_server.cpp
 
   private:
-    WebBridge& bridge;
-    WebHandlers handlers;
-    std::unique_ptr<httplib::Server> server;
-    std::thread thread;
-    std::atomic<int> streams{0};
+    std::unique_ptr<Impl> impl;
 };

@@ -1,44 +1,26 @@
-// The web panel on a real socket of the loopback, through cpp-httplib's own client: the start's
-// console line, the transport's limits, the event stream, and a port already taken.
+// The web panel on a real socket of the loopback: the start's console line, the transport's
+// bounds, the event stream, the live keys' WebSocket, slow clients, and a port already taken.
 #include <gtest/gtest.h>
-#include <httplib.h>
-#include <netinet/in.h>
 #include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
+#include <chrono>
+#include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "support/event_recorder.h"
 #include "support/test_environment.h"
 #include "web/web_front_end.h"
 #include "web/web_handlers.h"
+#include "web_test_client.h"
 
 namespace {
 
-// `text` sent as it is on a connection of its own, the sending side then closed when
-// `hangUp`; what came back before the server closed (or 5 s passed).
-std::string RawExchange(int port, const std::string& text, bool hangUp = false) {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    timeval timeout{5, 0};
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    std::string answer;
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        send(fd, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size())) {
-        if (hangUp) {
-            shutdown(fd, SHUT_WR);
-        }
-        char buffer[4096];
-        for (ssize_t got; (got = recv(fd, buffer, sizeof buffer, 0)) > 0;) {
-            answer.append(buffer, static_cast<size_t>(got));
-        }
-    }
-    close(fd);
-    return answer;
+using Clock = std::chrono::steady_clock;
+
+int64_t MsSince(Clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
 }
 
 class WebServerTest : public testing::Test {
@@ -46,83 +28,161 @@ class WebServerTest : public testing::Test {
     void SetUp() override {
         web = std::make_unique<WebFrontEnd>(WebPanelOptions{"127.0.0.1", 0, TestScratchDir()});
         ASSERT_TRUE(web->Start());
-        client = std::make_unique<httplib::Client>("127.0.0.1", web->Port());
-        client->set_read_timeout(10, 0);
-        bearer = {{"Authorization", "Bearer " + web->Token()}};
+        port = web->Port();
+        bearer = "Authorization: Bearer " + web->Token() + "\r\n";
+        origin = "Origin: http://127.0.0.1:" + std::to_string(port) + "\r\n";
+    }
+
+    // One request on a connection of its own.
+    HttpAnswer Ask(const std::string& method, const std::string& target,
+                   const std::string& headers = "", const std::string& body = "") {
+        TestConnection connection(port);
+        connection.Send(HttpRequest(method, target, port, headers, body));
+        return connection.Read();
+    }
+
+    std::vector<WebCall> CallsWithin(size_t count, int timeoutMs = 5000) {
+        std::vector<WebCall> calls;
+        const Clock::time_point start = Clock::now();
+        while (calls.size() < count && MsSince(start) < timeoutMs) {
+            pollfd wake{web->Bridge().WakeHandle(), POLLIN, 0};
+            poll(&wake, 1, 50);
+            for (WebCall& call : web->Bridge().TakeCalls()) {
+                calls.push_back(std::move(call));
+            }
+        }
+        return calls;
     }
 
     EventRecorder<AppEvent> events;
     std::unique_ptr<WebFrontEnd> web;
-    std::unique_ptr<httplib::Client> client;
-    httplib::Headers bearer;
+    int port = 0;
+    std::string bearer;
+    std::string origin;
 };
 
 TEST_F(WebServerTest, SaysWhereItIsWithTheLoginLink) {
     const auto serving = events.All<AppEvents::WebPanelServing>();
     ASSERT_EQ(serving.size(), 1u);
-    const std::string base = "http://127.0.0.1:" + std::to_string(web->Port()) + "/";
+    const std::string base = "http://127.0.0.1:" + std::to_string(port) + "/";
     EXPECT_EQ(serving[0].address, base);
     EXPECT_EQ(serving[0].loginLink, base + "?token=" + web->Token());
 
     // The login link gives a page that loads with the cookie alone.
-    auto login = client->Get("/?token=" + web->Token());
-    ASSERT_TRUE(login);
-    EXPECT_EQ(login->status, 303);
-    auto page = client->Get("/", {{"Cookie", "fm77av_token=" + web->Token()}});
-    ASSERT_TRUE(page);
-    EXPECT_EQ(page->status, 200);
-    EXPECT_EQ(page->get_header_value("X-Frame-Options"), "DENY");
+    const HttpAnswer login = Ask("GET", "/?token=" + web->Token());
+    EXPECT_EQ(login.status, 303);
+    const HttpAnswer page = Ask("GET", "/", "Cookie: fm77av_token=" + web->Token() + "\r\n");
+    EXPECT_EQ(page.status, 200);
+    EXPECT_EQ(page.Header("X-Frame-Options"), "DENY");
+    EXPECT_NE(page.body.find("<html"), std::string::npos);
 }
 
 TEST_F(WebServerTest, TooLongATextIsRefusedWith413AndTheServerGoesOn) {
-    auto refused = client->Get("/api/state");
-    ASSERT_TRUE(refused);
-    EXPECT_EQ(refused->status, 401);
+    EXPECT_EQ(Ask("GET", "/api/state").status, 401);
 
-    const std::string twoMebibytes(2 * 1024 * 1024, 'A');
-    auto big = client->Post("/api/type", bearer, twoMebibytes, "text/plain");
-    ASSERT_TRUE(big);
-    EXPECT_EQ(big->status, 413);
-    EXPECT_NE(big->body.find("1 MiB"), std::string::npos) << big->body;
+    const HttpAnswer big = Ask("POST", "/api/type", bearer, std::string(2 * 1024 * 1024, 'A'));
+    EXPECT_EQ(big.status, 413);
+    EXPECT_NE(big.body.find("1 MiB"), std::string::npos) << big.body;
     EXPECT_TRUE(web->Bridge().TakeCalls().empty());
 
-    httplib::Client again("127.0.0.1", web->Port());
-    auto state = again.Get("/api/state", bearer);
-    ASSERT_TRUE(state);
-    EXPECT_EQ(state->status, 200);
+    EXPECT_EQ(Ask("GET", "/api/state", bearer).status, 200);
+}
+
+// Each bound the transport keeps, said as what it is, on a connection that then ends.
+TEST_F(WebServerTest, TheTransportsBoundsAreSaid) {
+    const std::string type = "POST /api/type HTTP/1.1\r\nHost: 127.0.0.1\r\n" + bearer;
+    struct Case {
+        const char* what;
+        std::string request;
+        int status;
+        const char* says;
+    } cases[] = {
+        {"a body announced past 1 MiB, answered before it is sent",
+         type + "Expect: 100-continue\r\nContent-Length: 2097152\r\n\r\n", 413, "1 MiB"},
+        {"two Content-Length", type + "Content-Length: 1\r\nContent-Length: 2\r\n\r\nA", 400,
+         "could not be read"},
+        {"a header past 16 KiB", type + "X-Filler: " + std::string(20000, 'x') + "\r\n\r\n", 431,
+         "16 KiB"},
+        {"not HTTP", "HELLO\r\n\r\n", 400, "could not be read"},
+    };
+    for (const Case& c : cases) {
+        TestConnection connection(port);
+        connection.Send(c.request);
+        const HttpAnswer answer = connection.Read(2000);
+        EXPECT_EQ(answer.status, c.status) << c.what;
+        EXPECT_NE(answer.body.find(c.says), std::string::npos) << c.what << ": " << answer.body;
+        EXPECT_EQ(answer.Header("Connection"), "close") << c.what;
+    }
+    EXPECT_TRUE(web->Bridge().TakeCalls().empty());
+}
+
+TEST_F(WebServerTest, AContinuedUploadWithinTheBoundIsTyped) {
+    WebState ready;
+    ready.takesKeys = true;
+    web->Bridge().Publish(ready);
+    TestConnection connection(port);
+    connection.Send("POST /api/type HTTP/1.1\r\nHost: 127.0.0.1\r\n" + bearer +
+                    "Expect: 100-continue\r\nContent-Length: 3\r\n\r\n");
+    EXPECT_EQ(connection.Read().status, 100);
+    connection.Send("ABC");
+    EXPECT_EQ(connection.Read().status, 202);
+    EXPECT_EQ(web->Bridge().TakeCalls().size(), 1u);
+}
+
+// What curl --data-binary, the man page's example and Python's urllib send: the body is the
+// text, whatever the Content-Type says.
+TEST_F(WebServerTest, ALongListingIsTypedWhateverItsContentType) {
+    WebState ready;
+    ready.takesKeys = true;
+    web->Bridge().Publish(ready);
+    std::string listing;
+    for (int line = 10; listing.size() < 100 * 1024; line += 10) {
+        listing += std::to_string(line) + " PRINT \"A=B&C+D%20\"\n";
+    }
+    for (const char* type :
+         {"application/x-www-form-urlencoded", "text/plain", "application/octet-stream", ""}) {
+        const std::string header = *type != 0 ? "Content-Type: " + std::string(type) + "\r\n" : "";
+        EXPECT_EQ(Ask("POST", "/api/type", bearer + header, listing).status, 202) << type;
+        const std::vector<WebCall> calls = web->Bridge().TakeCalls();
+        ASSERT_EQ(calls.size(), 1u) << type;
+        const auto& typed = std::get<Commands::TypeText>(std::get<AppCommand>(calls[0]));
+        EXPECT_EQ(typed.text.text.size(), listing.size()) << type;
+    }
 }
 
 TEST_F(WebServerTest, AnUploadCutShortTypesNothing) {
     WebState ready;
     ready.takesKeys = true;
     web->Bridge().Publish(ready);
-    const std::string head =
-        "POST /api/type HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + web->Token() +
-        "\r\nConnection: close\r\nContent-Length: 1000\r\n\r\n";
-    RawExchange(web->Port(), head + std::string(500, 'A'), true);
+    const std::string head = "POST /api/type HTTP/1.1\r\nHost: 127.0.0.1\r\n" + bearer +
+                             "Connection: close\r\nContent-Length: 1000\r\n\r\n";
+    {
+        TestConnection connection(port);
+        connection.Send(head + std::string(500, 'A'));
+        connection.HangUp();
+        EXPECT_TRUE(connection.ClosedWithin(2000));
+    }
     EXPECT_TRUE(web->Bridge().TakeCalls().empty());
     // The whole of it is typed, hung up after or not.
-    RawExchange(web->Port(), head + std::string(1000, 'A'), true);
-    EXPECT_EQ(web->Bridge().TakeCalls().size(), 1u);
-    const std::string answer = RawExchange(web->Port(), head + std::string(1000, 'A'));
-    EXPECT_EQ(answer.rfind("HTTP/1.1 202", 0), 0u) << answer;
-    EXPECT_EQ(web->Bridge().TakeCalls().size(), 1u);
+    {
+        TestConnection connection(port);
+        connection.Send(head + std::string(1000, 'A'));
+        connection.HangUp();
+        EXPECT_EQ(connection.Read().status, 202);
+    }
+    EXPECT_EQ(CallsWithin(1).size(), 1u);
 }
 
 TEST_F(WebServerTest, TooManyHeaderLinesAre431) {
-    std::string request = "GET /api/state HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " +
-                          web->Token() + "\r\nConnection: close\r\n";
+    std::string headers = bearer;
     for (size_t i = 0; i < WebHandlers::kMaxHeaders; ++i) {
-        request += "X-Filler: " + std::to_string(i) + "\r\n";
+        headers += "X-Filler: " + std::to_string(i) + "\r\n";
     }
-    const std::string answer = RawExchange(web->Port(), request + "\r\n");
-    EXPECT_EQ(answer.rfind("HTTP/1.1 431", 0), 0u) << answer;
+    EXPECT_EQ(Ask("GET", "/api/state", headers).status, 431);
 }
 
 TEST_F(WebServerTest, ACommandWakesTheLoop) {
-    auto posted = client->Post("/api/secret", bearer, "", "text/plain");
-    ASSERT_TRUE(posted);
-    EXPECT_EQ(posted->status, 202);
+    EXPECT_EQ(Ask("POST", "/api/secret", bearer).status, 202);
     pollfd wake{web->Bridge().WakeHandle(), POLLIN, 0};
     EXPECT_EQ(poll(&wake, 1, 0), 1);
     const std::vector<WebCall> calls = web->Bridge().TakeCalls();
@@ -130,35 +190,196 @@ TEST_F(WebServerTest, ACommandWakesTheLoop) {
     EXPECT_TRUE(std::holds_alternative<Commands::SecretMessage>(std::get<AppCommand>(calls[0])));
 }
 
+// The traffic log's download waits for the loop's turn without holding up anyone else.
+TEST_F(WebServerTest, TheLogDownloadWaitsForTheLoopAlone) {
+    TestConnection download(port);
+    download.Send(HttpRequest("GET", "/api/comlog.bin", port, bearer));
+    const std::vector<WebCall> calls = CallsWithin(1);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(Ask("GET", "/api/state", bearer).status, 200);
+    std::get<WebCalls::ReadTrafficLog>(calls[0]).reply->set_value({0x01, 0x02});
+    const HttpAnswer answer = download.Read();
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_EQ(answer.body, std::string("\x01\x02"));
+}
+
 TEST_F(WebServerTest, TheEventStreamSendsEachNewState) {
     WebState state;
     state.status = "Handshake";
     web->Bridge().Publish(state);
+    TestConnection stream(port);
+    stream.Send(HttpRequest("GET", "/api/events", port, bearer));
     std::string received;
-    std::thread loop;
-    auto stream = client->Get("/api/events", bearer, [&](const char* data, size_t length) {
-        received.append(data, length);
-        if (received.find("Handshake") != std::string::npos && !loop.joinable()) {
-            loop = std::thread([this, state]() mutable {
-                state.status = "Ready";
-                web->Bridge().Publish(state);
-            });
-        }
-        return received.find("\"status\":\"Ready\"") == std::string::npos;
-    });
-    if (loop.joinable()) {
-        loop.join();
+    while (received.find("Handshake") == std::string::npos) {
+        const std::string more = stream.ReadSome();
+        ASSERT_FALSE(more.empty()) << received;
+        received += more;
+    }
+    EXPECT_NE(received.find("text/event-stream"), std::string::npos) << received;
+    state.status = "Ready";
+    web->Bridge().Publish(state);
+    while (received.find("\"status\":\"Ready\"") == std::string::npos) {
+        const std::string more = stream.ReadSome();
+        ASSERT_FALSE(more.empty()) << received;
+        received += more;
     }
     EXPECT_NE(received.find("data: {\"status\":\"Handshake\""), std::string::npos) << received;
-    EXPECT_NE(received.find("data: {\"status\":\"Ready\""), std::string::npos) << received;
+}
+
+// A closed stream gives its place back at once: the fifth page after four closed ones is
+// served, while a fifth beside four open ones is refused.
+TEST_F(WebServerTest, AClosedEventStreamFreesItsPlaceAtOnce) {
+    const auto open = [&] {
+        auto stream = std::make_unique<TestConnection>(port);
+        stream->Send(HttpRequest("GET", "/api/events", port, bearer));
+        return stream;
+    };
+    for (int round = 0; round < 3; ++round) {
+        std::vector<std::unique_ptr<TestConnection>> streams;
+        for (int i = 0; i < 4; ++i) {
+            streams.push_back(open());
+            EXPECT_NE(streams.back()->ReadSome().find("200 OK"), std::string::npos);
+        }
+        auto fifth = open();
+        EXPECT_EQ(fifth->Read().status, 503);
+    }
+    const Clock::time_point start = Clock::now();
+    auto fifth = open();
+    EXPECT_NE(fifth->ReadSome().find("200 OK"), std::string::npos);
+    EXPECT_LT(MsSince(start), 1000);
+}
+
+// Header and body leave together (or without waiting for an ACK): kept-alive requests do not
+// each wait out a delayed ACK.
+TEST_F(WebServerTest, KeptAliveRequestsAreAnsweredWithoutDelay) {
+    TestConnection connection(port);
+    const Clock::time_point start = Clock::now();
+    for (int i = 0; i < 20; ++i) {
+        connection.Send(HttpRequest("GET", "/api/state", port, bearer));
+        ASSERT_EQ(connection.Read().status, 200) << i;
+    }
+    // With a delayed ACK in each, 20 take 800 ms or more.
+    EXPECT_LT(MsSince(start), 400);
+}
+
+// 100 header drippers and 100 idle kept-alive connections: the owner is still answered, and
+// Stop returns at once.
+TEST_F(WebServerTest, SlowAndIdleConnectionsCostTheOwnerNothing) {
+    std::vector<std::unique_ptr<TestConnection>> slow;
+    for (int i = 0; i < 100; ++i) {
+        slow.push_back(std::make_unique<TestConnection>(port));
+        slow.back()->Send("GET /api/state HTTP/1.1\r\nHost: 127.0.0.1\r\n");
+        slow.push_back(std::make_unique<TestConnection>(port));
+        slow.back()->Send(HttpRequest("GET", "/", port));
+        slow.back()->Read();
+    }
+    int64_t slowest = 0;
+    TestConnection owner(port);
+    for (int i = 0; i < 20; ++i) {
+        for (size_t k = 0; k < slow.size(); k += 2) {
+            slow[k]->Send("X-Drip: " + std::to_string(i) + "\r\n");
+        }
+        const Clock::time_point asked = Clock::now();
+        owner.Send(HttpRequest("GET", "/api/state", port, bearer));
+        ASSERT_EQ(owner.Read().status, 200) << i;
+        slowest = std::max(slowest, MsSince(asked));
+    }
+    EXPECT_LT(slowest, 250);
+    const Clock::time_point stopping = Clock::now();
+    web->Stop();
+    EXPECT_LT(MsSince(stopping), 1000);
+    EXPECT_TRUE(slow[0]->ClosedWithin(1000));
 }
 
 TEST_F(WebServerTest, APortInUseIsSaidAndNotServed) {
-    WebFrontEnd second(WebPanelOptions{"127.0.0.1", web->Port(), TestScratchDir()});
+    WebFrontEnd second(WebPanelOptions{"127.0.0.1", port, TestScratchDir()});
     EXPECT_FALSE(second.Start());
     const auto failed = events.All<AppEvents::WebPanelNotStarted>();
     ASSERT_EQ(failed.size(), 1u);
-    EXPECT_NE(failed[0].reason.find(std::to_string(web->Port())), std::string::npos);
+    EXPECT_NE(failed[0].reason.find(std::to_string(port)), std::string::npos);
+    EXPECT_NE(failed[0].reason.find("in use"), std::string::npos) << failed[0].reason;
+}
+
+// The live keys: each text frame reaches the loop as it came, in order, and the loop hears
+// once that the page is gone, however it ended.
+TEST_F(WebServerTest, LiveKeyFramesReachTheLoopInOrderThenThePageIsGone) {
+    const std::string cookie = "Cookie: fm77av_token=" + web->Token() + "\r\n";
+    TestConnection first(port);
+    ASSERT_EQ(first.Upgrade("/api/keys", cookie + origin).status, 101);
+    TestConnection second(port);
+    ASSERT_EQ(second.Upgrade("/api/keys", cookie + origin).status, 101);
+    const std::vector<std::string> frames = {"{\"t\":\"down\",\"code\":\"KeyA\"}",
+                                             "{\"t\":\"up\",\"code\":\"KeyA\"}", "{\"t\":\"beat\"}",
+                                             std::string(4000, ' ') + "{}"};
+    for (const std::string& frame : frames) {
+        ASSERT_TRUE(first.SendFrame(1, frame));
+    }
+    ASSERT_TRUE(second.SendFrame(1, "{}"));
+    std::vector<WebCall> calls = CallsWithin(frames.size() + 1);
+    ASSERT_EQ(calls.size(), frames.size() + 1);
+    uint64_t firstPage = 0;
+    std::vector<std::string> firstFrames;
+    uint64_t secondPage = 0;
+    for (const WebCall& call : calls) {
+        const auto& input = std::get<WebCalls::PageInput>(call);
+        if (input.frame == "{}") {
+            secondPage = input.page;
+        } else {
+            firstPage = input.page;
+            firstFrames.push_back(input.frame);
+        }
+    }
+    EXPECT_EQ(firstFrames, frames);
+    EXPECT_NE(firstPage, secondPage);
+
+    first.SendFrame(8, std::string("\x03\xe8", 2));
+    calls = CallsWithin(1, 1000);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(std::get<WebCalls::PageGone>(calls[0]).page, firstPage);
+    // A page dropped without a word is gone too, and the stop ends the rest.
+    TestConnection third(port);
+    ASSERT_EQ(third.Upgrade("/api/keys", cookie + origin).status, 101);
+    third.HangUp();
+    calls = CallsWithin(1, 1000);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_TRUE(std::holds_alternative<WebCalls::PageGone>(calls[0]));
+    web->Stop();
+    calls = web->Bridge().TakeCalls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(std::get<WebCalls::PageGone>(calls[0]).page, secondPage);
+}
+
+TEST_F(WebServerTest, ALiveKeyFramePastTheBoundClosesThePageWith1009) {
+    TestConnection page(port);
+    ASSERT_EQ(page.Upgrade("/api/keys", bearer).status, 101);
+    page.SendFrame(1, std::string(4097, 'x'));
+    std::string payload;
+    ASSERT_EQ(page.ReadFrame(payload), 8);
+    ASSERT_GE(payload.size(), 2u);
+    EXPECT_EQ((static_cast<uint8_t>(payload[0]) << 8) | static_cast<uint8_t>(payload[1]), 1009);
+    const std::vector<WebCall> calls = CallsWithin(1);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_TRUE(std::holds_alternative<WebCalls::PageGone>(calls[0]));
+}
+
+// Refused upgrades get the answers any request gets, and open no page.
+TEST_F(WebServerTest, LiveKeysNeedTheTokenAndThePagesOwnOrigin) {
+    const std::string cookie = "Cookie: fm77av_token=" + web->Token() + "\r\n";
+    struct Case {
+        const char* what;
+        std::string headers;
+        int status;
+    } cases[] = {
+        {"no token", origin, 401},
+        {"another site's page", cookie + "Origin: http://elsewhere.example\r\n", 403},
+        {"a cookie without an Origin", cookie, 403},
+    };
+    for (const Case& c : cases) {
+        TestConnection page(port);
+        EXPECT_EQ(page.Upgrade("/api/keys", c.headers).status, c.status) << c.what;
+    }
+    EXPECT_EQ(Ask("GET", "/api/keys", bearer).status, 426);
+    EXPECT_TRUE(CallsWithin(1, 200).empty());
 }
 
 }  // namespace

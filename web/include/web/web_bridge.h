@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -46,8 +47,12 @@ class WebBridge {
     WebBridge(const WebBridge&) = delete;
     WebBridge& operator=(const WebBridge&) = delete;
 
-    // Server side. False when the queue is full or the bridge is closed.
+    // Server side. False when the queue is full or the bridge is closed; a PageGone is queued
+    // whenever the bridge is open, full or not, so that a page's keys are always let go.
     bool Post(WebCall call);
+    // Called on the publishing thread after each new state (the server wakes its streams);
+    // set before the loop publishes.
+    void OnPublish(std::function<void()> listener);
     // The last state published, with its version (0 before the first).
     std::pair<uint64_t, WebState> State() const;
     // Waits until a state newer than `seenVersion` is published, the bridge closes or `timeout`
@@ -73,4 +78,5 @@ class WebBridge {
     uint64_t version = 0;
     bool closed = false;
     int wakeFd = -1;
+    std::function<void()> published;
 };

@@ -6,7 +6,9 @@
 
 #include <chrono>
 #include <cstdint>
+#include <future>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -23,6 +25,8 @@ struct WebRequest {
     // Names as they came; looked up without regard to case.
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
+    std::string peer;      // the client's address, as the transport saw it
+    bool upgrade = false;  // the request asks for a WebSocket (Upgrade: websocket)
 };
 
 struct WebResponse {
@@ -32,6 +36,11 @@ struct WebResponse {
     std::vector<std::pair<std::string, std::string>> headers;
     // An authorised GET /api/events: the transport streams the state from here on.
     bool eventStream = false;
+    // An authorised WebSocket upgrade of /api/keys: the transport accepts it.
+    bool webSocket = false;
+    // A download of the traffic log waiting for the loop's answer: the transport waits for it
+    // (at most `logWait`) without blocking, then answers with TrafficLogAnswer.
+    std::shared_ptr<std::future<std::vector<uint8_t>>> trafficLog;
 };
 
 class WebHandlers {
@@ -44,8 +53,11 @@ class WebHandlers {
     WebHandlers(WebBridge& bridge, std::string token,
                 std::chrono::milliseconds logWait = std::chrono::milliseconds(3000));
 
-    // Safe to call from several threads at once.
+    // Safe to call from several threads at once. Waits for the loop's answer to a download.
     WebResponse Handle(const WebRequest& request, int64_t nowMs);
+    // The same without waiting: a download comes back with `trafficLog` set.
+    WebResponse Begin(const WebRequest& request, int64_t nowMs);
+    std::chrono::milliseconds LogWait() const { return logWait; }
     // Where the kept texts are (none until given); set before serving.
     void UseSavedTexts(SavedTexts* texts) { savedTexts = texts; }
 
@@ -63,6 +75,9 @@ class WebHandlers {
     WrongTokenLimit wrongTokens;
     SavedTexts* savedTexts = nullptr;
 };
+
+// The answer to a download once the loop's answer is there (or `ready` is false: it never came).
+WebResponse TrafficLogAnswer(std::future<std::vector<uint8_t>>& answer, bool ready);
 
 // The event stream's text for one state ("data: {...}\n\n").
 std::string WebEventText(const WebState& state);
