@@ -105,10 +105,23 @@ WebFrontEnd::WebFrontEnd(WebPanelOptions panelOptions)
             std::holds_alternative<AppEvents::TypingStoppedByLostDevice>(event)) {
             stoppedEarly = true;
         }
+        if (std::holds_alternative<AppEvents::LostDevice>(event)) {
+            deviceLost = true;
+        } else if (std::holds_alternative<AppEvents::ReadyOnPort>(event) ||
+                   std::holds_alternative<AppEvents::DeviceBack>(event)) {
+            deviceLost = false;
+        }
         std::string text = NoticeOf(event);
         if (!text.empty()) {
             notice = std::move(text);
             ++noticeCount;
+        }
+    });
+    // The link says a device it had went away (the application says so only where the link
+    // did not).
+    linkEvents = EventChannel<LinkEvent>::Subscribe([this](const LinkEvent& event) {
+        if (std::holds_alternative<DeviceLost>(event)) {
+            deviceLost = true;
         }
     });
     keyboardEvents = EventChannel<HeadlessEvent>::Subscribe([this](const HeadlessEvent& event) {
@@ -153,6 +166,10 @@ WebFrontEnd::WebFrontEnd(WebPanelOptions panelOptions)
             std::string line = shown.text.substr(start, end - start);
             if (!line.empty() && line.back() == '\r') {
                 line.pop_back();
+            }
+            // The page is no place for the token: a screenshot of it would give the box away.
+            for (size_t at; !token.empty() && (at = line.find(token)) != std::string::npos;) {
+                line.replace(at, token.size(), "...");
             }
             if (!line.empty()) {
                 consoleLines.push_back(std::move(line));
@@ -256,6 +273,9 @@ void WebFrontEnd::Show(KeyboardEmulatorApp& app) {
     state.stoppedOf = stoppedOf;
     state.stoppedInLines = stoppedInLines;
     state.keyboards = keyboards;
+    if (deviceLost && !state.takesKeys) {
+        state.advice = "No transceiver: plug it in; the box is looking for it";
+    }
     state.console.assign(consoleLines.begin(), consoleLines.end());
     wasTyping = state.typing;
     state.finished = finished;

@@ -14,6 +14,7 @@
 #include "serial/serial_port.h"
 #include "support/pseudo_terminal.h"
 #include "support/ready_link.h"
+#include "support/test_environment.h"
 #include "web/web_front_end.h"
 #include "web/web_state.h"
 
@@ -79,6 +80,25 @@ TEST_F(WebPageStateTest, HeldKeysPortsAndTheConsolesLastLines) {
     const std::string json = WebStateJson(state);
     EXPECT_NE(json.find("\"heldKeys\":[]"), std::string::npos) << json;
     EXPECT_NE(json.find("\"console\":[\"Saved traffic log to /tmp/comlog10\","), std::string::npos);
+}
+
+TEST_F(WebPageStateTest, ALostTransceiverSaysToPlugItInAndTheTokenStaysOffThePage) {
+    web = std::make_unique<WebFrontEnd>(WebPanelOptions{"127.0.0.1", 0, TestScratchDir()});
+    ASSERT_TRUE(web->Start());
+    ASSERT_FALSE(web->Token().empty());
+    EmitEvent<AppEvent>(AppEvents::LostDevice{1, "/dev/ttyUSB0"});
+    WebState state = Turn();
+    EXPECT_EQ(state.advice, "No transceiver: plug it in; the box is looking for it");
+    for (const std::string& line : state.console) {
+        EXPECT_EQ(line.find(web->Token()), std::string::npos) << line;
+    }
+    ASSERT_FALSE(state.console.empty());
+    EXPECT_EQ(state.console.front().rfind("Web panel on http://127.0.0.1:", 0), 0u);
+    EmitEvent<AppEvent>(AppEvents::DeviceBack{"/dev/ttyUSB0"});
+    EXPECT_NE(Turn().advice, "No transceiver: plug it in; the box is looking for it");
+    // The link's own word for it does as well.
+    EmitEvent<LinkEvent>(DeviceLost{"/dev/ttyUSB0", "it hung up"});
+    EXPECT_EQ(Turn().advice, "No transceiver: plug it in; the box is looking for it");
 }
 
 TEST_F(WebPageStateTest, TheKeyboardsOpenAndWhetherTheyAreGrabbed) {

@@ -31,7 +31,7 @@
      ["COMMA", ",", "ﾈ"], ["DOT", ".", "ﾙ"], ["SLASH", "/", "ﾒ"], ["DOUBLE_QUOTE", "_", "ﾛ"],
      ["RIGHT_SHIFT", "SHIFT", "", 1.75]],
     [["CAPS", "CAPS"], ["GRAPH", "GRAPH"], ["LEFT_SPACE", "SPACE", "", 2],
-     ["MID_SPACE", "SPACE", "", 3], ["RIGHT_SPACE", "SPACE", "", 2], ["KANA", "カナ"]],
+     ["MID_SPACE", "SPACE", "", 3], ["RIGHT_SPACE", "SPACE", "", 2], ["KANA", "KANA"]],
   ];
   const EDIT = [
     [["EL", "EL"], ["CLS", "CLS"], ["DUP", "DUP"]],
@@ -141,7 +141,11 @@
   function onKeyDown(event, key) {
     event.preventDefault();
     const name = key.dataset.name;
-    key.setPointerCapture(event.pointerId);
+    try {
+      key.setPointerCapture(event.pointerId);  // the finger may slide off the key
+    } catch (e) {
+      // a pointer the browser does not track (a synthetic one) needs none
+    }
     key.classList.add("pressing");
     key.timer = setTimeout(() => {
       key.timer = null;

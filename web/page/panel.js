@@ -131,7 +131,7 @@ function show(state) {
       (keyboard.grabbed ? "grabbed, its keys reach only the FM77AV" : "not grabbed");
   });
   if (!state.keyboards || state.keyboards.length === 0) {
-    $("keyboards").textContent = "No keyboard of the box's own is open.";
+    $("keyboards").textContent = "No keyboard is open on the box itself.";
   }
   const consoleText = (state.console || []).join("\n");
   if ($("console").textContent !== consoleText) $("console").textContent = consoleText;

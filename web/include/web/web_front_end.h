@@ -14,6 +14,7 @@
 #include "app/front_end.h"
 #include "events/event_channel.h"
 #include "headless/headless_events.h"
+#include "irlink/link_events.h"
 #include "web/web_bridge.h"
 
 class KeyboardEmulatorApp;
@@ -62,16 +63,20 @@ class WebFrontEnd : public FrontEnd {
     bool wasTyping = false;
     bool stoppedEarly = false;
     bool finished = false;
+    // The transceiver went away and has not come back.
+    bool deviceLost = false;
     // The typing's progress last seen, and where a stop left it.
     WebState lastTyping;
     int64_t stoppedAt = 0;
     int64_t stoppedOf = 0;
     bool stoppedInLines = false;
     EventChannel<AppEvent>::Subscription events;
+    EventChannel<LinkEvent>::Subscription linkEvents;
     // The kernel keyboards open, as their front end says (--headless).
     std::vector<WebState::Keyboard> keyboards;
     EventChannel<HeadlessEvent>::Subscription keyboardEvents;
-    // The console's last lines, as the console sink makes them (no traffic lines).
+    // The console's last lines, as the console sink makes them (no traffic lines, and not the
+    // token of the login link).
     static constexpr size_t kConsoleLines = 50;
     std::deque<std::string> consoleLines;
     std::unique_ptr<ConsoleSink> consoleTap;
