@@ -1,5 +1,8 @@
 #include "web_server.h"
 
+#include <pthread.h>
+#include <sched.h>
+
 // Asio of Boost 1.74 uses std::exchange without including <utility> under C++20.
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -667,7 +670,14 @@ int WebServer::Listen(const std::string& address, int port, std::string& error) 
     impl->bridge.OnPublish(
         [server = impl.get()] { asio::post(server->io, [server] { server->StateChanged(); }); });
     impl->Accept();
-    impl->thread = std::thread([server = impl.get()] { server->io.run(); });
+    impl->thread = std::thread([server = impl.get()] {
+        // A live key's frame is read here before the loop sees it: where the system allows,
+        // this thread is woken as promptly as the loop (the lowest real-time priority).
+        sched_param parameter{};
+        parameter.sched_priority = 1;
+        pthread_setschedparam(pthread_self(), SCHED_FIFO, &parameter);
+        server->io.run();
+    });
     return bound;
 }
 
