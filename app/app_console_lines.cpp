@@ -117,8 +117,12 @@ std::string Line(const AppEvent& event) {
             } else if constexpr (std::is_same_v<E, SendTimesNotCreated>) {
                 return "Cannot create " + EscapeForConsole(e.path) + "\n";
             } else if constexpr (std::is_same_v<E, WebPanelServing>) {
-                return "Web panel on " + EscapeForConsole(e.address) + " (log in with " +
-                       EscapeForConsole(e.loginLink) + ")\n";
+                // The secret only on a terminal: a journal keeps what it is given.
+                return (e.note.empty() ? "" : EscapeForConsole(e.note) + "\n") + "Web panel on " +
+                       EscapeForConsole(e.address) +
+                       (e.loginLink.empty()
+                            ? " (the login link: fm77av-keyboard --web-login)\n"
+                            : " (log in with " + EscapeForConsole(e.loginLink) + ")\n");
             } else if constexpr (std::is_same_v<E, WebPanelNotStarted>) {
                 return "Cannot serve the web panel: " + EscapeForConsole(e.reason) + "\n";
             } else if constexpr (std::is_same_v<E, Heartbeat>) {

@@ -23,6 +23,9 @@ enum LongOnly : int {
     kLayout,
     kMode,
     kWeb,
+    kWebHost,
+    kWebOrigin,
+    kWebLogin,
 };
 
 const option kLongOptions[] = {
@@ -40,6 +43,9 @@ const option kLongOptions[] = {
     {"layout", required_argument, nullptr, kLayout},
     {"mode", required_argument, nullptr, kMode},
     {"web", required_argument, nullptr, kWeb},
+    {"web-host", required_argument, nullptr, kWebHost},
+    {"web-origin", required_argument, nullptr, kWebOrigin},
+    {"web-login", no_argument, nullptr, kWebLogin},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -81,6 +87,7 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
     bool help = false, version = false, list = false, type = false, decode = false;
     bool headless = false;
     bool headlessOption = false;
+    bool webLogin = false;
 
     opterr = 0;
     optind = 0;  // a full restart, also when called more than once
@@ -154,6 +161,31 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
                     return parsed;
                 }
                 break;
+            case kWebHost:
+                if (*optarg == 0 || std::string(optarg).find_first_of("/ ") != std::string::npos) {
+                    parsed.error = Failure("option '--web-host' needs a host NAME, not '" +
+                                           EscapeForConsole(optarg) + "'");
+                    return parsed;
+                }
+                line.webHosts.emplace_back(optarg);
+                break;
+            case kWebOrigin: {
+                const std::string url = optarg;
+                const size_t scheme = url.find("://");
+                if ((url.rfind("https://", 0) != 0 && url.rfind("http://", 0) != 0) ||
+                    url.size() <= scheme + 3 || url.find(' ') != std::string::npos) {
+                    parsed.error = Failure(
+                        "option '--web-origin' needs an http:// or https:// "
+                        "URL, not '" +
+                        EscapeForConsole(optarg) + "'");
+                    return parsed;
+                }
+                line.webOrigins.push_back(url);
+                break;
+            }
+            case kWebLogin:
+                webLogin = true;
+                break;
             case kType:
             case kDecode:
                 if (*optarg == 0) {
@@ -206,6 +238,8 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
         line.action = ProgramAction::ShowVersion;
     } else if (decode) {
         line.action = ProgramAction::Decode;
+    } else if (webLogin) {
+        line.action = ProgramAction::WebLogin;
     } else if (list) {
         line.action = ProgramAction::List;
     } else if (type) {
@@ -223,6 +257,11 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
         parsed.error = std::string(kProgram) +
                        ": --keyboard, --no-grab, --layout and --mode go with --headless (see "
                        "--help)\n";
+        return parsed;
+    }
+    if ((!line.webHosts.empty() || !line.webOrigins.empty()) && line.webPort == 0 &&
+        line.action != ProgramAction::ShowHelp && line.action != ProgramAction::ShowVersion) {
+        parsed.error = std::string(kProgram) + ": --web-host and --web-origin go with --web\n";
         return parsed;
     }
     if (line.webPort != 0 && line.action != ProgramAction::Window &&
@@ -268,6 +307,7 @@ const char* UsageText() {
            "       fm77av-keyboard --headless [-q] [--keyboard PATH]... [--no-grab]\n"
            "                       [--layout LAYOUT[:VARIANT]] [--mode MODE]\n"
            "                       [--web [ADDRESS:]PORT] [DEVICE...]\n"
+           "       fm77av-keyboard --web-login\n"
            "       fm77av-keyboard --decode FILE\n"
            "Stands in for the FM77AV's infrared keyboard: while the window has the focus,\n"
            "the PC keyboard is sent to the FM77AV through an infrared transceiver on a\n"
@@ -301,9 +341,15 @@ const char* UsageText() {
            "  --web [ADDRESS:]PORT\n"
            "                 serve the control panel as a web page and a JSON API at\n"
            "                 ADDRESS (127.0.0.1 when left out; 0.0.0.0 for the network),\n"
-           "                 with the window or --headless; the login link, with its\n"
-           "                 access token, is printed at start:\n"
+           "                 with the window or --headless; the login link is printed at\n"
+           "                 start on a terminal, else by --web-login:\n"
            "                   fm77av-keyboard --headless --web 0.0.0.0:8077\n"
+           "  --web-host NAME  with --web: answer to this host name too (repeatable); the\n"
+           "                 machine's addresses, its name and localhost always work\n"
+           "  --web-origin URL  with --web: let a page at URL make changes (repeatable),\n"
+           "                 e.g. https://fm77av.example.org for a TLS proxy in front\n"
+           "  --web-login    print the running web panel's login link, with a QR code\n"
+           "                 for a phone, then exit (sudo for the service's)\n"
            "  --list         print the serial devices that would be tried, numbered as on\n"
            "                 the panel, and whether they can be opened, then exit (no\n"
            "                 window):\n"

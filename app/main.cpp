@@ -29,6 +29,7 @@
 #include "window/tw.h"
 #ifdef FM77AV_WEB_PANEL
 #include "web/web_front_end.h"
+#include "web/web_login.h"
 #endif
 #if !defined(_WIN32)
 #include "typeservice/type_client.h"
@@ -45,8 +46,14 @@ class WebPanel {
             return true;
         }
 #ifdef FM77AV_WEB_PANEL
-        frontEnd =
-            std::make_unique<WebFrontEnd>(WebPanelOptions{line.webAddress, line.webPort, ""});
+        WebPanelOptions options;
+        options.address = line.webAddress;
+        options.port = line.webPort;
+        options.hosts = line.webHosts;
+        options.origins = line.webOrigins;
+        // The link carries the secret: a terminal's to show, never a journal's.
+        options.loginLinkOnConsole = isatty(STDOUT_FILENO) == 1;
+        frontEnd = std::make_unique<WebFrontEnd>(options);
         return frontEnd->Start();
 #else
         EmitEvent<AppEvent>(AppEvents::WebPanelNotStarted{"this build has no web panel"});
@@ -89,6 +96,13 @@ int main(int argc, char** argv) {
             return 0;
         case ProgramAction::Decode:
             return RunDecodeCommand(line.decodePath);
+        case ProgramAction::WebLogin:
+#ifdef FM77AV_WEB_PANEL
+            return RunWebLogin(stdout, stderr, isatty(STDOUT_FILENO) == 1);
+#else
+            WriteErrorLine("fm77av-keyboard: this build has no web panel");
+            return 1;
+#endif
         default:
             break;
     }

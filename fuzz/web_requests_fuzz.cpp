@@ -1,9 +1,10 @@
-// The web panel's request handlers fed arbitrary requests (the HTTP parsing itself is
-// the transport's). The first byte chooses what the request carries of its own accord (the right
-// Bearer token, the login cookie, the page's Origin, a link that takes keys); the rest is the
-// method, the path, the query ("a=1&b=2"), header lines and the body, one per line. Checked:
-// nothing reaches the loop without the token, and only a POST from the page's own origin or with
-// the Bearer header changes anything; every answer is a known status with a well-formed body.
+// Arbitrary requests as bytes off a connection, through the web server's own parsing (its
+// bounds, the target's decoding) and then the panel's handlers. The first byte chooses what the
+// request carries of its own accord (the right Bearer token, a live session's cookie, the page's
+// Origin, a link that takes keys); the rest is the request as sent, those header lines put in
+// after its first line. Checked: a refusal of the parser is 400, 413 or 431; nothing reaches the
+// loop without the token, and only a POST from the page's own origin or with the Bearer header
+// changes anything; every answer is a known status with a well-formed body.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 
 #include "text/utf8.h"
 #include "web/web_handlers.h"
+#include "web_server.h"
 
 namespace {
 
@@ -22,13 +24,6 @@ const std::string kHost = "127.0.0.1:8077";
 void Fail(const char* what) {
     std::fprintf(stderr, "%s\n", what);
     std::abort();
-}
-
-std::string_view NextLine(std::string_view& rest) {
-    const size_t end = rest.find('\n');
-    const std::string_view line = rest.substr(0, end);
-    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-    return line;
 }
 
 bool Carries(const WebRequest& request, const std::string& text) {
@@ -52,39 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     const uint8_t flags = data[0];
-    std::string_view rest(reinterpret_cast<const char*>(data + 1), size - 1);
-
-    WebRequest request;
-    request.method = NextLine(rest);
-    request.path = NextLine(rest);
-    std::string_view query = NextLine(rest);
-    while (!query.empty()) {
-        const size_t end = query.find('&');
-        const std::string_view item = query.substr(0, end);
-        const size_t equals = item.find('=');
-        request.query.emplace(std::string(item.substr(0, equals)),
-                              equals == std::string_view::npos
-                                  ? std::string()
-                                  : std::string(item.substr(equals + 1)));
-        query = end == std::string_view::npos ? std::string_view() : query.substr(end + 1);
-    }
-    request.headers.emplace_back("Host", kHost);
-    if (flags & 1) {
-        request.headers.emplace_back("Authorization", "Bearer " + kToken);
-    }
-    if (flags & 2) {
-        request.headers.emplace_back("Cookie", "fm77av_token=" + kToken);
-    }
-    if (flags & 4) {
-        request.headers.emplace_back("Origin", "http://" + kHost);
-    }
-    for (std::string_view line = NextLine(rest); !line.empty(); line = NextLine(rest)) {
-        const size_t colon = line.find(':');
-        request.headers.emplace_back(
-            std::string(line.substr(0, colon)),
-            colon == std::string_view::npos ? std::string() : std::string(line.substr(colon + 1)));
-    }
-    request.body = rest;
+    std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);
 
     WebBridge bridge;
     if (flags & 8) {
@@ -93,8 +56,43 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ready.takesKeys = true;
         bridge.Publish(ready);
     }
-    WebHandlers handlers(bridge, kToken, std::chrono::milliseconds(0));
-    const WebResponse response = handlers.Handle(request, 1000);
+    WebHandlers handlers(bridge, kToken, std::chrono::milliseconds(0),
+                         WebAccessRules{8077, {}, {}});
+    std::string extra = "Host: " + kHost + "\r\n";
+    if (flags & 1) {
+        extra += "Authorization: Bearer " + kToken + "\r\n";
+    }
+    if (flags & 2) {
+        WebRequest login;
+        login.method = "GET";
+        login.path = "/";
+        login.query.emplace("token", kToken);
+        login.headers.emplace_back("Host", kHost);
+        const WebResponse loggedIn = handlers.Handle(login, 1000);
+        for (const auto& [name, value] : loggedIn.headers) {
+            if (name == "Set-Cookie") {
+                extra += "Cookie: " + value.substr(0, value.find(';')) + "\r\n";
+            }
+        }
+    }
+    if (flags & 4) {
+        extra += "Origin: http://" + kHost + "\r\n";
+    }
+    const size_t firstLine = bytes.find('\n');
+    bytes.insert(firstLine == std::string::npos ? bytes.size() : firstLine + 1, extra);
+
+    const ParsedWebRequest parsed = ParseWebRequest(bytes);
+    if (parsed.refusal != 0) {
+        if (parsed.refusal != 400 && parsed.refusal != 413 && parsed.refusal != 431) {
+            Fail("a refusal of the parser that is not 400, 413 or 431");
+        }
+        return 0;
+    }
+    if (!parsed.complete) {
+        return 0;
+    }
+    const WebRequest& request = parsed.request;
+    const WebResponse response = handlers.Handle(request, 2000);
     const std::vector<WebCall> calls = bridge.TakeCalls();
 
     static const int kStatuses[] = {101, 200, 202, 303, 400, 401, 403, 404,
@@ -106,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!known) {
         Fail("an unknown status");
     }
-    const bool tokenGiven = Carries(request, kToken);
+    const bool tokenGiven = Carries(request, kToken) || (flags & 2) != 0;
     if (!tokenGiven && (response.status == 101 || response.status == 200 ||
                         response.status == 202 || !calls.empty())) {
         Fail("served without the token");

@@ -13,6 +13,7 @@ PACKAGES=(
   libudev-dev libxkbcommon-dev xkb-data  # --headless: the kernel's keyboards and their layouts
   libsystemd-dev systemd  # sd_notify for the service; systemd-analyze checks its unit
   libboost-dev  # the web panel's HTTP and WebSocket server (Boost.Beast on Asio, header-only)
+  libqrencode-dev  # --web-login's QR code
   librsvg2-bin desktop-file-utils man-db groff-base mandoc lintian dpkg-dev
   file  # CPack of CMake 3.18 (Debian 11) needs it to find the .deb's library dependencies
 )

@@ -193,10 +193,11 @@ bool WebFrontEnd::Start() {
     const WebToken loaded = LoadOrMakeWebToken(directory);
     if (loaded.token.empty()) {
         EmitEvent<AppEvent>(AppEvents::WebPanelNotStarted{loaded.error});
-        return false;
+        return true;
     }
     token = loaded.token;
-    server = std::make_unique<WebServer>(bridge, token);
+    server = std::make_unique<WebServer>(
+        bridge, token, WebAccessRules{0, options.hosts, options.origins}, directory);
     // The texts kept to type again, in a directory of their own beside the token.
     savedTexts = std::make_unique<SavedTexts>(directory + "/texts");
     server->Handlers().UseSavedTexts(savedTexts.get());
@@ -209,7 +210,10 @@ bool WebFrontEnd::Start() {
     }
     const std::string base =
         "http://" + HostForLinks(options.address) + ":" + std::to_string(boundPort) + "/";
-    EmitEvent<AppEvent>(AppEvents::WebPanelServing{base, base + "?token=" + token});
+    // Where --web-login finds the page.
+    WriteWebAddress(directory, base);
+    EmitEvent<AppEvent>(AppEvents::WebPanelServing{
+        base, options.loginLinkOnConsole ? base + "?token=" + token : "", loaded.replaced});
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "web/web_handlers.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <exception>
@@ -11,7 +13,6 @@
 
 namespace {
 
-constexpr const char* kCookieName = "fm77av_token";
 // The browser keyboard's live keys: a WebSocket, a change like any other.
 constexpr const char* kLiveKeysPath = "/api/keys";
 
@@ -88,7 +89,7 @@ struct GivenToken {
     std::string value;
 };
 
-GivenToken TokenOf(const WebRequest& request) {
+GivenToken TokenOf(const WebRequest& request, const std::string& cookieName) {
     if (const std::string* authorization = FindHeader(request, "Authorization")) {
         const std::string scheme = "Bearer ";
         if (authorization->size() > scheme.size() &&
@@ -98,7 +99,7 @@ GivenToken TokenOf(const WebRequest& request) {
         return {TokenSource::Bearer, ""};
     }
     if (const std::string* cookie = FindHeader(request, "Cookie")) {
-        std::string value = CookieValue(*cookie, kCookieName);
+        std::string value = CookieValue(*cookie, cookieName);
         if (!value.empty()) {
             return {TokenSource::Cookie, std::move(value)};
         }
@@ -106,24 +107,107 @@ GivenToken TokenOf(const WebRequest& request) {
     return {};
 }
 
-WebResponse NotLoggedIn(const WebRequest& request) {
-    if (request.path == "/" && request.method == "GET") {
-        WebResponse response;
-        response.status = 401;
-        response.contentType = "text/html; charset=utf-8";
-        response.body =
-            "<!doctype html><meta charset=utf-8><title>FM77AV Keyboard</title>"
-            "<p>Open the login link that fm77av-keyboard printed at start "
-            "(http://HOST:PORT/?token=...).</p>\n";
-        return response;
+std::string HtmlEscaped(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        switch (c) {
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '&':
+                out += "&amp;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += c;
+        }
     }
-    return Error(401, "A valid token is needed (Authorization: Bearer TOKEN)");
+    return out;
 }
 
-WebResponse TooManyWrongTokens() {
-    WebResponse response = Error(429, "Too many wrong tokens: try again later");
-    response.headers.emplace_back("Retry-After", std::to_string(WrongTokenLimit::kWindowMs / 1000));
+// A browser asking for a page gets a page it can show, sized for a phone; a script gets JSON.
+bool WantsPage(const WebRequest& request) {
+    if (request.method == "GET" && request.path == "/") {
+        return true;
+    }
+    const std::string* accept = FindHeader(request, "Accept");
+    return accept != nullptr && accept->find("text/html") != std::string::npos;
+}
+
+// `html` is markup already; `text` is what a script is told.
+WebResponse Refusal(const WebRequest& request, int status, const std::string& title,
+                    const std::string& html, const std::string& text) {
+    if (!WantsPage(request)) {
+        return Error(status, text);
+    }
+    WebResponse response;
+    response.status = status;
+    response.contentType = "text/html; charset=utf-8";
+    response.body =
+        "<!doctype html><html lang=en><meta charset=utf-8>"
+        "<meta name=viewport content=\"width=device-width, initial-scale=1\">"
+        "<title>FM77AV Keyboard: " +
+        title +
+        "</title>"
+        "<style>body{font:17px/1.5 system-ui,sans-serif;max-width:34em;margin:2em auto;"
+        "padding:0 1em;color:#222;background:#fafafa}h1{font-size:1.3em}"
+        "code{background:#e8e8e8;padding:0 .25em;border-radius:3px}</style>"
+        "<h1>" +
+        title + "</h1><p>" + html + "</p></html>\n";
+    // The page's own style, inline, and nothing else.
+    response.headers.emplace_back("Content-Security-Policy",
+                                  "default-src 'none'; style-src 'unsafe-inline'; "
+                                  "frame-ancestors 'none'");
     return response;
+}
+
+constexpr const char* kWhereTheLinkIs =
+    "On the box, <code>fm77av-keyboard --web-login</code> prints the login link, with a QR code "
+    "for a phone.";
+
+WebResponse NotLoggedIn(const WebRequest& request) {
+    return Refusal(request, 401, "Log in first",
+                   std::string("Open the login link. ") + kWhereTheLinkIs,
+                   "A valid token is needed (Authorization: Bearer TOKEN)");
+}
+
+// A session or a login link from before the token changed: the page says so, once.
+WebResponse TokenChanged(const WebRequest& request) {
+    return Refusal(
+        request, 401, "The access token changed",
+        std::string("The box's access token changed: open the new login link. ") + kWhereTheLinkIs,
+        "The box's access token changed: open the new login link");
+}
+
+WebResponse TooManyWrongTokens(const WebRequest& request) {
+    const std::string seconds = std::to_string(WrongTokenLimit::kWindowMs / 1000);
+    WebResponse response = Refusal(request, 429, "Too many wrong tokens",
+                                   "Too many wrong tokens came from this address: try again in " +
+                                       seconds + " s with the right login link. " + kWhereTheLinkIs,
+                                   "Too many wrong tokens: try again later");
+    response.headers.emplace_back("Retry-After", seconds);
+    return response;
+}
+
+WebResponse NotFromThePage(const WebRequest& request) {
+    return Refusal(request, 403, "Refused",
+                   "Changes come from this panel's own page only. Open the panel and use its "
+                   "controls.",
+                   "Changes come from this panel's own page only");
+}
+
+WebResponse UnknownHost(const WebRequest& request, const std::string& host) {
+    const std::string name = HtmlEscaped(host.substr(0, 200));
+    return Refusal(request, 421, "Not this box's name",
+                   "This box does not answer to the name <code>" + name +
+                       "</code>. Use its address, or start it with <code>--web-host " + name +
+                       "</code> to answer to that name too.",
+                   "This box does not answer to that name (--web-host NAME adds one)");
 }
 
 bool IsChange(const std::string& path) {
@@ -146,8 +230,168 @@ std::string WebEventText(const WebState& state) {
     return "data: " + WebStateJson(state) + "\n\n";
 }
 
-WebHandlers::WebHandlers(WebBridge& theBridge, std::string theToken, std::chrono::milliseconds wait)
-    : bridge(theBridge), token(std::move(theToken)), logWait(wait) {}
+WebHandlers::WebHandlers(WebBridge& theBridge, std::string theToken, std::chrono::milliseconds wait,
+                         WebAccessRules theRules)
+    : bridge(theBridge), logWait(wait), token(std::move(theToken)), rules(std::move(theRules)) {}
+
+void WebHandlers::SetPort(int port) {
+    const std::lock_guard<std::mutex> lock(accessMutex);
+    rules.port = port;
+}
+
+std::string WebHandlers::CookieName() const {
+    const std::lock_guard<std::mutex> lock(accessMutex);
+    return "fm77av_session_" + std::to_string(rules.port);
+}
+
+std::string WebHandlers::Token() const {
+    const std::lock_guard<std::mutex> lock(accessMutex);
+    return token;
+}
+
+namespace {
+
+int64_t WallClockMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+std::string FileIdentity(const std::string& path) {
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0) {
+        return "";
+    }
+    return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino) + ":" +
+           std::to_string(info.st_size) + ":" + std::to_string(info.st_mtim.tv_sec) + "." +
+           std::to_string(info.st_mtim.tv_nsec);
+}
+
+}  // namespace
+
+void WebHandlers::WatchTokenFile(const std::string& directory) {
+    const std::lock_guard<std::mutex> lock(accessMutex);
+    tokenDirectory = directory;
+    tokenFileIdentity = FileIdentity(directory + "/web-token");
+    sessions.KeepIn(directory + "/web-sessions", directory + "/web-token", WallClockMs());
+}
+
+// At most once a second: a token file changed or removed since it was read makes the token
+// anew, and every session ends with the old token.
+void WebHandlers::CheckTokenFile(int64_t nowMs) {
+    if (tokenDirectory.empty() || (tokenCheckedMs != 0 && nowMs - tokenCheckedMs < 1000)) {
+        return;
+    }
+    tokenCheckedMs = nowMs;
+    const std::string path = tokenDirectory + "/web-token";
+    if (FileIdentity(path) == tokenFileIdentity) {
+        return;
+    }
+    const WebToken loaded = LoadOrMakeWebToken(tokenDirectory);
+    tokenFileIdentity = FileIdentity(path);
+    if (loaded.token != token) {
+        token = loaded.token;  // empty when there is none to be had: nobody is let in
+        sessions.RevokeAll();
+    }
+}
+
+WebResponse WebHandlers::Begin(const WebRequest& request, int64_t nowMs) {
+    if (request.headers.size() > kMaxHeaders) {
+        return Error(431, "Too many header lines");
+    }
+    const std::string* host = FindHeader(request, "Host");
+    const std::lock_guard<std::mutex> lock(accessMutex);
+    if (!HostAllowed(host, rules)) {
+        return UnknownHost(request, *host);
+    }
+    CheckTokenFile(nowMs);
+    const std::string cookieName = "fm77av_session_" + std::to_string(rules.port);
+    const auto link = request.query.find("token");
+    if (request.method == "GET" && request.path == "/" && link != request.query.end()) {
+        // A login link's failures are not counted: any page elsewhere can make a browser
+        // follow one, and its owner must not pay for it.
+        if (!TokenMatches(link->second, token)) {
+            return TokenChanged(request);
+        }
+        // The token leaves the address bar; the browser keeps a session of its own, where no
+        // script can read it. Lax: a link followed from another site (a mail, a chat) lands
+        // logged in, while another site's POSTs stay refused by the Origin rule.
+        WebResponse response;
+        response.status = 303;
+        response.contentType = "text/plain";
+        response.headers.emplace_back("Location", "/");
+        response.headers.emplace_back("Set-Cookie",
+                                      cookieName + "=" + sessions.Open(nowMs) +
+                                          "; Path=/; HttpOnly; SameSite=Lax; Max-Age=" +
+                                          std::to_string(WebSessions::kUnusedMs / 1000));
+        return response;
+    }
+    const GivenToken given = TokenOf(request, cookieName);
+    if (given.source == TokenSource::None) {
+        return NotLoggedIn(request);
+    }
+    const bool right = given.source == TokenSource::Bearer ? TokenMatches(given.value, token)
+                                                           : sessions.Use(given.value, nowMs);
+    if (!right) {
+        // Counted against the address that sent it; the right token is never refused.
+        const std::string& address = request.peer;
+        if (wrongTokens.Blocked(address, nowMs)) {
+            return TooManyWrongTokens(request);
+        }
+        wrongTokens.Count(address, nowMs);
+        return given.source == TokenSource::Cookie ? TokenChanged(request) : NotLoggedIn(request);
+    }
+    // A browser names the page a request came from; another site's page may not change
+    // anything here. Without an Origin only a Bearer token (no browser adds one) will do.
+    const auto fromOwnPage = [&] {
+        const std::string* origin = FindHeader(request, "Origin");
+        return origin != nullptr ? OriginAllowed(*origin, host, rules)
+                                 : given.source == TokenSource::Bearer;
+    };
+    if (request.path == kLiveKeysPath) {
+        if (request.method != "GET") {
+            WebResponse response = Error(405, "Use GET");
+            response.headers.emplace_back("Allow", "GET");
+            return response;
+        }
+        if (!fromOwnPage()) {
+            return NotFromThePage(request);
+        }
+        if (!request.upgrade) {
+            WebResponse response = Error(426, "This address takes a WebSocket");
+            response.headers.emplace_back("Upgrade", "websocket");
+            return response;
+        }
+        WebResponse response;
+        response.status = 101;
+        response.contentType.clear();  // the transport's handshake answers it
+        response.webSocket = true;
+        return response;
+    }
+    if (IsChange(request.path)) {
+        if (request.method != "POST") {
+            WebResponse response = Error(405, "Use POST");
+            response.headers.emplace_back("Allow", "POST");
+            return response;
+        }
+        if (!fromOwnPage()) {
+            return NotFromThePage(request);
+        }
+    } else if (request.method != "GET" && request.method != "HEAD") {
+        WebResponse response = Error(405, "Use GET");
+        response.headers.emplace_back("Allow", "GET");
+        return response;
+    }
+    WebResponse response = Authorised(request);
+    if (given.source == TokenSource::Cookie && request.path == "/" && response.status == 200) {
+        // In use: the browser keeps it another 30 days, as the server does.
+        response.headers.emplace_back("Set-Cookie",
+                                      cookieName + "=" + given.value +
+                                          "; Path=/; HttpOnly; SameSite=Lax; Max-Age=" +
+                                          std::to_string(WebSessions::kUnusedMs / 1000));
+    }
+    return response;
+}
 
 WebResponse TrafficLogAnswer(std::future<std::vector<uint8_t>>& answer, bool ready) {
     if (!ready) {
@@ -172,83 +416,6 @@ WebResponse WebHandlers::Handle(const WebRequest& request, int64_t nowMs) {
         return TrafficLogAnswer(answer, answer.wait_for(logWait) == std::future_status::ready);
     }
     return response;
-}
-
-WebResponse WebHandlers::Begin(const WebRequest& request, int64_t nowMs) {
-    if (request.headers.size() > kMaxHeaders) {
-        return Error(431, "Too many header lines");
-    }
-    const bool login = request.method == "GET" && request.path == "/" &&
-                       request.query.find("token") != request.query.end();
-    const GivenToken given =
-        login ? GivenToken{TokenSource::Cookie, request.query.find("token")->second}
-              : TokenOf(request);
-    if (given.source == TokenSource::None) {
-        return NotLoggedIn(request);
-    }
-    {
-        const std::lock_guard<std::mutex> lock(limitMutex);
-        if (wrongTokens.Blocked(nowMs)) {
-            return TooManyWrongTokens();
-        }
-        if (!TokenMatches(given.value, token)) {
-            wrongTokens.Count(nowMs);
-            return NotLoggedIn(request);
-        }
-    }
-    if (login) {
-        // The token leaves the address bar; the browser keeps it where no script can read it.
-        WebResponse response;
-        response.status = 303;
-        response.contentType = "text/plain";
-        response.headers.emplace_back("Location", "/");
-        response.headers.emplace_back("Set-Cookie",
-                                      std::string(kCookieName) + "=" + token +
-                                          "; Path=/; HttpOnly; SameSite=Strict; Max-Age=31536000");
-        return response;
-    }
-    // A browser names the page a request came from; another site's page may not change
-    // anything here. Without an Origin only a Bearer token (no browser adds one) will do.
-    const auto fromOwnPage = [&] {
-        const std::string* origin = FindHeader(request, "Origin");
-        const std::string* host = FindHeader(request, "Host");
-        return origin != nullptr ? host != nullptr && *origin == "http://" + *host
-                                 : given.source == TokenSource::Bearer;
-    };
-    if (request.path == kLiveKeysPath) {
-        if (request.method != "GET") {
-            WebResponse response = Error(405, "Use GET");
-            response.headers.emplace_back("Allow", "GET");
-            return response;
-        }
-        if (!fromOwnPage()) {
-            return Error(403, "Changes come from this panel's own page only");
-        }
-        if (!request.upgrade) {
-            WebResponse response = Error(426, "This address takes a WebSocket");
-            response.headers.emplace_back("Upgrade", "websocket");
-            return response;
-        }
-        WebResponse response;
-        response.status = 101;
-        response.webSocket = true;
-        return response;
-    }
-    if (IsChange(request.path)) {
-        if (request.method != "POST") {
-            WebResponse response = Error(405, "Use POST");
-            response.headers.emplace_back("Allow", "POST");
-            return response;
-        }
-        if (!fromOwnPage()) {
-            return Error(403, "Changes come from this panel's own page only");
-        }
-    } else if (request.method != "GET" && request.method != "HEAD") {
-        WebResponse response = Error(405, "Use GET");
-        response.headers.emplace_back("Allow", "GET");
-        return response;
-    }
-    return Authorised(request);
 }
 
 WebResponse WebHandlers::Command(const WebRequest&, AppCommand command) {

@@ -42,8 +42,10 @@ constexpr auto kDrainTime = std::chrono::seconds(2);
 // The bytes an event stream may have waiting for a client that does not read.
 constexpr size_t kMaxStreamBacklog = 256 * 1024;
 
+// The wall clock's: sessions kept in a file count their 30 days across restarts.
 int64_t NowMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
 
@@ -102,6 +104,41 @@ void AddCommonHeaders(http::response<Body>& response) {
                  "default-src 'self'; img-src 'self' data:; frame-ancestors 'none'");
 }
 
+WebRequest RequestFrom(http::request<http::string_body>& from, const std::string& peer) {
+    WebRequest request;
+    request.method = std::string(from.method_string());
+    const std::string_view target(from.target().data(), from.target().size());
+    const size_t question = target.find('?');
+    request.path = Decoded(target.substr(0, question), false);
+    if (question != std::string_view::npos) {
+        ParseQuery(target.substr(question + 1), request.query);
+    }
+    for (const auto& field : from) {
+        request.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
+    }
+    request.body = std::move(from.body());
+    request.peer = peer;
+    request.upgrade = websocket::is_upgrade(from);
+    return request;
+}
+
+// What a parser's error is answered with (0: the connection just ends).
+int RefusalOf(error_code error) {
+    if (error == http::error::header_limit) {
+        return 431;
+    }
+    if (error == http::error::body_limit) {
+        return 413;
+    }
+    return error ? 400 : 0;
+}
+
+template <class Parser>
+void SetBounds(Parser& parser) {
+    parser.header_limit(WebServer::kMaxHeaderBytes);
+    parser.body_limit(WebHandlers::kMaxTextBytes);
+}
+
 WebResponse JsonError(int status, const std::string& text) {
     WebResponse response;
     response.status = status;
@@ -136,8 +173,9 @@ class HttpSession;
 class PageSession;
 
 struct WebServer::Impl {
-    Impl(WebBridge& theBridge, const std::string& token)
-        : bridge(theBridge), handlers(theBridge, token) {}
+    Impl(WebBridge& theBridge, const std::string& token, WebAccessRules rules)
+        : bridge(theBridge),
+          handlers(theBridge, token, std::chrono::milliseconds(3000), std::move(rules)) {}
 
     void Accept();
     void MakeRoom();
@@ -274,8 +312,7 @@ class HttpSession : public Connection, public std::enable_shared_from_this<HttpS
   private:
     void ReadHeader() {
         parser.emplace();
-        parser->header_limit(WebServer::kMaxHeaderBytes);
-        parser->body_limit(WebHandlers::kMaxTextBytes);
+        SetBounds(*parser);
         waitingForHeader = true;
         since = Clock::now();
         stream.expires_after(kHeaderTime);
@@ -343,22 +380,7 @@ class HttpSession : public Connection, public std::enable_shared_from_this<HttpS
     }
 
     WebRequest RequestOf(http::request<http::string_body>& from) const {
-        WebRequest request;
-        request.method = std::string(from.method_string());
-        const std::string_view target(from.target().data(), from.target().size());
-        const size_t question = target.find('?');
-        request.path = Decoded(target.substr(0, question), false);
-        if (question != std::string_view::npos) {
-            ParseQuery(target.substr(question + 1), request.query);
-        }
-        for (const auto& field : from) {
-            request.headers.emplace_back(std::string(field.name_string()),
-                                         std::string(field.value()));
-        }
-        request.body = std::move(from.body());
-        request.peer = peer;
-        request.upgrade = websocket::is_upgrade(from);
-        return request;
+        return RequestFrom(from, peer);
     }
 
     void Answer(http::request<http::string_body>& request) {
@@ -407,7 +429,12 @@ class HttpSession : public Connection, public std::enable_shared_from_this<HttpS
         AddCommonHeaders(*response);
         response->set(http::field::content_type, answer.contentType);
         for (const auto& [name, value] : answer.headers) {
-            response->insert(name, value);
+            // An answer's own policy replaces the common one.
+            if (beast::iequals(name, "Content-Security-Policy")) {
+                response->set(name, value);
+            } else {
+                response->insert(name, value);
+            }
         }
         response->keep_alive(keepAlive);
         response->body() = std::move(answer.body);
@@ -561,6 +588,31 @@ class HttpSession : public Connection, public std::enable_shared_from_this<HttpS
     char discard[512] = {};
 };
 
+ParsedWebRequest ParseWebRequest(std::string_view bytes) {
+    ParsedWebRequest parsed;
+    http::request_parser<http::string_body> parser;
+    SetBounds(parser);
+    parser.eager(true);
+    size_t used = 0;
+    while (!parser.is_done()) {
+        error_code error;
+        const size_t taken =
+            parser.put(asio::buffer(bytes.data() + used, bytes.size() - used), error);
+        used += taken;
+        // Out of bytes, or none taken from what is left: the request is not all there.
+        if (error == http::error::need_more || (!error && taken == 0)) {
+            return parsed;
+        }
+        if (error) {
+            parsed.refusal = RefusalOf(error);
+            return parsed;
+        }
+    }
+    parsed.complete = true;
+    parsed.request = RequestFrom(parser.get(), "192.0.2.1");
+    return parsed;
+}
+
 void WebServer::Impl::Accept() {
     acceptor.async_accept([this](error_code error, tcp::socket socket) {
         if (error == asio::error::operation_aborted || !acceptor.is_open()) {
@@ -617,8 +669,13 @@ void WebServer::Impl::PageEnded(uint64_t page) {
     }
 }
 
-WebServer::WebServer(WebBridge& bridge, const std::string& token)
-    : impl(std::make_unique<Impl>(bridge, token)) {}
+WebServer::WebServer(WebBridge& bridge, const std::string& token, WebAccessRules rules,
+                     const std::string& tokenDirectory)
+    : impl(std::make_unique<Impl>(bridge, token, std::move(rules))) {
+    if (!tokenDirectory.empty()) {
+        impl->handlers.WatchTokenFile(tokenDirectory);
+    }
+}
 
 WebServer::~WebServer() {
     Stop();
@@ -667,6 +724,7 @@ int WebServer::Listen(const std::string& address, int port, std::string& error) 
         return -1;
     }
     const int bound = acceptor.local_endpoint().port();
+    impl->handlers.SetPort(bound);
     impl->bridge.OnPublish(
         [server = impl.get()] { asio::post(server->io, [server] { server->StateChanged(); }); });
     impl->Accept();

@@ -5,9 +5,21 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
+#include "web/web_access.h"
 #include "web/web_bridge.h"
 #include "web/web_handlers.h"
+
+// One request read from `bytes` as the server reads it off a connection (its parser, its
+// bounds, the target's decoding), for the fuzz harness: `refusal` is the status the server
+// would answer with instead (400, 413, 431), `complete` false when more bytes were needed.
+struct ParsedWebRequest {
+    int refusal = 0;
+    bool complete = false;
+    WebRequest request;
+};
+ParsedWebRequest ParseWebRequest(std::string_view bytes);
 
 class WebServer {
   public:
@@ -19,7 +31,9 @@ class WebServer {
     static constexpr size_t kMaxHeaderBytes = 16 * 1024;
     static constexpr size_t kMaxFrameBytes = 4 * 1024;
 
-    WebServer(WebBridge& bridge, const std::string& token);
+    // `tokenDirectory`: where the token file is watched (empty: the token is fixed).
+    WebServer(WebBridge& bridge, const std::string& token, WebAccessRules rules = {},
+              const std::string& tokenDirectory = "");
     ~WebServer();
     WebServer(const WebServer&) = delete;
     WebServer& operator=(const WebServer&) = delete;

@@ -286,9 +286,13 @@ const SinkCase kCases[] = {
     {"SendTimesNotCreated", Emits<AppEvent>(AppEvents::SendTimesNotCreated{"/no/such\x1b/times"}),
      "Cannot create /no/such\\x1b/times\n", "Cannot create /no/such\\x1b/times\n"},
     // The web panel's address and login link stay under -q: a headless box shows nothing else.
-    {"WebPanelServing", Emits<AppEvent>(AppEvents::WebPanelServing{"http://127.0.0.1:8077/", "http://127.0.0.1:8077/?token=00ff"}),
+    {"WebPanelServing", Emits<AppEvent>(AppEvents::WebPanelServing{"http://127.0.0.1:8077/", "http://127.0.0.1:8077/?token=00ff", ""}),
      "Web panel on http://127.0.0.1:8077/ (log in with http://127.0.0.1:8077/?token=00ff)\n",
      "Web panel on http://127.0.0.1:8077/ (log in with http://127.0.0.1:8077/?token=00ff)\n"},
+    // Off a terminal, no secret: where the link is instead, after why the token is new.
+    {"WebPanelServingToAJournal", Emits<AppEvent>(AppEvents::WebPanelServing{"http://127.0.0.1:8077/", "", "The web panel's token file /s/web-token was empty: a new token is made"}),
+     "The web panel's token file /s/web-token was empty: a new token is made\nWeb panel on http://127.0.0.1:8077/ (the login link: fm77av-keyboard --web-login)\n",
+     "The web panel's token file /s/web-token was empty: a new token is made\nWeb panel on http://127.0.0.1:8077/ (the login link: fm77av-keyboard --web-login)\n"},
     {"WebPanelNotStarted", Emits<AppEvent>(AppEvents::WebPanelNotStarted{"cannot listen on 127.0.0.1:80"}),
      "Cannot serve the web panel: cannot listen on 127.0.0.1:80\n",
      "Cannot serve the web panel: cannot listen on 127.0.0.1:80\n"},

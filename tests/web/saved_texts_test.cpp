@@ -18,6 +18,8 @@ namespace {
 
 const std::string kToken(64, 'a');
 
+// As a script sends it (the page's own requests go with its session, which the handlers' own
+// tests cover).
 WebRequest FromPage(const std::string& path, std::multimap<std::string, std::string> query = {},
                     std::string body = "") {
     WebRequest request;
@@ -25,7 +27,7 @@ WebRequest FromPage(const std::string& path, std::multimap<std::string, std::str
     request.path = path;
     request.query = std::move(query);
     request.headers = {{"Host", "127.0.0.1:8077"},
-                       {"Cookie", "fm77av_token=" + kToken},
+                       {"Authorization", "Bearer " + kToken},
                        {"Origin", "http://127.0.0.1:8077"}};
     request.body = std::move(body);
     return request;

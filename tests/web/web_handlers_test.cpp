@@ -3,9 +3,12 @@
 #include "web/web_handlers.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
+
+#include "support/test_environment.h"
 
 namespace {
 
@@ -26,14 +29,20 @@ WebRequest WithBearer(WebRequest request, const std::string& token = kToken) {
     return request;
 }
 
-// A change as the page's script sends it: the cookie and the page's origin.
-WebRequest FromPage(const std::string& path, std::string body = "") {
-    WebRequest request = Get(path);
-    request.method = "POST";
-    request.headers.emplace_back("Cookie", "other=1; fm77av_token=" + kToken);
-    request.headers.emplace_back("Origin", kOrigin);
-    request.body = std::move(body);
+WebRequest WithCookie(WebRequest request, const std::string& session) {
+    request.headers.emplace_back("Cookie", "other=1; fm77av_session_8077=" + session);
     return request;
+}
+
+// The session a login's Set-Cookie carries ("" when none).
+std::string SessionOf(const WebResponse& response) {
+    for (const auto& [key, value] : response.headers) {
+        const std::string name = "fm77av_session_8077=";
+        if (key == "Set-Cookie" && value.rfind(name, 0) == 0) {
+            return value.substr(name.size(), value.find(';') - name.size());
+        }
+    }
+    return "";
 }
 
 WebRequest WithQuery(WebRequest request, const std::string& name, const std::string& value) {
@@ -59,6 +68,22 @@ class WebHandlersTest : public testing::Test {
         bridge.Publish(ready);
     }
     WebResponse Handle(const WebRequest& request) { return handlers.Handle(request, nowMs); }
+    std::string LogIn() {
+        WebRequest link = Get("/");
+        link.query.emplace("token", kToken);
+        return SessionOf(Handle(link));
+    }
+    // A change as the page's script sends it: the session's cookie and the page's origin.
+    WebRequest FromPage(const std::string& path, std::string body = "") {
+        if (session.empty()) {
+            session = LogIn();
+        }
+        WebRequest request = WithCookie(Get(path), session);
+        request.method = "POST";
+        request.headers.emplace_back("Origin", kOrigin);
+        request.body = std::move(body);
+        return request;
+    }
     std::vector<WebCall> Calls() { return bridge.TakeCalls(); }
     AppCommand OnlyCommand() {
         std::vector<WebCall> calls = Calls();
@@ -70,8 +95,10 @@ class WebHandlersTest : public testing::Test {
     }
 
     WebBridge bridge;
-    WebHandlers handlers{bridge, kToken, std::chrono::milliseconds(0)};
+    WebHandlers handlers{bridge, kToken, std::chrono::milliseconds(0),
+                         WebAccessRules{8077, {}, {}}};
     int64_t nowMs = 1'000'000;
+    std::string session;
 };
 
 TEST_F(WebHandlersTest, EveryRequestNeedsTheToken) {
@@ -82,43 +109,177 @@ TEST_F(WebHandlersTest, EveryRequestNeedsTheToken) {
         EXPECT_EQ(Handle(WithBearer(Get(path), kToken.substr(1))).status, 401);
     }
     EXPECT_EQ(Handle(WithBearer(Get("/api/state"))).status, 200);
-    WebRequest cookie = Get("/api/state");
-    cookie.headers.emplace_back("cookie", "fm77av_token=" + kToken);
-    EXPECT_EQ(Handle(cookie).status, 200);
-    // A cookie of the same name's ending is not ours.
+    const std::string live = LogIn();
+    EXPECT_EQ(Handle(WithCookie(Get("/api/state"), live)).status, 200);
+    // The token itself is no session; a cookie of the same name's ending is not ours, nor is
+    // the same session under another port's name.
+    EXPECT_EQ(Handle(WithCookie(Get("/api/state"), kToken)).status, 401);
     WebRequest lookalike = Get("/api/state");
-    lookalike.headers.emplace_back("Cookie", "xfm77av_token=" + kToken);
+    lookalike.headers.emplace_back("Cookie", "xfm77av_session_8077=" + live);
     EXPECT_EQ(Handle(lookalike).status, 401);
+    WebRequest otherPort = Get("/api/state");
+    otherPort.headers.emplace_back("Cookie", "fm77av_session_8078=" + live);
+    EXPECT_EQ(Handle(otherPort).status, 401);
     // Nothing reached the loop.
     EXPECT_TRUE(Calls().empty());
 }
 
-TEST_F(WebHandlersTest, TheLoginLinkSetsAStrictHttpOnlyCookieAndLeavesTheAddressBar) {
-    const WebResponse login = Handle(WithQuery(Get("/"), "token", kToken));
+TEST_F(WebHandlersTest, TheLoginLinkSetsASessionCookieAndLeavesTheAddressBar) {
+    WebRequest link = Get("/");
+    link.query.emplace("token", kToken);
+    const WebResponse login = Handle(link);
     EXPECT_EQ(login.status, 303);
     ASSERT_NE(Header(login, "Location"), nullptr);
     EXPECT_EQ(*Header(login, "Location"), "/");
     const std::string* cookie = Header(login, "Set-Cookie");
     ASSERT_NE(cookie, nullptr);
-    EXPECT_EQ(cookie->rfind("fm77av_token=" + kToken + ";", 0), 0u) << *cookie;
+    EXPECT_EQ(cookie->find(kToken), std::string::npos) << *cookie;
+    EXPECT_EQ(SessionOf(login).size(), 64u);
     EXPECT_NE(cookie->find("; HttpOnly"), std::string::npos);
-    EXPECT_NE(cookie->find("; SameSite=Strict"), std::string::npos);
+    EXPECT_NE(cookie->find("; SameSite=Lax"), std::string::npos);
+    EXPECT_NE(cookie->find("; Max-Age=2592000"), std::string::npos);
+    // Each login its own session.
+    EXPECT_NE(LogIn(), SessionOf(login));
 
-    EXPECT_EQ(Handle(WithQuery(Get("/"), "token", "wrong")).status, 401);
+    // A wrong link's page says where the right one is, in a page sized for a phone.
+    link.query.find("token")->second = "wrong";
+    const WebResponse wrong = Handle(link);
+    EXPECT_EQ(wrong.status, 401);
+    EXPECT_NE(wrong.body.find("name=viewport"), std::string::npos);
+    EXPECT_NE(wrong.body.find("fm77av-keyboard --web-login"), std::string::npos);
     // The link logs in at the page only, not anywhere a token in the address would do.
     EXPECT_EQ(Handle(WithQuery(Get("/api/state"), "token", kToken)).status, 401);
 }
 
-TEST_F(WebHandlersTest, WrongTokensAreRateLimitedForEveryone) {
+// Wrong tokens count against the address that sent them, never against the right token.
+TEST_F(WebHandlersTest, WrongTokensSlowTheirOwnAddressDownAndLockNobodyOut) {
+    const auto from = [](WebRequest request, const char* address) {
+        request.peer = address;
+        return request;
+    };
+    const std::string live = LogIn();
+    struct Step {
+        const char* what;
+        WebRequest request;
+        int status;
+    };
+    std::vector<Step> steps;
     for (int i = 0; i < WrongTokenLimit::kAllowed; ++i) {
-        EXPECT_EQ(Handle(WithBearer(Get("/api/state"), "guess")).status, 401);
+        steps.push_back({"a guess", from(WithBearer(Get("/api/state"), "guess"), "10.0.0.9"), 401});
     }
-    EXPECT_EQ(Handle(WithBearer(Get("/api/state"), "guess")).status, 401);
-    const WebResponse limited = Handle(WithBearer(Get("/api/state")));
-    EXPECT_EQ(limited.status, 429);
-    EXPECT_NE(Header(limited, "Retry-After"), nullptr);
+    // The login page's own failures are not counted: eleven image loads from another site's
+    // page lock nobody out.
+    for (int i = 0; i < 11; ++i) {
+        steps.push_back(
+            {"a wrong login link", from(WithQuery(Get("/"), "token", "x"), "10.0.0.5"), 401});
+    }
+    const std::vector<Step> after = {
+        {"the guesser, once too often", from(WithBearer(Get("/api/state"), "guess"), "10.0.0.9"),
+         401},
+        {"the guesser, now slowed", from(WithBearer(Get("/api/state"), "guess"), "10.0.0.9"), 429},
+        {"the right token from the guesser's address",
+         from(WithBearer(Get("/api/state")), "10.0.0.9"), 200},
+        {"the right token from elsewhere", from(WithBearer(Get("/api/state")), "10.0.0.5"), 200},
+        {"the session from the image loads' address",
+         from(WithCookie(Get("/api/state"), live), "10.0.0.5"), 200},
+        {"the login link itself", from(WithQuery(Get("/"), "token", kToken), "10.0.0.9"), 303},
+        {"a wrong one from another address", from(WithBearer(Get("/api/state"), "g"), "10.0.0.7"),
+         401},
+    };
+    steps.insert(steps.end(), after.begin(), after.end());
+    for (const Step& step : steps) {
+        EXPECT_EQ(Handle(step.request).status, step.status) << step.what;
+    }
+    const WebResponse limited = Handle(from(WithBearer(Get("/api/state"), "guess"), "10.0.0.9"));
+    ASSERT_NE(Header(limited, "Retry-After"), nullptr);
     nowMs += WrongTokenLimit::kWindowMs;
-    EXPECT_EQ(Handle(WithBearer(Get("/api/state"))).status, 200);
+    EXPECT_EQ(Handle(from(WithBearer(Get("/api/state"), "guess"), "10.0.0.9")).status, 401);
+}
+
+// Sessions end after 30 days unused, or all at once when the token file changes.
+TEST_F(WebHandlersTest, SessionsExpireUnusedAndEndWithTheTokenFile) {
+    const std::string directory = TestScratchDir();
+    const WebToken made = LoadOrMakeWebToken(directory);
+    WebHandlers watched(bridge, made.token, std::chrono::milliseconds(0),
+                        WebAccessRules{8077, {}, {}});
+    watched.WatchTokenFile(directory);
+    const auto logIn = [&] {
+        WebRequest link = Get("/");
+        link.query.emplace("token", watched.Token());
+        return SessionOf(watched.Handle(link, nowMs));
+    };
+    const auto state = [&](const std::string& value) {
+        return watched.Handle(WithCookie(Get("/api/state"), value), nowMs).status;
+    };
+    const std::string used = logIn();
+    const std::string unused = logIn();
+    nowMs += WebSessions::kUnusedMs - 1;
+    EXPECT_EQ(state(used), 200);
+    nowMs += 1;
+    EXPECT_EQ(state(unused), 401);
+    EXPECT_EQ(state(used), 200);
+
+    // The README's way to a new token: remove the file. The new token holds at once and the
+    // old sessions end; the page's answer says what happened.
+    unlink((directory + "/web-token").c_str());
+    nowMs += 1000;
+    const WebResponse ended = watched.Handle(WithCookie(Get("/api/state"), used), nowMs);
+    EXPECT_EQ(ended.status, 401);
+    EXPECT_NE(ended.body.find("The box's access token changed: open the new login link"),
+              std::string::npos)
+        << ended.body;
+    EXPECT_NE(watched.Token(), made.token);
+    EXPECT_EQ(LoadOrMakeWebToken(directory).token, watched.Token());
+    EXPECT_EQ(state(logIn()), 200);
+}
+
+// The Host header must name this box (against DNS rebinding); more names with --web-host, and
+// a TLS proxy's origin with --web-origin.
+TEST_F(WebHandlersTest, OnlyTheBoxsOwnNamesAreServed) {
+    WebHandlers proxied(bridge, kToken, std::chrono::milliseconds(0),
+                        WebAccessRules{8077, {"fm77av.lan"}, {"https://keys.example.org"}});
+    const auto with = [](WebRequest request, const std::string& name, const std::string& value) {
+        for (auto& [key, old] : request.headers) {
+            if (key == name) {
+                old = value;
+                return request;
+            }
+        }
+        request.headers.emplace_back(name, value);
+        return request;
+    };
+    WebRequest change = WithBearer(Get("/api/stop"));
+    change.method = "POST";
+    struct Case {
+        const char* what;
+        WebRequest request;
+        int status;
+    };
+    const std::vector<Case> cases = {
+        {"an address", with(WithBearer(Get("/api/state")), "Host", "192.168.1.20:8077"), 200},
+        {"an IPv6 address", with(WithBearer(Get("/api/state")), "Host", "[::1]:8077"), 200},
+        {"localhost", with(WithBearer(Get("/api/state")), "Host", "LOCALHOST:8077"), 200},
+        {"a --web-host", with(WithBearer(Get("/api/state")), "Host", "fm77av.lan:8077"), 200},
+        {"the proxy's name", with(WithBearer(Get("/api/state")), "Host", "keys.example.org"), 200},
+        {"a rebinding name", with(WithBearer(Get("/api/state")), "Host", "evil.example:8077"), 421},
+        {"a name ending like an address",
+         with(WithBearer(Get("/")), "Host", "1.2.3.4.evil.example"), 421},
+        {"a change from the proxy's page",
+         with(with(change, "Host", "keys.example.org"), "Origin", "https://keys.example.org"), 202},
+        {"a change from the plain page",
+         with(with(change, "Host", "fm77av.lan:8077"), "Origin", "http://fm77av.lan:8077"), 202},
+        {"a change from the proxy's name over plain HTTP",
+         with(with(change, "Host", "keys.example.org"), "Origin", "http://keys.example.org:81"),
+         403},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(proxied.Handle(c.request, nowMs).status, c.status) << c.what;
+    }
+    const WebResponse refused =
+        proxied.Handle(with(WithBearer(Get("/")), "Host", "evil.example:8077"), nowMs);
+    EXPECT_NE(refused.body.find("--web-host evil.example"), std::string::npos) << refused.body;
+    EXPECT_NE(refused.body.find("name=viewport"), std::string::npos);
+    Calls();
 }
 
 TEST_F(WebHandlersTest, ChangesArePostsFromThePagesOwnOrigin) {
@@ -128,13 +289,13 @@ TEST_F(WebHandlersTest, ChangesArePostsFromThePagesOwnOrigin) {
         int status;
     };
     WebRequest elsewhere = FromPage("/api/stop");
-    elsewhere.headers[2].second = "http://attacker.example";
+    elsewhere.headers.back().second = "http://attacker.example";
     WebRequest noOrigin = FromPage("/api/stop");
     noOrigin.headers.pop_back();
     WebRequest nullOrigin = FromPage("/api/stop");
-    nullOrigin.headers[2].second = "null";
+    nullOrigin.headers.back().second = "null";
     WebRequest otherPort = FromPage("/api/stop");
-    otherPort.headers[2].second = "http://127.0.0.1:8078";
+    otherPort.headers.back().second = "http://127.0.0.1:8078";
     WebRequest script = WithBearer(Get("/api/stop"));
     script.method = "POST";
     WebRequest get = WithBearer(Get("/api/stop"));

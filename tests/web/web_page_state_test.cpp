@@ -83,7 +83,9 @@ TEST_F(WebPageStateTest, HeldKeysPortsAndTheConsolesLastLines) {
 }
 
 TEST_F(WebPageStateTest, ALostTransceiverSaysToPlugItInAndTheTokenStaysOffThePage) {
-    web = std::make_unique<WebFrontEnd>(WebPanelOptions{"127.0.0.1", 0, TestScratchDir()});
+    WebPanelOptions options;
+    options.stateDirectory = TestScratchDir();
+    web = std::make_unique<WebFrontEnd>(options);
     ASSERT_TRUE(web->Start());
     ASSERT_FALSE(web->Token().empty());
     EmitEvent<AppEvent>(AppEvents::LostDevice{1, "/dev/ttyUSB0"});

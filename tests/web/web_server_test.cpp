@@ -11,6 +11,7 @@
 
 #include "support/event_recorder.h"
 #include "support/test_environment.h"
+#include "web/web_access.h"
 #include "web/web_front_end.h"
 #include "web/web_handlers.h"
 #include "web_test_client.h"
@@ -23,10 +24,18 @@ int64_t MsSince(Clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
 }
 
+WebPanelOptions Options(int port, const std::string& stateDirectory) {
+    WebPanelOptions options;
+    options.port = port;
+    options.stateDirectory = stateDirectory;
+    return options;
+}
+
 class WebServerTest : public testing::Test {
   protected:
     void SetUp() override {
-        web = std::make_unique<WebFrontEnd>(WebPanelOptions{"127.0.0.1", 0, TestScratchDir()});
+        scratch = TestScratchDir();
+        web = std::make_unique<WebFrontEnd>(Options(0, scratch));
         ASSERT_TRUE(web->Start());
         port = web->Port();
         bearer = "Authorization: Bearer " + web->Token() + "\r\n";
@@ -39,6 +48,13 @@ class WebServerTest : public testing::Test {
         TestConnection connection(port);
         connection.Send(HttpRequest(method, target, port, headers, body));
         return connection.Read();
+    }
+
+    // A browser's login: the session cookie the link sets, as a header line to send back.
+    std::string SessionCookie() {
+        const HttpAnswer login = Ask("GET", "/?token=" + web->Token());
+        const std::string set = login.Header("Set-Cookie");
+        return "Cookie: " + set.substr(0, set.find(';')) + "\r\n";
     }
 
     std::vector<WebCall> CallsWithin(size_t count, int timeoutMs = 5000) {
@@ -55,23 +71,36 @@ class WebServerTest : public testing::Test {
     }
 
     EventRecorder<AppEvent> events;
+    std::string scratch;
     std::unique_ptr<WebFrontEnd> web;
     int port = 0;
     std::string bearer;
     std::string origin;
 };
 
-TEST_F(WebServerTest, SaysWhereItIsWithTheLoginLink) {
+// The secret is on the console only when asked for (a terminal); the page's address always.
+TEST_F(WebServerTest, SaysWhereItIsAndTheLoginLinkOnlyOnATerminal) {
     const auto serving = events.All<AppEvents::WebPanelServing>();
     ASSERT_EQ(serving.size(), 1u);
     const std::string base = "http://127.0.0.1:" + std::to_string(port) + "/";
     EXPECT_EQ(serving[0].address, base);
-    EXPECT_EQ(serving[0].loginLink, base + "?token=" + web->Token());
+    EXPECT_EQ(serving[0].loginLink, "");
+    EXPECT_EQ(ReadWebAddress(scratch), base);
+    WebPanelOptions onATerminal = Options(0, scratch + "/tty");
+    onATerminal.loginLinkOnConsole = true;
+    WebFrontEnd second(onATerminal);
+    ASSERT_TRUE(second.Start());
+    const std::string secondBase = "http://127.0.0.1:" + std::to_string(second.Port()) + "/";
+    EXPECT_EQ(events.All<AppEvents::WebPanelServing>().at(1).loginLink,
+              secondBase + "?token=" + second.Token());
 
-    // The login link gives a page that loads with the cookie alone.
+    // The login link gives a page that loads with the session's cookie alone, named for the
+    // port.
     const HttpAnswer login = Ask("GET", "/?token=" + web->Token());
     EXPECT_EQ(login.status, 303);
-    const HttpAnswer page = Ask("GET", "/", "Cookie: fm77av_token=" + web->Token() + "\r\n");
+    EXPECT_EQ(login.Header("Set-Cookie").rfind("fm77av_session_" + std::to_string(port) + "=", 0),
+              0u);
+    const HttpAnswer page = Ask("GET", "/", SessionCookie());
     EXPECT_EQ(page.status, 200);
     EXPECT_EQ(page.Header("X-Frame-Options"), "DENY");
     EXPECT_NE(page.body.find("<html"), std::string::npos);
@@ -292,7 +321,7 @@ TEST_F(WebServerTest, SlowAndIdleConnectionsCostTheOwnerNothing) {
 }
 
 TEST_F(WebServerTest, APortInUseIsSaidAndNotServed) {
-    WebFrontEnd second(WebPanelOptions{"127.0.0.1", port, TestScratchDir()});
+    WebFrontEnd second(Options(port, scratch));
     EXPECT_FALSE(second.Start());
     const auto failed = events.All<AppEvents::WebPanelNotStarted>();
     ASSERT_EQ(failed.size(), 1u);
@@ -303,7 +332,7 @@ TEST_F(WebServerTest, APortInUseIsSaidAndNotServed) {
 // The live keys: each text frame reaches the loop as it came, in order, and the loop hears
 // once that the page is gone, however it ended.
 TEST_F(WebServerTest, LiveKeyFramesReachTheLoopInOrderThenThePageIsGone) {
-    const std::string cookie = "Cookie: fm77av_token=" + web->Token() + "\r\n";
+    const std::string cookie = SessionCookie();
     TestConnection first(port);
     ASSERT_EQ(first.Upgrade("/api/keys", cookie + origin).status, 101);
     TestConnection second(port);
@@ -364,7 +393,7 @@ TEST_F(WebServerTest, ALiveKeyFramePastTheBoundClosesThePageWith1009) {
 
 // Refused upgrades get the answers any request gets, and open no page.
 TEST_F(WebServerTest, LiveKeysNeedTheTokenAndThePagesOwnOrigin) {
-    const std::string cookie = "Cookie: fm77av_token=" + web->Token() + "\r\n";
+    const std::string cookie = SessionCookie();
     struct Case {
         const char* what;
         std::string headers;

@@ -78,6 +78,8 @@
       liveState.className = "live bad";
       clearInterval(beat);
       down.clear();
+      // A page whose session ended (panel.js says so) stops knocking.
+      if (typeof loggedOut !== "undefined" && loggedOut) return;
       setTimeout(connect, 1000);
     };
   }

@@ -7,12 +7,29 @@ const $ = (id) => document.getElementById(id);
 let shownNotice = -1;
 let online = false;
 let lastState = null;
+let loggedOut = false;
+
+// The page's session no longer works (the box's token was renewed): said once, and the page
+// stops asking, so that a forgotten tab does not knock on the box for ever.
+function logOut(answer) {
+  if (loggedOut) return;
+  loggedOut = true;
+  online = false;
+  $("offline").hidden = true;
+  $("loggedOut").textContent =
+    answer.error || "The box's access token changed: open the new login link";
+  $("loggedOut").hidden = false;
+}
 
 async function post(path, body) {
   try {
     const response = await fetch(path, { method: "POST", body: body ?? null });
     if (!response.ok) {
       const answer = await response.json().catch(() => ({}));
+      if (response.status === 401 || response.status === 429) {
+        logOut(answer);
+        return false;
+      }
       showNotice(answer.error || "Refused (" + response.status + ")");
     }
     return response.ok;
@@ -154,12 +171,25 @@ function listen() {
     setOnline(true);
     show(JSON.parse(message.data));
   };
-  events.onerror = () => {
-    setOnline(false);
-    if (events.readyState === EventSource.CLOSED) {
-      // Refused outright (the program restarted with the page open): try again shortly.
-      setTimeout(listen, 2000);
+  events.onerror = async () => {
+    // Refused for its session, or only cut off? The stream does not tell: one request does.
+    events.close();
+    let status = 0;
+    let answer = {};
+    try {
+      const response = await fetch("/api/state");
+      status = response.status;
+      answer = await response.json().catch(() => ({}));
+    } catch (e) {
+      status = 0;
     }
+    if (status === 401 || status === 429) {
+      logOut(answer);
+      return;
+    }
+    setOnline(false);
+    // The program restarted or went away: try again shortly.
+    setTimeout(listen, 2000);
   };
 }
 

@@ -131,7 +131,8 @@ struct SendTimesNotCreated {
 // access token. Or it could not be served, for `reason`.
 struct WebPanelServing {
     std::string address;
-    std::string loginLink;
+    std::string loginLink;  // empty: not shown (the console is not a terminal)
+    std::string note;       // a line said first (a bad token file replaced), or empty
     bool operator==(const WebPanelServing&) const = default;
 };
 struct WebPanelNotStarted {

@@ -9,7 +9,7 @@
 #include "app/type_command.h"
 #include "keyboard/keyboard_translator.h"
 
-enum class ProgramAction { Window, Headless, List, Type, Decode, ShowHelp, ShowVersion };
+enum class ProgramAction { Window, Headless, List, Type, Decode, WebLogin, ShowHelp, ShowVersion };
 
 // --headless's keyboards: the kernel's, each one the system has (or those named), grabbed
 // from the console, their characters made on a layout.
@@ -30,6 +30,8 @@ struct CommandLine {
     // --web [ADDRESS:]PORT: the web panel's address; port 0 when not asked for.
     std::string webAddress;
     int webPort = 0;
+    std::vector<std::string> webHosts;    // --web-host NAME, each
+    std::vector<std::string> webOrigins;  // --web-origin URL, each
 };
 
 struct ParsedCommandLine {

@@ -1,6 +1,6 @@
 // What the browser tests share: children whose output is waited on, the simulator's key
 // events, the program with --web on a free port, Xvfb and Debian's chromium.
-import { spawn } from "node:child_process";
+import { execFileSync, spawn } from "node:child_process";
 import { createServer } from "node:net";
 import path from "node:path";
 import { chromium } from "playwright-core";
@@ -102,15 +102,19 @@ export async function startSimulator() {
   return { sim, device };
 }
 
-// The program with --web on a free port; its address and login link from its console line.
+// The program with --web on a free port; its address from its console line (which carries no
+// secret), the login link as a user gets it: fm77av-keyboard --web-login.
 export async function startProgram({ device, port, headless, env = {} }) {
   port ??= await freePort();
   const args = [...(headless ? ["--headless"] : []), "--web", `127.0.0.1:${port}`, device];
-  const child = new Child(program, args, {
-    env: { ...process.env, XDG_STATE_HOME: path.join(scratch, "state"), STATE_DIRECTORY: "", ...env },
-  });
-  const [, base, login] = await child.waitFor(/^Web panel on (\S+) \(log in with (\S+)\)$/m);
+  const environment = { ...process.env, XDG_STATE_HOME: path.join(scratch, "state"),
+                        STATE_DIRECTORY: "", ...env };
+  const child = new Child(program, args, { env: environment });
+  const [, base] = await child.waitFor(
+    /^Web panel on (\S+) \(the login link: fm77av-keyboard --web-login\)$/m);
   await child.waitFor(/^Ready on port/m, 15000);
+  const output = execFileSync(program, ["--web-login"], { env: environment }).toString();
+  const [, login] = output.match(/^Log in with (\S+)$/m);
   const token = new URL(login).searchParams.get("token");
   return { child, base, login, token, port };
 }

@@ -109,17 +109,39 @@ async function startSimulator() {
   return { sim, device };
 }
 
-// The program with --web on a free port; its address and login link from its console line.
+const stateEnv = () => ({ ...process.env, XDG_STATE_HOME: path.join(scratch, "state"), STATE_DIRECTORY: "" });
+
+// The login link as the user gets it off a terminal: fm77av-keyboard --web-login.
+function loginLink() {
+  const output = execFileSync(program, ["--web-login"], { env: stateEnv() }).toString();
+  const [, link] = output.match(/^Log in with (\S+)$/m);
+  return link;
+}
+
+// The program with --web on a free port; its address from its console line (which, off a
+// terminal, carries no secret), the login link from --web-login.
 async function startProgram({ device, port, headless, env = {} }) {
   port ??= await freePort();
   const args = [...(headless ? ["--headless"] : []), "--web", `127.0.0.1:${port}`, device];
-  const child = new Child(program, args, {
-    env: { ...process.env, XDG_STATE_HOME: path.join(scratch, "state"), STATE_DIRECTORY: "", ...env },
-  });
-  const [, base, login] = await child.waitFor(/^Web panel on (\S+) \(log in with (\S+)\)$/m);
+  const child = new Child(program, args, { env: { ...stateEnv(), ...env } });
+  const [, base] = await child.waitFor(
+    /^Web panel on (\S+) \(the login link: fm77av-keyboard --web-login\)$/m);
   await child.waitFor(/^Ready on port/m, 15000);
+  const login = loginLink();
+  assert.equal(login.startsWith(base + "?token="), true, login);
   const token = new URL(login).searchParams.get("token");
+  assert.equal(child.output.includes(token), false, "the token stays off a journal");
   return { child, base, login, token, port };
+}
+
+// A page of another origin (another site, as far as the browser knows), serving `html`.
+async function otherSite(html) {
+  const site = http.createServer((_, response) => {
+    response.setHeader("Content-Type", "text/html");
+    response.end(html);
+  });
+  await new Promise((resolve) => site.listen(0, "127.0.0.1", resolve));
+  return { site, url: `http://localhost:${site.address().port}/` };
 }
 
 async function startXvfb() {
@@ -177,8 +199,12 @@ test("headless: login, typing with BASIC, Stop, the mode, the limits and a dropp
     await page.locator("#status", { hasText: "Ready" }).waitFor();
     assert.equal(await page.locator("#device").textContent(), `${device} (port 1)`);
     const cookies = await context.cookies();
+    assert.equal(cookies.length, 1);
+    assert.equal(cookies[0].name, `fm77av_session_${run.port}`);
+    assert.notEqual(cookies[0].value, run.token, "a session, not the token");
     assert.equal(cookies[0].httpOnly, true);
-    assert.equal(cookies[0].sameSite, "Strict");
+    assert.equal(cookies[0].sameSite, "Lax");
+    const session = `${cookies[0].name}=${cookies[0].value}`;
 
     // A pasted two-line listing with BASIC reaches the device with its line delay.
     let mark = sim.output.length;
@@ -249,7 +275,7 @@ test("headless: login, typing with BASIC, Stop, the mode, the limits and a dropp
     assert.equal((await shownState(page)).mode, "DIRECT");
     const crossOrigin = await fetch(run.base + "api/mode?mode=RKANA", {
       method: "POST", body: "",
-      headers: { Cookie: `fm77av_token=${run.token}`, Origin: "http://attacker.example" },
+      headers: { Cookie: session, Origin: "http://attacker.example" },
     });
     assert.equal(crossOrigin.status, 403);
     assert.equal((await shownState(page)).mode, "DIRECT");
@@ -337,5 +363,61 @@ test("window: the page beside the panel, a mode that changes what a key types, S
     await context.close();
   } finally {
     await stopAll(run, sim, xvfb);
+  }
+});
+
+test("the login link from another site, wrong links from anywhere, a renewed token", async () => {
+  const { sim, device } = await startSimulator();
+  let run = await startProgram({ device, headless: true });
+  try {
+    const context = await browser.newContext();
+    // A link followed from a page elsewhere (a web mail, a chat) lands logged in.
+    const mail = await otherSite(`<a id="link" href="${run.login}">the box</a>`);
+    const page = await context.newPage();
+    await page.goto(mail.url);
+    await page.click("#link");
+    await page.locator("#status", { hasText: "Ready" }).waitFor();
+    assert.equal(new URL(page.url()).search, "", "the token leaves the address bar");
+    mail.site.close();
+
+    // Eleven image loads of wrong login links from another site's page, twice: the owner's
+    // page, its changes, a new login and the Bearer token all go on working.
+    const images = await otherSite(
+      Array.from({ length: 11 }, (_, i) => `<img src="${run.base}?token=x${i}">`).join("") +
+      `<script>onload = () => document.title = "loaded"</script>`);
+    const other = await context.newPage();
+    for (let round = 0; round < 2; ++round) {
+      await other.goto(images.url);
+      await other.waitForFunction(() => document.title === "loaded");
+    }
+    images.site.close();
+    await other.close();
+    await page.check("input[name=mode][value=RKANA]");
+    await page.waitForFunction(async () => (await (await fetch("/api/state")).json()).mode === "RKANA");
+    assert.equal((await fetch(run.base + "api/state",
+      { headers: { Authorization: `Bearer ${run.token}` } })).status, 200);
+    const second = await (await browser.newContext()).newPage();
+    await second.goto(run.login);
+    await second.locator("#status", { hasText: "Ready" }).waitFor();
+    await second.context().close();
+
+    // The README's way to a new token: the file removed, the program started again. The open
+    // tab says so once, and stops asking.
+    await run.child.stop();
+    rmSync(path.join(scratch, "state", "fm77av-keyboard", "web-token"));
+    run = await startProgram({ device, headless: true, port: run.port });
+    await page.locator("#loggedOut",
+      { hasText: "The box's access token changed: open the new login link" })
+      .waitFor({ timeout: 15000 });
+    let asked = 0;
+    page.on("request", () => ++asked);
+    await sleep(5000);
+    assert.equal(asked, 0, "a logged-out tab stops retrying");
+    // The new link works in that tab.
+    await page.goto(run.login);
+    await page.locator("#status", { hasText: "Ready" }).waitFor();
+    await context.close();
+  } finally {
+    await stopAll(run, sim);
   }
 });

@@ -24,8 +24,12 @@ class WebServer;
 
 struct WebPanelOptions {
     std::string address = "127.0.0.1";
-    int port = 0;                // 0: any free port (tests)
-    std::string stateDirectory;  // where the token is kept; empty: StateDirectory()
+    int port = 0;                      // 0: any free port (tests)
+    std::string stateDirectory;        // where the token is kept; empty: StateDirectory()
+    std::vector<std::string> hosts;    // --web-host: names it answers to beyond its own
+    std::vector<std::string> origins;  // --web-origin: origins beyond the page's that may change
+    // The login link, with its secret, on the console at start (a terminal's only).
+    bool loginLinkOnConsole = false;
 };
 
 class WebFrontEnd : public FrontEnd {
@@ -34,8 +38,11 @@ class WebFrontEnd : public FrontEnd {
     ~WebFrontEnd() override;
 
     // Loads or makes the token, binds the address and starts serving; says on the console
-    // where the page is, with its login link, or why it cannot be served. False then.
+    // where the page is and how to log in, or why it cannot be served. False when the address
+    // cannot be served; a token file that cannot be had leaves the panel off (said) and true,
+    // so that the rest of the program goes on.
     bool Start();
+    bool Serving() const { return server != nullptr; }
     // Stops serving: the page's streams end, the threads are joined.
     void Stop();
 

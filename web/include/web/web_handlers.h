@@ -51,7 +51,16 @@ class WebHandlers {
 
     // `logWait`: how long a download of the traffic log waits for the loop's answer.
     WebHandlers(WebBridge& bridge, std::string token,
-                std::chrono::milliseconds logWait = std::chrono::milliseconds(3000));
+                std::chrono::milliseconds logWait = std::chrono::milliseconds(3000),
+                WebAccessRules rules = {});
+
+    // Before serving: the port (the cookie's name has it), and the directory whose token file
+    // is watched (a change, a removal: the new token holds, every session ends).
+    void SetPort(int port);
+    void WatchTokenFile(const std::string& directory);
+    // The session cookie's name: one per port, as browsers send a host's cookies to every port.
+    std::string CookieName() const;
+    std::string Token() const;
 
     // Safe to call from several threads at once. Waits for the loop's answer to a download.
     WebResponse Handle(const WebRequest& request, int64_t nowMs);
@@ -67,13 +76,20 @@ class WebHandlers {
     WebResponse TypeBytes(const WebRequest& request, const std::string& bytes);
     // GET /api/texts, and the changes under it: save, type, rename, delete.
     WebResponse SavedTextRequest(const WebRequest& request);
+    void CheckTokenFile(int64_t nowMs);
 
     WebBridge& bridge;
-    const std::string token;
     const std::chrono::milliseconds logWait;
-    std::mutex limitMutex;
+    mutable std::mutex accessMutex;
+    std::string token;
+    WebAccessRules rules;
+    WebSessions sessions;
     WrongTokenLimit wrongTokens;
     SavedTexts* savedTexts = nullptr;
+    // The watched token file, and what it was when last read.
+    std::string tokenDirectory;
+    std::string tokenFileIdentity;
+    int64_t tokenCheckedMs = 0;
 };
 
 // The answer to a download once the loop's answer is there (or `ready` is false: it never came).
