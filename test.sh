@@ -45,8 +45,8 @@ if command -v clang++ >/dev/null 2>&1; then
   cmake -S "$ROOT" -B "$ROOT/build-fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_COMPILER=clang++ -DFM77AV_FUZZ=ON -DFM77AV_TESTS=OFF >/dev/null &&
     cmake --build "$ROOT/build-fuzz" --target fuzz_link_replies fuzz_typed_text fuzz_input_events \
-      fuzz_type_protocol fuzz_web_requests -j "$jobs" >/dev/null || status=1
-  for harness in link_replies typed_text input_events type_protocol web_requests; do
+      fuzz_type_protocol fuzz_web_requests fuzz_live_keys -j "$jobs" >/dev/null || status=1
+  for harness in link_replies typed_text input_events type_protocol web_requests live_keys; do
     [ -x "$ROOT/build-fuzz/fuzz/fuzz_$harness" ] || { status=1; continue; }
     mkdir -p "$ROOT/build-fuzz/corpus/$harness"
     seeds=()

@@ -82,7 +82,12 @@ void KeyboardEmulatorApp::Do(const AppCommand& command) {
             } else if constexpr (std::is_same_v<C, SecretMessage>) {
                 translator.TypeSecretMessage();
             } else if constexpr (std::is_same_v<C, StrokeKey>) {
-                translator.TypeKeyFromPanel(c.key, false, false, false);
+                if (c.stroke == KeyStroke::PressAndRelease) {
+                    translator.TypeKeyFromPanel(c.key, c.shift, c.ctrl, c.graph);
+                } else {
+                    translator.HoldKeyFromPanel(c.key, c.stroke == KeyStroke::Press, c.shift,
+                                                c.ctrl, c.graph);
+                }
             } else if constexpr (std::is_same_v<C, SetMode>) {
                 translator.SetMode(c.mode);
             } else if constexpr (std::is_same_v<C, SetPaused>) {
@@ -145,11 +150,17 @@ void KeyboardEmulatorApp::OnCharacter(char32_t character) {
     }
 }
 
-void KeyboardEmulatorApp::OnKeyStates(const PcKeyStates& keys) {
+void KeyboardEmulatorApp::OnKeyStates(const PcKeyStates& keys, KeySource source) {
     if (quitting || quit) {
         return;
     }
-    PcKeyStates taken = keys;
+    keyStatesOf[static_cast<size_t>(source)] = keys;
+    PcKeyStates taken{};
+    for (const PcKeyStates& states : keyStatesOf) {
+        for (size_t k = 0; k < taken.size(); ++k) {
+            taken[k] = taken[k] || states[k];
+        }
+    }
     if (!TakesLiveInput()) {
         // Let go of what is let go; a key not held before is no new press now.
         for (size_t k = 0; k < taken.size(); ++k) {

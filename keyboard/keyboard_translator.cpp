@@ -220,6 +220,23 @@ void KeyboardTranslator::TypeKeyFromPanel(Fm77avKey code, bool shift, bool ctrl,
     }
 }
 
+void KeyboardTranslator::HoldKeyFromPanel(Fm77avKey code, bool down, bool shift, bool ctrl,
+                                          bool graph) {
+    if (code <= NULL_KEY || code > LAST_KEY) {
+        return;
+    }
+    if (down) {
+        if (!paused) {
+            scheduler.QueueKeyEvent(true, code, shift, ctrl, graph);
+        }
+        return;
+    }
+    const std::vector<Fm77avKey>& held = scheduler.HeldKeys();
+    if (std::find(held.begin(), held.end(), code) != held.end()) {
+        scheduler.QueueKeyEvent(false, code, shift, ctrl, graph);
+    }
+}
+
 void KeyboardTranslator::OnCharacter(char32_t ch) {
     if (paused) {
         return;

@@ -213,7 +213,7 @@ WebResponse UnknownHost(const WebRequest& request, const std::string& host) {
 
 bool IsChange(const std::string& path) {
     return path != "/api/state" && path != "/api/events" && path != "/api/comlog.bin" &&
-           path.rfind("/api/", 0) == 0;
+           path != "/api/texts" && path.rfind("/api/", 0) == 0;
 }
 
 }  // namespace
@@ -433,6 +433,89 @@ WebResponse WebHandlers::Command(const WebRequest&, AppCommand command) {
     return Accepted();
 }
 
+WebResponse WebHandlers::TypeBytes(const WebRequest& request, const std::string& text) {
+    if (text.size() > kMaxTextBytes) {
+        return Error(413, "At most 1 MiB of text can be typed at once");
+    }
+    if (text.empty()) {
+        return Error(400, "Nothing to type: send the text as the request's body");
+    }
+    if (!bridge.State().second.takesKeys) {
+        return Error(409, "The link is not Ready");
+    }
+    const std::string* basic = Parameter(request, "basic");
+    const bool lineDelay = basic != nullptr && (*basic == "1" || SameLetters(*basic, "true"));
+    // One text made ready at a time: eight uploads at once must not hold eight texts and their
+    // workings side by side.
+    static std::mutex preparing;
+    std::unique_lock<std::mutex> one(preparing);
+    TextToType prepared;
+    {
+        const std::vector<uint8_t> bytes(text.begin(), text.end());
+        prepared = FileTextToType(bytes);
+    }
+    one.unlock();
+    return Command(request,
+                   Commands::TypeText{std::move(prepared), lineDelay ? kBasicLineDelayMs : 0});
+}
+
+WebResponse WebHandlers::SavedTextRequest(const WebRequest& request) {
+    if (savedTexts == nullptr) {
+        return Error(404, "No texts are kept here");
+    }
+    const std::string& path = request.path;
+    if (path == "/api/texts") {
+        std::string json = "{\"texts\":[";
+        for (const SavedTextInfo& text : savedTexts->List()) {
+            if (json.back() != '[') {
+                json += ',';
+            }
+            json += "{\"name\":" + JsonString(text.name) +
+                    ",\"bytes\":" + std::to_string(text.bytes) + "}";
+        }
+        json += "],\"max\":" + std::to_string(SavedTexts::kMaxTexts) + "}";
+        return Json(200, json);
+    }
+    const std::string* name = Parameter(request, "name");
+    if (name == nullptr) {
+        return Error(400, "name is the kept text's name");
+    }
+    std::string error;
+    if (path == "/api/texts/save") {
+        if (request.body.size() > SavedTexts::kMaxBytes) {
+            return Error(413, "A kept text is at most 1 MiB");
+        }
+        if (!savedTexts->Save(*name, request.body, error)) {
+            return Error(SavedTexts::ValidName(*name) ? 409 : 400, error);
+        }
+        return Json(200, "{\"ok\":true}");
+    }
+    if (path == "/api/texts/type") {
+        std::string bytes;
+        if (!savedTexts->Read(*name, bytes, error)) {
+            return Error(404, error);
+        }
+        return TypeBytes(request, bytes);
+    }
+    if (path == "/api/texts/rename") {
+        const std::string* to = Parameter(request, "to");
+        if (to == nullptr) {
+            return Error(400, "to is the kept text's new name");
+        }
+        if (!savedTexts->Rename(*name, *to, error)) {
+            return Error(409, error);
+        }
+        return Json(200, "{\"ok\":true}");
+    }
+    if (path == "/api/texts/delete") {
+        if (!savedTexts->Delete(*name, error)) {
+            return Error(404, error);
+        }
+        return Json(200, "{\"ok\":true}");
+    }
+    return Error(404, "No such page");
+}
+
 WebResponse WebHandlers::Authorised(const WebRequest& request) {
     using namespace Commands;
     const std::string& path = request.path;
@@ -463,28 +546,10 @@ WebResponse WebHandlers::Authorised(const WebRequest& request) {
         return response;
     }
     if (path == "/api/type") {
-        if (request.body.size() > kMaxTextBytes) {
-            return Error(413, "At most 1 MiB of text can be typed at once");
-        }
-        if (request.body.empty()) {
-            return Error(400, "Nothing to type: send the text as the request's body");
-        }
-        if (!bridge.State().second.takesKeys) {
-            return Error(409, "The link is not Ready");
-        }
-        const std::string* basic = Parameter(request, "basic");
-        const bool lineDelay = basic != nullptr && (*basic == "1" || SameLetters(*basic, "true"));
-        // One text made ready at a time: eight uploads at once must not hold eight texts and
-        // their workings side by side.
-        static std::mutex preparing;
-        std::unique_lock<std::mutex> one(preparing);
-        TextToType prepared;
-        {
-            const std::vector<uint8_t> bytes(request.body.begin(), request.body.end());
-            prepared = FileTextToType(bytes);
-        }
-        one.unlock();
-        return Command(request, TypeText{std::move(prepared), lineDelay ? kBasicLineDelayMs : 0});
+        return TypeBytes(request, request.body);
+    }
+    if (path == "/api/texts" || path.rfind("/api/texts/", 0) == 0) {
+        return SavedTextRequest(request);
     }
     if (path == "/api/stop") {
         return Command(request, StopTyping{});

@@ -4,6 +4,9 @@
 #include <malloc.h>
 #endif
 
+#include <pthread.h>
+#include <sched.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -781,6 +784,10 @@ WebServer::~WebServer() {
     Stop();
 }
 
+WebHandlers& WebServer::Handlers() {
+    return impl->handlers;
+}
+
 int WebServer::Listen(const std::string& address, int port, std::string& error) {
 #if defined(__GLIBC__)
     // A text of 1 MiB is 4 MiB once decoded: with the allocator's moving threshold such blocks
@@ -823,7 +830,14 @@ int WebServer::Listen(const std::string& address, int port, std::string& error) 
     impl->Accept();
     impl->tokenGeneration = impl->handlers.TokenGeneration(NowMs());
     impl->WatchToken();
-    impl->thread = std::thread([server = impl.get()] { server->io.run(); });
+    impl->thread = std::thread([server = impl.get()] {
+        // A live key's frame is read here before the loop sees it: where the system allows,
+        // this thread is woken as promptly as the loop (the lowest real-time priority).
+        sched_param parameter{};
+        parameter.sched_priority = 1;
+        pthread_setschedparam(pthread_self(), SCHED_FIFO, &parameter);
+        server->io.run();
+    });
     return bound;
 }
 

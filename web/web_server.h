@@ -51,6 +51,7 @@ class WebServer {
     // Returns at once whatever the clients do: every connection is dropped, each live-keys
     // page gets its PageGone, the bridge closes.
     void Stop();
+    WebHandlers& Handlers();
 
     struct Impl;  // the transport's own, in web_server.cpp
 

@@ -4,6 +4,7 @@
 
 #include "app/control_panel.h"
 #include "app/keyboard_emulator_app.h"
+#include "keyboard/fm77av_keys.h"
 #include "serial/port_open_problem.h"
 #include "serial/serial_port.h"
 #include "text/utf8.h"
@@ -94,6 +95,14 @@ WebState WebStateOf(const KeyboardEmulatorApp& app) {
     state.kanaLock = translator.KanaLockOn();
     state.capsLock = translator.CapsLockOn();
 
+    state.advice = AdviceOf(state.status, state.condition);
+    for (const Fm77avKey key : app.Scheduler().HeldKeys()) {
+        state.heldKeys.push_back(KeyName(key));
+    }
+    for (const int port : app.Scanner().FoundPorts()) {
+        state.ports.push_back(WebState::Port{port, PortDevicePath(port)});
+    }
+
     const AutoTyper& typer = app.Typer();
     state.typing = typer.IsTyping();
     if (state.typing) {
@@ -106,6 +115,45 @@ WebState WebStateOf(const KeyboardEmulatorApp& app) {
         state.typingSource = TypingSourceName(*source);
     }
     return state;
+}
+
+std::string AdviceOf(const std::string& status, const std::string& condition) {
+    const auto has = [&condition](const char* words) {
+        return condition.find(words) != std::string::npos;
+    };
+    if (has("IR-DEVICE NOT FOUND") || has("NO SUCH DEVICE")) {
+        return "No transceiver: plug it in; the box is looking for it";
+    }
+    if (has("PORT IN USE")) {
+        return "Port busy: another program has the transceiver's port; close it, or connect to "
+               "another port below";
+    }
+    if (has("NO PERMISSION")) {
+        return "No permission for the port: add this user to the dialout group, then log in "
+               "again";
+    }
+    if (has("NOT A SERIAL DEVICE")) {
+        return "Not a serial device: connect to the transceiver's port below";
+    }
+    if (has("CANNOT OPEN PORT")) {
+        return "The port cannot be opened: plug the transceiver in again";
+    }
+    if (has("INITIALIZATION TIME OUT")) {
+        return "The transceiver did not answer: plug it in again; the box tries again";
+    }
+    if (has("PACKET_SEND_FAILURE")) {
+        return "The transceiver stopped taking codes: plug it in again";
+    }
+    if (status == "Device I/O Error") {
+        return "The transceiver failed: plug it in again; the box is looking for it";
+    }
+    if (status == "Ready") {
+        return "";
+    }
+    if (status == "Closing Connection" || status == "Closed") {
+        return "The program is closing the transceiver";
+    }
+    return "Connecting to the transceiver: wait a moment";
 }
 
 std::string JsonString(const std::string& text) {
@@ -171,5 +219,29 @@ std::string WebStateJson(const WebState& s) {
     field("replaced", Bool(s.replaced));
     field("notice", JsonString(s.notice));
     field("noticeCount", std::to_string(s.noticeCount));
+    field("advice", JsonString(s.advice));
+    field("stoppedAt", std::to_string(s.stoppedAt));
+    field("stoppedOf", std::to_string(s.stoppedOf));
+    field("stoppedInLines", Bool(s.stoppedInLines));
+    const auto list = [](const auto& items, const auto& one) {
+        std::string out = "[";
+        for (const auto& item : items) {
+            if (out.size() > 1) {
+                out += ',';
+            }
+            out += one(item);
+        }
+        return out + "]";
+    };
+    field("heldKeys", list(s.heldKeys, JsonString));
+    field("ports", list(s.ports, [](const WebState::Port& p) {
+              return "{\"number\":" + std::to_string(p.number) +
+                     ",\"device\":" + JsonString(p.device) + "}";
+          }));
+    field("keyboards", list(s.keyboards, [](const WebState::Keyboard& k) {
+              return "{\"path\":" + JsonString(k.path) + ",\"name\":" + JsonString(k.name) +
+                     ",\"grabbed\":" + Bool(k.grabbed) + "}";
+          }));
+    field("console", list(s.console, JsonString));
     return json + "}";
 }

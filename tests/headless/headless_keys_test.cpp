@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 #include <linux/input-event-codes.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "app/command_line.h"
+#include "browser_key_table.h"
 #include "command_chords.h"
 #include "evdev_key_table.h"
 #include "headless/headless_events.h"
@@ -313,6 +315,37 @@ TEST(CommandChords, TheHelpListsEveryChordLetterOnce) {
         chords.insert(row.letter);
     }
     EXPECT_EQ(listed, chords);
+}
+
+}  // namespace
+
+namespace {
+
+// The web page's keys by position name the same keys as the kernel's, so DIRECT mode types
+// the same from either: both tables reach the same TwKeys (the browser names one more kana key,
+// Lang1, as the window's table does).
+TEST(KeyTables, TheBrowsersCodesNameTheKeysTheKernelsCodesName) {
+    std::vector<int> kernel, browser;
+    for (const EvdevKeyRow& row : kEvdevKeyRows) {
+        kernel.push_back(row.twKey);
+    }
+    for (const BrowserKeyRow& row : kBrowserKeyRows) {
+        browser.push_back(row.twKey);
+    }
+    for (std::vector<int>* keys : {&kernel, &browser}) {
+        std::sort(keys->begin(), keys->end());
+        keys->erase(std::unique(keys->begin(), keys->end()), keys->end());
+    }
+    EXPECT_EQ(browser, kernel);
+    // The codes a JIS keyboard gives for the keys right of P, the Yen and the ] keys.
+    const std::pair<const char*, int> jis[] = {
+        {"BracketLeft", TWKEY_LBRACKET}, {"BracketRight", TWKEY_RBRACKET},
+        {"IntlYen", TWKEY_BACKSLASH},    {"Backslash", TWKEY_BACKSLASH},
+        {"IntlRo", TWKEY_NULL},          {"keya", TWKEY_NULL},
+    };
+    for (const auto& [code, twKey] : jis) {
+        EXPECT_EQ(TwKeyOfBrowserCode(code), twKey) << code;
+    }
 }
 
 }  // namespace

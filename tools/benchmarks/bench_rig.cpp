@@ -133,14 +133,18 @@ bool BenchRun::Start() {
 
     launchedMs = MonotonicMs();
     const std::string sendTimes = "FM77AV_SEND_TIMES=" + sendTimesPath;
-    const bool started =
-        keyboard.empty()
-            ? emulator.Start({display.emulatorPath, path}, {display.server.EnvEntry(), sendTimes})
-            : emulator.Start({"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "--",
-                              display.emulatorPath, "--headless", "--keyboard", keyboard, path},
-                             // Its type socket in a folder of its own, apart from a service
-                             // that may run on this machine.
-                             {sendTimes, "RUNTIME_DIRECTORY=" + runtimePath});
+    std::vector<std::string> headless = {
+        "env",        "-u",         "DISPLAY", "-u", "WAYLAND_DISPLAY", "--", display.emulatorPath,
+        "--headless", "--keyboard", keyboard};
+    headless.insert(headless.end(), extraArguments.begin(), extraArguments.end());
+    headless.push_back(path);
+    // Its type socket in a folder of its own, apart from a service that may run on this
+    // machine.
+    std::vector<std::string> environment = {sendTimes, "RUNTIME_DIRECTORY=" + runtimePath};
+    environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
+    const bool started = keyboard.empty() ? emulator.Start({display.emulatorPath, path},
+                                                           {display.server.EnvEntry(), sendTimes})
+                                          : emulator.Start(headless, environment);
     if (!started) {
         failure = "the program did not start";
         return false;

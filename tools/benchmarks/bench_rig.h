@@ -71,6 +71,10 @@ class BenchRun {
     // commands it records through FM77AV_SEND_TIMES that carry a key code.
     std::vector<double> KeyCodeSendTimes() const;
 
+    // More for the program's command line (before the device) and environment (--headless).
+    std::vector<std::string> extraArguments;
+    std::vector<std::string> extraEnvironment;
+
     double launchedMs = 0;
     double readyMs = 0;
     std::string failure;  // what went wrong, for the report

@@ -19,6 +19,10 @@ bool BenchLatencyAndPacing(BenchDisplay& display, bool pulseDevice, int samples,
 bool BenchHeadlessFloor(int samples, Summary& floor);
 bool BenchHeadlessLatency(BenchDisplay& display, bool pulseDevice, int samples,
                           const Summary* floor);
+// The web page: a live-keys frame on the WebSocket to the port write, against a kernel
+// keyboard's event to the write in the same run; then a keydown in Debian's chromium (driven by
+// Playwright) to the write and to the code at the transceiver.
+bool BenchWebLatency(BenchDisplay& display, bool pulseDevice, int samples);
 // A 500-character text typed by PASTE, against the schedule of one step per 50 ms.
 bool BenchTyping(BenchDisplay& display, bool pulseDevice);
 // What --headless holds: a kernel keyboard flooded for 10 s (peak resident memory, a key

@@ -3,7 +3,9 @@
 // budgets. Exit status 0 when every budget held, 1 when one did not, 2 when a run failed.
 // headless measures --headless's latency from a kernel keyboard's event instead (no display);
 // memory what --headless holds under a flood of keys and of web uploads (no display).
-//   fm77av-bench [startup] [latency] [typing] [headless] [memory] [--code | --pulse] [--runs N]
+// web, only when asked, from a keydown in the web page (Debian's chromium through Playwright).
+//   fm77av-bench [startup] [latency] [typing] [headless] [memory] [web] [--code | --pulse]
+//                [--runs N]
 //                [--samples N]
 //                [--emulator PROGRAM]   (default: the fm77av-keyboard of this build) [--load]
 //                [--confirm-delay MS]
@@ -23,6 +25,7 @@
 int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     bool startup = false, latency = false, typing = false, headless = false, memory = false;
+    bool web = false;
     std::vector<bool> kinds = {false, true};  // code device, pulse device
     int runs = 5, samples = 300;
     bool load = false;
@@ -40,6 +43,8 @@ int main(int argc, char** argv) {
             headless = true;
         } else if (argument == "memory") {
             memory = true;
+        } else if (argument == "web") {
+            web = true;
         } else if (argument == "--code") {
             kinds = {false};
         } else if (argument == "--pulse") {
@@ -55,15 +60,16 @@ int main(int argc, char** argv) {
         } else if (argument == "--samples" && i + 1 < argc) {
             samples = std::max(10, std::atoi(argv[++i]));
         } else {
-            std::fprintf(stderr,
-                         "Usage: fm77av-bench [startup] [latency] [typing] [headless] [memory]"
-                         " [--code | --pulse]"
-                         " [--runs N] [--samples N] [--emulator PROGRAM] [--load]"
-                         " [--confirm-delay MS]\n");
+            std::fprintf(
+                stderr,
+                "Usage: fm77av-bench [startup] [latency] [typing] [headless] [memory] [web]"
+                " [--code | --pulse]"
+                " [--runs N] [--samples N] [--emulator PROGRAM] [--load]"
+                " [--confirm-delay MS]\n");
             return 2;
         }
     }
-    if (!startup && !latency && !typing && !headless && !memory) {
+    if (!startup && !latency && !typing && !headless && !memory && !web) {
         startup = latency = typing = headless = memory = true;
     }
 
@@ -97,6 +103,9 @@ int main(int argc, char** argv) {
         }
         if (typing) {
             met = BenchTyping(display, pulse) && met;
+        }
+        if (web) {
+            met = BenchWebLatency(display, pulse, samples) && met;
         }
         if (headless) {
             met = BenchHeadlessLatency(display, pulse, samples,

@@ -26,10 +26,17 @@ struct ConsoleInterrupt {
     int signalNumber = SIGINT;
 };
 // The panel's fixed strokes: the secret message, and one FM77AV key pressed and released
-// (CAPS, KANA); nothing while paused.
+// (CAPS, KANA; any key of the web page's on-screen keyboard, with the modifiers latched for
+// it), or pressed and later released (a long press, which the program repeats while it is
+// held); nothing while paused but the release of a key held.
 struct SecretMessage {};
+enum class KeyStroke { PressAndRelease, Press, Release };
 struct StrokeKey {
     Fm77avKey key = 0;
+    bool shift = false;
+    bool ctrl = false;
+    bool graph = false;
+    KeyStroke stroke = KeyStroke::PressAndRelease;
 };
 struct SetMode {
     TranslationMode mode = TranslationMode::Translation;

@@ -5,6 +5,7 @@
 // and front ends (the window with its panel, --type, ...) read its parts to show the rest.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -52,10 +53,13 @@ class KeyboardEmulatorApp {
     // character typed, then the state of every key. Ignored once a quit has begun. While
     // kMaxQueuedLiveEvents key events wait for the link (a flood: a stuck key repeating, a
     // program writing a keyboard's device), presses and characters are dropped, said once
-    // (LiveInputDropped), and the key states let keys go but press none.
+    // (LiveInputDropped), and the key states let keys go but press none. The keys of the desktop
+    // (the window or the kernel's keyboards) and of the web pages are held apart and count
+    // together, so that one source's turn does not let go of the other's keys.
+    enum class KeySource { Desktop, WebPages };
     void OnKeyPress(int twKey, KeyModifiers modifiers);
     void OnCharacter(char32_t character);
-    void OnKeyStates(const PcKeyStates& keys);
+    void OnKeyStates(const PcKeyStates& keys, KeySource source = KeySource::Desktop);
 
     // The file chooser AUTO-TYPE opened is open: the front end takes no other input meanwhile,
     // while the loop goes on with the device, the time-outs and the signals.
@@ -160,6 +164,7 @@ class KeyboardEmulatorApp {
     LoopTimer releaseBound;
     // AUTO-FIRE presses again as soon as the queue is empty: a turn at once.
     LoopTimer autoFireTurn;
+    std::array<PcKeyStates, 2> keyStatesOf{};
     // A typing command asked for while the link was busy with a key.
     bool typingDeferred = false;
     AppCommand deferredTyping;

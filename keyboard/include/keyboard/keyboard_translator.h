@@ -76,6 +76,9 @@ class KeyboardTranslator {
     // The panel's fixed strokes.
     void TypeSecretMessage();
     void TypeKeyFromPanel(Fm77avKey code, bool shift, bool ctrl, bool graph);
+    // A key held from the panel until its release (with the same modifiers); the release is
+    // taken while paused too, and only for a key still held.
+    void HoldKeyFromPanel(Fm77avKey code, bool down, bool shift, bool ctrl, bool graph);
 
     // Forgets which keys DIRECT mode and BREAK on ESC hold, so that the next key states press
     // nothing again that the scheduler has been told to release (see ReleaseHeldKeys).

@@ -16,4 +16,4 @@ if [ -n "$missing" ]; then
   [ "${CI:-}" = "true" ] && exit 1
   exit 77
 fi
-exec node --test web_panel.e2e.mjs
+exec node --test web_panel.e2e.mjs live_keys.e2e.mjs

@@ -4,17 +4,24 @@
 // copy of the application's state. The server never touches the application.
 #pragma once
 
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/app_events.h"
+#include "app/console_sink.h"
 #include "app/front_end.h"
+#include "clock/loop_timer.h"
 #include "events/event_channel.h"
+#include "headless/headless_events.h"
+#include "irlink/link_events.h"
 #include "web/web_bridge.h"
 
 class KeyboardEmulatorApp;
+class SavedTexts;
+class WebLiveKeys;
 class WebServer;
 
 struct WebPanelOptions {
@@ -44,6 +51,7 @@ class WebFrontEnd : public FrontEnd {
     void TakeInput(KeyboardEmulatorApp& app) override;
     void Show(KeyboardEmulatorApp& app) override;
     void AddWaitSources(std::vector<FrontEndWaitSource>& sources) const override;
+    // When a page holding keys is taken as gone for its silence.
 
     int Port() const { return boundPort; }
     const std::string& Token() const { return token; }
@@ -53,11 +61,28 @@ class WebFrontEnd : public FrontEnd {
     WebPanelOptions options;
     WebBridge bridge;
     std::unique_ptr<WebServer> server;
+    std::unique_ptr<WebLiveKeys> liveKeys;
+    std::unique_ptr<SavedTexts> savedTexts;
     std::string token;
     int boundPort = 0;
     std::string notice;
     int64_t noticeCount = 0;
     // The application's word on how the last typing ended.
     std::optional<AppEvents::TypingEnded> lastEnded;
+    // When a page holding keys falls silent.
+    LoopTimer liveKeysSilence;
+    // The transceiver went away and has not come back.
+    bool deviceLost = false;
+    // The typing's progress last seen while it ran.
+    WebState lastTyping;
     EventChannel<AppEvent>::Subscription events;
+    EventChannel<LinkEvent>::Subscription linkEvents;
+    // The kernel keyboards open, as their front end says (--headless).
+    std::vector<WebState::Keyboard> keyboards;
+    EventChannel<HeadlessEvent>::Subscription keyboardEvents;
+    // The console's last lines, as the console sink makes them (no traffic lines, and not the
+    // token of the login link).
+    static constexpr size_t kConsoleLines = 50;
+    std::deque<std::string> consoleLines;
+    std::unique_ptr<ConsoleSink> consoleTap;
 };

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "web/saved_texts.h"
 #include "web/web_access.h"
 #include "web/web_bridge.h"
 
@@ -69,10 +70,15 @@ class WebHandlers {
     // The same without waiting: a download comes back with `trafficLog` set.
     WebResponse Begin(const WebRequest& request, int64_t nowMs);
     std::chrono::milliseconds LogWait() const { return logWait; }
+    // Where the kept texts are (none until given); set before serving.
+    void UseSavedTexts(SavedTexts* texts) { savedTexts = texts; }
 
   private:
     WebResponse Authorised(const WebRequest& request);
     WebResponse Command(const WebRequest& request, AppCommand command);
+    WebResponse TypeBytes(const WebRequest& request, const std::string& bytes);
+    // GET /api/texts, and the changes under it: save, type, rename, delete.
+    WebResponse SavedTextRequest(const WebRequest& request);
     void CheckTokenFile(int64_t nowMs);
 
     WebBridge& bridge;
@@ -82,6 +88,7 @@ class WebHandlers {
     WebAccessRules rules;
     WebSessions sessions;
     WrongTokenLimit wrongTokens;
+    SavedTexts* savedTexts = nullptr;
     // The watched token file, and what it was when last read.
     std::string tokenDirectory;
     std::string tokenFileIdentity;

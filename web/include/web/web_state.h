@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class KeyboardEmulatorApp;
 
@@ -40,8 +41,33 @@ struct WebState {
     // count that moves with each, so the same text twice shows twice.
     std::string notice;
     int64_t noticeCount = 0;
+    // What to do about the status and condition, in a user's words; empty when Ready.
+    std::string advice;
+    // How far the last typing got when it was stopped (stoppedOf 0: it was not stopped).
+    int64_t stoppedAt = 0;
+    int64_t stoppedOf = 0;
+    bool stoppedInLines = false;
+    // The FM77AV keys held now, by name.
+    std::vector<std::string> heldKeys;
+    struct Port {
+        int number = 0;
+        std::string device;
+        bool operator==(const Port&) const = default;
+    };
+    std::vector<Port> ports;  // found by the scan
+    struct Keyboard {
+        std::string path;
+        std::string name;
+        bool grabbed = true;
+        bool operator==(const Keyboard&) const = default;
+    };
+    std::vector<Keyboard> keyboards;   // the kernel keyboards open (--headless)
+    std::vector<std::string> console;  // the last console lines, oldest first, no line ends
     bool operator==(const WebState&) const = default;
 };
+
+// The advice the page shows for a status and condition as WebStateOf gives them.
+std::string AdviceOf(const std::string& status, const std::string& condition);
 
 WebState WebStateOf(const KeyboardEmulatorApp& app);
 
