@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "keyboard/direct_key_map.h"
 #include "keyboard/fm77av_keys.h"
@@ -88,6 +89,7 @@ class KeyboardTranslator {
     bool CapsLockOn() const { return scheduler.CapsLockOn(); }
 
   private:
+    void OrderPressesTogether(std::vector<Fm77avKey>& presses);
     void TypeRomajiStrokes(const RomajiEntry& row);
     void FinishLoneN();
     void OnSingleByteCharacter(uint8_t ch);
