@@ -289,7 +289,7 @@ void KeyboardEmulatorApp::StartTyping(TextToType prepared, int32_t lineDelayMs) 
     if (prepared.untypable.count > 0) {
         Say(AppEvents::UntypableText{prepared.untypable, prepared.untypableAsBlanks});
     }
-    typer.StartText(std::move(prepared.text), lineDelayMs);
+    typer.StartText(std::move(prepared.text), lineDelayMs, std::move(prepared.keyNameEnds));
 }
 
 void KeyboardEmulatorApp::SaveTrafficLog() {
