@@ -16,6 +16,7 @@
 #include "headless/headless_events.h"
 #include "keyboard_app_fixture.h"
 #include "support/event_recorder.h"
+#include "tw_keymap.h"
 
 namespace {
 
@@ -134,6 +135,41 @@ TEST_F(HeadlessKeysTest, TheSameStrokesQueueWhatTheWindowQueuesInEveryMode) {
         const std::vector<int> window = ThroughTheWindow(c.mode, c.strokes);
         ASSERT_FALSE(window.empty());
         EXPECT_EQ(ThroughTheKernel(c.mode, c.layout, c.strokes), window);
+    }
+}
+
+// In DIRECT mode a JIS keyboard's keys press the FM77AV keys at their places, the same from a
+// kernel keyboard and in the window (which has them by their USB usages, the ] key told from
+// the backslash by what the layout types on it, as the kernel's code is one for both).
+TEST_F(HeadlessKeysTest, DirectModePressesTheKeysAtTheirPlacesOnAJisKeyboard) {
+    struct Case {
+        const char* layout;
+        int evdevCode;
+        int usage;           // as the window's platform gives it
+        char32_t unshifted;  // what the layout types on the key without Shift
+        Fm77avKey pressed;
+    };
+    const Case cases[] = {
+        {"jp", KEY_BACKSLASH, 0x31, U']', Fm77av::RIGHT_SQUARE_BRACKET},
+        {"jp", KEY_RO, 0x87, U'\\', Fm77av::DOUBLE_QUOTE},
+        {"jp", KEY_YEN, 0x89, U'\\', Fm77av::YEN},
+        {"jp", KEY_RIGHTBRACE, 0x30, U'[', Fm77av::LEFT_SQUARE_BRACKET},
+        {"jp", KEY_KPCOMMA, 0x63, 0, Fm77av::NUM_DOT},
+        {"us", KEY_BACKSLASH, 0x31, U'\\', Fm77av::YEN},
+        {"us", KEY_RIGHTBRACE, 0x30, U']', Fm77av::LEFT_SQUARE_BRACKET},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.layout) + ", kernel code " + std::to_string(c.evdevCode));
+        const std::vector<int> pressed = {c.pressed, -c.pressed};
+        EXPECT_EQ(ThroughTheKernel(kDirectMode, {c.layout, ""}, {{false, c.evdevCode, 0}}),
+                  pressed);
+        Restart(kDirectMode);
+        const int place = TwUnfoldedScancode(c.usage, c.unshifted);
+        TwHeadlessScancodeDown(place);
+        Run({FRAME});
+        TwHeadlessScancodeUp(place);
+        Run({FRAME});
+        EXPECT_EQ(Events(), pressed) << "in the window";
     }
 }
 
