@@ -1,6 +1,9 @@
 #include "web/web_state.h"
 
 #include <cstdio>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include "app/control_panel.h"
 #include "app/keyboard_emulator_app.h"
@@ -52,15 +55,8 @@ WebState WebStateOf(const KeyboardEmulatorApp& app) {
     const char* status = PanelStatusText(linkState);
     state.status = status != nullptr ? status : "";
     state.takesKeys = LinkTakesKeys(link.GetState());
-    // As the panel's condition line: the serial port's reason stands in for "not found" and for
-    // the silence of a port that stayed Disconnected.
-    const PortOpenFailure failure = app.Scanner().OpenFailure();
-    if (failure != PortOpenFailure::None &&
-        (link.GetCondition() == LinkCondition::IrDeviceNotFound ||
-         link.GetState() == LinkState::Disconnected)) {
-        state.condition = std::string("CONDITION:") + OpenFailureWords(failure);
-    } else if (const char* condition = PanelConditionText(link.GetCondition())) {
-        state.condition = condition;
+    if (std::optional<std::string> condition = ConditionLineText(link, app.Scanner())) {
+        state.condition = std::move(*condition);
     }
     state.port = app.Scanner().CurrentPort();
     if (state.port >= 0) {

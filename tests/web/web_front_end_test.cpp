@@ -8,6 +8,8 @@
 
 #include <future>
 #include <memory>
+#include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "serial/serial_port.h"
 #include "support/pseudo_terminal.h"
 #include "support/ready_link.h"
+#include "test_program.h"
 
 namespace {
 
@@ -78,6 +81,35 @@ TEST(WebBridge, AWaitingStreamWakesForANewStateOrTheClose) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_TRUE(bridge.Closed());
     EXPECT_FALSE(bridge.Post(AppCommand{Commands::StopTyping{}}));
+}
+
+// The page's condition line is the panel's, whatever the link and the port scan say.
+TEST(WebState, TheConditionLineIsThePanels) {
+    const std::vector<std::pair<const char*, std::function<void(TestProgram&)>>> cases = {
+        {"no port could be opened",
+         [](TestProgram& program) {
+             SetPortCandidates({"/dev/fm77av-no-such-device"});
+             program.Start();
+         }},
+        {"the transceiver not found",
+         [](TestProgram& program) { program.Link().ReportDeviceNotFound(); }},
+        {"all well", [](TestProgram&) {}},
+    };
+    std::set<std::string> lines;
+    for (const auto& [name, bringAbout] : cases) {
+        StartHeadlessSession();
+        {
+            TestProgram program;
+            program.Panel().Build({1}, 1);
+            bringAbout(program);
+            program.RefreshPanel();
+            EXPECT_EQ(WebStateOf(program.app).condition, program.Panel().ConditionLine().label)
+                << name;
+            lines.insert(program.Panel().ConditionLine().label);
+        }
+        EndHeadlessSession();
+    }
+    EXPECT_EQ(lines.size(), 3u) << "each case its own line";
 }
 
 class WebFrontEndTest : public testing::Test {
