@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <type_traits>
 #include <variant>
 
@@ -109,15 +108,8 @@ void WebFrontEnd::TakeInput(KeyboardEmulatorApp& app) {
             read->reply->set_value(app.Link().GetTrafficLog());
             continue;
         }
-        const AppCommand& command = std::get<AppCommand>(call);
-        // Only the ports the scan found, as the panel offers no other.
-        if (const auto* choose = std::get_if<Commands::ChoosePort>(&command)) {
-            const std::vector<int>& found = app.Scanner().FoundPorts();
-            if (std::find(found.begin(), found.end(), choose->port) == found.end()) {
-                continue;
-            }
-        }
-        app.Perform(command);
+        // A port the scan did not find is refused where every front end's choice goes.
+        app.Perform(std::get<AppCommand>(call));
     }
 }
 
