@@ -16,10 +16,10 @@
 #include "app/keyboard_emulator_app.h"
 #include "app/list_command.h"
 #include "app/main_loop.h"
+#include "app/real_time_scheduling.h"
 #include "app/send_times.h"
 #include "app/type_command.h"
 #include "app/window_front_end.h"
-#include "clock/realtime.h"
 #include "console/console.h"
 #include "events/event_channel.h"
 #ifdef FM77AV_HEADLESS
@@ -152,7 +152,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         app.Start();
-        std::printf("%s\n", TwUseRealTimeScheduling().c_str());
+        UseRealTimeSchedulingForTheLoop();
         RunApp(app, web.With({}));
         return 0;
 #endif
@@ -177,8 +177,7 @@ int main(int argc, char** argv) {
     app.Start();
     window.Start();
 
-    // Pacing holds under load only when the loop is woken on time.
-    std::printf("%s\n", TwUseRealTimeScheduling().c_str());
+    UseRealTimeSchedulingForTheLoop();
     RunApp(app, web.With({&window}));
     return 0;
 }

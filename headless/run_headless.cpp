@@ -1,12 +1,10 @@
 #include "headless/run_headless.h"
 
-#include <cstdio>
-
 #include "app/console_sink.h"
 #include "app/keyboard_emulator_app.h"
 #include "app/main_loop.h"
+#include "app/real_time_scheduling.h"
 #include "app/send_times.h"
-#include "clock/realtime.h"
 #include "events/event_channel.h"
 #include "headless/headless_events.h"
 #include "headless/xkb_characters.h"
@@ -64,8 +62,7 @@ int RunHeadless(const CommandLine& line, const std::vector<std::string>& devices
     }
     app.Start();
     keyboards.Start();
-    std::printf("%s\n", TwUseRealTimeScheduling().c_str());
-    std::fflush(stdout);
+    UseRealTimeSchedulingForTheLoop();
     RunApp(app, frontEnds);
     return 0;
 }
