@@ -181,8 +181,8 @@ void KeyboardEmulatorApp::RequestQuit() {
     if (!quitting) {
         quitting = true;
         quitRequestTime = TwNow();
-        // The FM77AV has no keyboard of its own to let go of a key the program leaves held.
-        translator.ForgetHeldKeys();
+        // The FM77AV has no keyboard of its own to let go of a key the program leaves held. Live
+        // input is no longer taken, so nothing presses them again.
         keyScheduler.ReleaseHeldKeys();
     }
     SuperviseQuit();

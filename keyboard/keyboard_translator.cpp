@@ -120,11 +120,6 @@ void KeyboardTranslator::Reset() {
     zxcSpaces = false;
 }
 
-void KeyboardTranslator::ForgetHeldKeys() {
-    previousKeyStates.fill(false);
-    breakHeld = false;
-}
-
 void KeyboardTranslator::SetArrowChoice(ArrowChoice choice) {
     arrows = choice;
     switch (choice) {

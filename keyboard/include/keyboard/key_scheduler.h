@@ -42,7 +42,6 @@ class KeyScheduler {
     // Hands the next event to the link when the pacing lets it go.
     void SendWhenDue(IrLink& link);
     int64_t MillisecondsSinceLastSend() const;
-    int64_t LastSendTime() const { return lastSendTime; }
     size_t PendingEventCount() const { return queue.size(); }
     bool HasHeldKeys() const { return !heldKeys.empty(); }
 

@@ -78,10 +78,6 @@ class KeyboardTranslator {
     void TypeSecretMessage();
     void TypeKeyFromPanel(Fm77avKey code, bool shift, bool ctrl, bool graph);
 
-    // Forgets which keys DIRECT mode and BREAK on ESC hold, so that the next key states press
-    // nothing again that the scheduler has been told to release (see ReleaseHeldKeys).
-    void ForgetHeldKeys();
-
     // The romaji letters being composed in RKANA mode.
     std::string RomajiText() const;
     // The FM77AV's KANA lock as the strokes sent since the connection began leave it.
