@@ -70,7 +70,7 @@ WebState WebStateOf(const KeyboardEmulatorApp& app) {
     state.paused = translator.Paused();
     state.autoStop = translator.AutoStop();
     state.autoFire = translator.AutoFire();
-    state.lmrSpace = translator.ZxcSpaces();
+    state.zxcSpaces = translator.ZxcSpaces();
     state.arrows = ArrowsName(translator.Arrows());
     state.kanaLock = translator.KanaLockOn();
     state.capsLock = translator.CapsLockOn();
@@ -135,7 +135,7 @@ std::string WebStateJson(const WebState& s) {
     field("paused", Bool(s.paused));
     field("autoStop", Bool(s.autoStop));
     field("autoFire", Bool(s.autoFire));
-    field("lmrSpace", Bool(s.lmrSpace));
+    field("lmrSpace", Bool(s.zxcSpaces));
     field("arrows", JsonString(s.arrows));
     field("kanaLock", Bool(s.kanaLock));
     field("capsLock", Bool(s.capsLock));

@@ -166,7 +166,7 @@ TEST_F(WebFrontEndTest, QueuedCommandsArePerformedOnTheLoopsTurnAndShown) {
     const WebState state = Turn();
     EXPECT_EQ(app->Translator().Mode(), TranslationMode::Direct);
     EXPECT_EQ(state.mode, "DIRECT");
-    EXPECT_TRUE(state.lmrSpace);
+    EXPECT_TRUE(state.zxcSpaces);
     EXPECT_EQ(state.arrows, "2468");
     EXPECT_TRUE(state.paused);
     EXPECT_TRUE(state.capsLock);
