@@ -173,23 +173,65 @@ TEST_F(HeadlessKeysTest, DirectModePressesTheKeysAtTheirPlacesOnAJisKeyboard) {
     }
 }
 
-TEST_F(HeadlessKeysTest, CtrlWithALetterTypesNoLetterAsInTheWindow) {
-    // The letter's character is dropped; its control code is what the translation gets.
-    Restart(kTranslationMode);
-    Run({Down(TWKEY_CTRL), FRAME});
-    TwHeadlessKeyDown(TWKEY_H);
-    Run({FRAME, Up(TWKEY_H), FRAME, Up(TWKEY_CTRL), FRAME});
-    const std::vector<int> window = Events();
+// The modifiers reach the translation as the window's do: Ctrl and Shift go with a key, Alt is
+// no FM77AV modifier, Ctrl with a letter is its control code but not beside AltGr, whose
+// character comes instead (AltGr is Ctrl and Alt to Windows), and AltGr is no Ctrl.
+TEST_F(HeadlessKeysTest, ModifiersGoWithTheirKeysAsInTheWindow) {
+    struct Case {
+        const char* name;
+        const char* layout;
+        std::vector<int> held;     // kernel codes, pressed in this order, let go in reverse
+        char32_t windowCharacter;  // what the desktop types with the last of them (0: none)
+        std::vector<int> events;
+    };
+    using namespace Fm77av;
+    const Case cases[] = {
+        {"Ctrl+I: its control code, TAB", "us", {KEY_LEFTCTRL, KEY_I}, 0, {+TAB, -TAB}},
+        {"Ctrl+F1", "us", {KEY_LEFTCTRL, KEY_F1}, 0, {+CTRL, +PF1, -PF1, -CTRL}},
+        {"right Ctrl+Shift+F1",
+         "us",
+         {KEY_RIGHTCTRL, KEY_RIGHTSHIFT, KEY_F1},
+         0,
+         {+LEFT_SHIFT, +CTRL, +PF1, -PF1, -LEFT_SHIFT, -CTRL}},
+        {"Alt+F1: Alt goes with nothing", "us", {KEY_LEFTALT, KEY_F1}, 0, {+PF1, -PF1}},
+        {"AltGr+F1: AltGr is no Ctrl", "de", {KEY_RIGHTALT, KEY_F1}, 0, {+PF1, -PF1}},
+        {"AltGr+Q on de: @", "de", {KEY_RIGHTALT, KEY_Q}, U'@', {+AT, -AT}},
+        {"Ctrl+AltGr+I on de: no control code",
+         "de",
+         {KEY_LEFTCTRL, KEY_RIGHTALT, KEY_I},
+         U'\u2192',
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Restart(kTranslationMode);
+        for (const int code : c.held) {
+            TwHeadlessKeyDown(TwKeyOfEvdevCode(code));
+        }
+        if (c.windowCharacter != 0) {
+            TwHeadlessTypeChar(static_cast<int>(c.windowCharacter));
+        }
+        Run({FRAME});
+        for (auto code = c.held.rbegin(); code != c.held.rend(); ++code) {
+            Run({Up(TwKeyOfEvdevCode(*code)), FRAME});
+        }
+        EXPECT_EQ(Events(), c.events) << "in the window";
 
-    Restart(kTranslationMode);
-    const XkbLayout layout({"us", ""});
-    HeadlessKeys keys(app->app, layout);
-    keys.AddKeyboard(1);
-    for (const auto& [code, value] : std::vector<std::pair<int, int>>{
-             {KEY_LEFTCTRL, 1}, {KEY_H, 1}, {KEY_H, 0}, {KEY_LEFTCTRL, 0}}) {
-        keys.OnEvent(1, InputEvent{kInputKeyEvent, static_cast<uint16_t>(code), value});
+        Restart(kTranslationMode);
+        const XkbLayout layout({c.layout, ""});
+        HeadlessKeys keys(app->app, layout);
+        keys.AddKeyboard(1);
+        const auto key = [&keys](int code, int value) {
+            keys.OnEvent(1, InputEvent{kInputKeyEvent, static_cast<uint16_t>(code), value});
+        };
+        for (const int code : c.held) {
+            key(code, 1);
+        }
+        for (auto code = c.held.rbegin(); code != c.held.rend(); ++code) {
+            key(*code, 0);
+        }
+        EXPECT_EQ(Events(), c.events) << "from a kernel keyboard";
     }
-    EXPECT_EQ(Events(), window);
 }
 
 class KernelKeysTest : public KeyboardAppTest {
@@ -233,6 +275,20 @@ TEST_F(KernelKeysTest, AKeyboardGoneLetsGoOfItsKeysAndOnlyItsOwn) {
     // A key that was down before the keyboard was opened comes up: nothing was pressed.
     Key(KEY_D, 0, 2);
     EXPECT_EQ(Held(), std::vector<Fm77avKey>{Fm77av::S});
+}
+
+// A keyboard that goes away in the middle of a chord lets go of what it counted, Scroll Lock,
+// and of nothing the chord swallowed: the same keys on another keyboard count as before.
+TEST_F(KernelKeysTest, AKeyboardGoneInTheMiddleOfAChordLeavesTheCountsRight) {
+    Key(KEY_SCROLLLOCK, 1, 1);
+    Key(KEY_D, 1, 1);  // DIRECT mode; D reaches nothing
+    ASSERT_EQ(app->Translator().Mode(), kDirectMode);
+    keys->RemoveKeyboard(1);
+    Key(KEY_D, 1, 2);  // no chord now: a D
+    EXPECT_EQ(Held(), std::vector<Fm77avKey>{Fm77av::D});
+    Key(KEY_D, 0, 2);
+    EXPECT_TRUE(Held().empty());
+    EXPECT_EQ(Events(), (std::vector<int>{+Fm77av::D, -Fm77av::D}));
 }
 
 TEST_F(KernelKeysTest, ShiftOnOneKeyboardShiftsTheOthersKeys) {
