@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -83,7 +84,8 @@ class UucpLockTest : public testing::Test {
 };
 
 // The tests' ports keep their lock files in the run's own folder: the machine's lock
-// directories, where other programs' lock files are, are neither read nor written.
+// directories, where other programs' lock files are (one may name this pseudo-terminal's
+// number for a process of its own), are neither read nor written.
 TEST(TestLockDirectory, APortOpenedInATestLocksItInAFolderOfTheTestsOwn) {
     PseudoTerminal pty;
     ASSERT_TRUE(pty.IsOpen());
@@ -91,9 +93,12 @@ TEST(TestLockDirectory, APortOpenedInATestLocksItInAFolderOfTheTestsOwn) {
     const std::string name = "LCK.." + pty.SlavePath().substr(pty.SlavePath().rfind('/') + 1);
     SerialPort port;
     ASSERT_TRUE(port.Open(1));
-    EXPECT_FALSE(Exists("/var/lock/" + name));
-    EXPECT_FALSE(Exists("/run/lock/" + name));
-    EXPECT_TRUE(Exists(OwnLockDirectory() + "/" + name));
+    const auto namesUs = [](const std::string& path) {
+        return Exists(path) && std::atoi(ReadFile(path).c_str()) == getpid();
+    };
+    EXPECT_FALSE(namesUs("/var/lock/" + name));
+    EXPECT_FALSE(namesUs("/run/lock/" + name));
+    EXPECT_TRUE(namesUs(OwnLockDirectory() + "/" + name));
     port.Close();
 }
 
