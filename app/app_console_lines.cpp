@@ -139,6 +139,8 @@ std::string Line(const AppEvent& event) {
                             : " (log in with " + EscapeForConsole(e.loginLink) + ")\n");
             } else if constexpr (std::is_same_v<E, WebPanelNotStarted>) {
                 return "Cannot serve the web panel: " + EscapeForConsole(e.reason) + "\n";
+            } else if constexpr (std::is_same_v<E, RealTimeScheduling>) {
+                return EscapeForConsole(e.line) + "\n";
             } else if constexpr (std::is_same_v<E, Heartbeat>) {
                 return ".\n";
             } else if constexpr (std::is_same_v<E, TrafficLogStatus> ||

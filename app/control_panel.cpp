@@ -116,9 +116,44 @@ const char* PanelStatusText(LinkState state) {
     return line != nullptr ? line->text : nullptr;
 }
 
-const char* PanelConditionText(LinkCondition condition) {
-    const PanelLine* line = FindLine(kConditionLines, Value(condition));
-    return line != nullptr ? line->text : nullptr;
+namespace {
+
+struct ConditionShown {
+    bool known = false;
+    std::string text;
+    Colour colour{};
+};
+
+ConditionShown ConditionOf(const IrLink& link, const PortScanner& scanner) {
+    // While nothing is connected, what the scan waits for.
+    if (scanner.WaitingFor() == PortScanner::Waiting::ForAdapter) {
+        return {true, "CONDITION:WAITING FOR ADAPTER", kBad};
+    }
+    if (scanner.WaitingFor() == PortScanner::Waiting::ForFreePort) {
+        return {true, InUseText(scanner.BusyPort().holderProgram), kBad};
+    }
+    // Where the serial port said why it could not be used, that reason stands in for "not
+    // found" and for the silence of a port that stayed Disconnected.
+    const PortOpenFailure failure = scanner.OpenFailure();
+    if (failure != PortOpenFailure::None &&
+        (link.GetCondition() == LinkCondition::IrDeviceNotFound ||
+         link.GetState() == LinkState::Disconnected)) {
+        return {true, std::string("CONDITION:") + OpenFailureWords(failure), kBad};
+    }
+    if (const PanelLine* row = FindLine(kConditionLines, Value(link.GetCondition()))) {
+        return {true, row->text, row->colour};
+    }
+    return {};  // an unknown condition leaves the line as it is
+}
+
+}  // namespace
+
+std::optional<std::string> ConditionLineText(const IrLink& link, const PortScanner& scanner) {
+    ConditionShown shown = ConditionOf(link, scanner);
+    if (!shown.known) {
+        return std::nullopt;
+    }
+    return std::move(shown.text);
 }
 
 std::string InUseText(const std::string& holderProgram) {
@@ -342,37 +377,13 @@ void ControlPanel::Refresh(const PanelSources& sources) {
 
     const int32_t condition = Value(link.GetCondition());
     const bool typing = sources.typer.IsTyping();
-    // Where the serial port said why it could not be used, that reason stands in for "not
-    // found" and for the silence of a port that stayed Disconnected.
-    const PortOpenFailure failure = sources.scanner.OpenFailure();
-    const bool showFailure = failure != PortOpenFailure::None &&
-                             (link.GetCondition() == LinkCondition::IrDeviceNotFound ||
-                              link.GetState() == LinkState::Disconnected);
-    std::string text;
-    Colour colour{};
-    bool known = true;
-    if (typing) {
-        text = TypingText(sources.typer.Progress());
-        colour = kTyping;
-    } else if (sources.scanner.WaitingFor() == PortScanner::Waiting::ForAdapter) {
-        text = "CONDITION:WAITING FOR ADAPTER";
-        colour = kBad;
-    } else if (sources.scanner.WaitingFor() == PortScanner::Waiting::ForFreePort) {
-        text = InUseText(sources.scanner.BusyPort().holderProgram);
-        colour = kBad;
-    } else if (showFailure) {
-        text = std::string("CONDITION:") + OpenFailureWords(failure);
-        colour = kBad;
-    } else if (const PanelLine* row = FindLine(kConditionLines, condition)) {
-        text = row->text;
-        colour = row->colour;
-    } else {
-        known = false;  // an unknown condition leaves the line as it is
-    }
-    if (known &&
-        (condition != shownCondition || typing != shownAutoTyping || text != shownConditionText)) {
-        Write(conditionLabel, {condition, text.c_str(), colour});
-        shownConditionText = text;
+    const ConditionShown shown =
+        typing ? ConditionShown{true, TypingText(sources.typer.Progress()), kTyping}
+               : ConditionOf(link, sources.scanner);
+    if (shown.known && (condition != shownCondition || typing != shownAutoTyping ||
+                        shown.text != shownConditionText)) {
+        Write(conditionLabel, {condition, shown.text.c_str(), shown.colour});
+        shownConditionText = shown.text;
     }
     shownCondition = condition;
     shownAutoTyping = typing;

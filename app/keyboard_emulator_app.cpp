@@ -219,8 +219,8 @@ void KeyboardEmulatorApp::RequestQuit() {
     if (!quitting) {
         quitting = true;
         releaseBound.SetAfter(TwNow(), kReleaseBoundMs + 1);
-        // The FM77AV has no keyboard of its own to let go of a key the program leaves held.
-        translator.ForgetHeldKeys();
+        // The FM77AV has no keyboard of its own to let go of a key the program leaves held. Live
+        // input is no longer taken, so nothing presses them again.
         keyScheduler.ReleaseHeldKeys();
     }
     SuperviseQuit();
@@ -403,7 +403,7 @@ void KeyboardEmulatorApp::StartTyping(TextToType prepared, int32_t lineDelayMs,
     if (prepared.untypable.count > 0) {
         Say(AppEvents::UntypableText{prepared.untypable, prepared.untypableAsBlanks});
     }
-    typer.StartText(std::move(prepared.text), lineDelayMs);
+    typer.StartText(std::move(prepared.text), lineDelayMs, std::move(prepared.keyNameEnds));
     running = RunningTyping{source, typer.Characters()};
     Say(AppEvents::TypingStarted{source, running->total});
 }

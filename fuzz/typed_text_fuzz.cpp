@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "clock/clock.h"
@@ -75,13 +76,17 @@ void Run(const uint8_t* data, size_t size) {
         case 0:  // the bytes as they stand
             typer.Start(bytes, lineDelayMs);
             break;
-        case 1:  // a file
-            typer.StartText(FileTextToType(bytes).text, lineDelayMs);
+        case 1: {  // a file
+            TextToType file = FileTextToType(bytes);
+            typer.StartText(std::move(file.text), lineDelayMs, std::move(file.keyNameEnds));
             break;
-        case 2:  // the clipboard
-            typer.StartText(ClipboardTextToType(std::string(bytes.begin(), bytes.end())).text,
-                            lineDelayMs);
+        }
+        case 2: {  // the clipboard
+            TextToType clipboard = ClipboardTextToType(std::string(bytes.begin(), bytes.end()));
+            typer.StartText(std::move(clipboard.text), lineDelayMs,
+                            std::move(clipboard.keyNameEnds));
             break;
+        }
         default:  // code points of every kind, as an input method might give them
             typer.StartText(NormaliseForTyping(CodePoints(bytes.data(), bytes.size())),
                             lineDelayMs);

@@ -1,7 +1,8 @@
 // The kernel's key codes by position, as the window's key map has them (window/tw_key_table.cpp
 // names the same keys by their USB usages). Left out, as the window leaves them out: Print
-// Screen (SYSRQ), the Windows keys, the Menu key, the ISO key left of Z (102ND) and the JIS Ro
-// key. The Scroll Lock key is listed: it is the command key, and reaches no FM77AV key.
+// Screen (SYSRQ), the Windows keys, the Menu key and the ISO key left of Z (102ND). The Scroll
+// Lock key is listed: it is the command key, and reaches no FM77AV key. The kernel gives the
+// JIS ] key the backslash's code: HeadlessKeys tells it by the layout.
 #include "evdev_key_table.h"
 
 #include <linux/input-event-codes.h>
@@ -97,6 +98,7 @@ const EvdevKeyRow kRows[] = {
     {KEY_KPDOT,            TWKEY_TENDOT},
     {KEY_F11,              TWKEY_F11},
     {KEY_F12,              TWKEY_F12},
+    {KEY_RO,               TWKEY_RO},           // ろ on JIS
     {KEY_KATAKANA,         TWKEY_KANA},
     {KEY_HIRAGANA,         TWKEY_KANA},
     {KEY_HENKAN,           TWKEY_HENKAN},
@@ -117,6 +119,8 @@ const EvdevKeyRow kRows[] = {
     {KEY_INSERT,           TWKEY_INS},
     {KEY_DELETE,           TWKEY_DEL},
     {KEY_PAUSE,            TWKEY_PAUSEBREAK},
+    {KEY_KPCOMMA,          TWKEY_TENDOT},       // as the window has it
+    {KEY_HANGEUL,          TWKEY_KANA},         // LANG1: Kana on Apple JIS keyboards
     {KEY_YEN,              TWKEY_BACKSLASH},    // the JIS Yen key
 };
 // clang-format on

@@ -1,5 +1,7 @@
 #include "headless_keys.h"
 
+#include <linux/input-event-codes.h>
+
 #include "command_chords.h"
 #include "evdev_key_table.h"
 #include "events/event_channel.h"
@@ -41,7 +43,7 @@ void HeadlessKeys::RemoveKeyboard(int keyboard) {
     bool released = false;
     for (const int code : found->second.held) {
         if (found->second.swallowed.count(code) == 0) {
-            Count(TwKeyOfEvdevCode(code), -1);
+            Count(TwKeyOf(code), -1);
             released = true;
         }
     }
@@ -72,6 +74,11 @@ void HeadlessKeys::IdleTurn() {
     Deliver(0, TWKEY_NULL);
 }
 
+int HeadlessKeys::TwKeyOf(int code) const {
+    return code == KEY_BACKSLASH ? TwKeyAtTheBackslashCode(layout.UnshiftedCharacter(code))
+                                 : TwKeyOfEvdevCode(code);
+}
+
 void HeadlessKeys::Count(int twKey, int delta) {
     if (twKey == TWKEY_NULL) {
         return;
@@ -86,7 +93,7 @@ void HeadlessKeys::KeyDown(Keyboard& keyboard, int code) {
     if (!keyboard.held.insert(code).second) {
         return;  // down already: a repeat that came as a press
     }
-    const int twKey = TwKeyOfEvdevCode(code);
+    const int twKey = TwKeyOf(code);
     int letter = keyboard.xkb->LayoutLetter(code);
     const char32_t character = keyboard.xkb->KeyDown(code);
     // A key of a non-Latin layout gives Ctrl its letter by position, as a window does.
@@ -146,7 +153,7 @@ void HeadlessKeys::KeyUp(Keyboard& keyboard, int code) {
     if (keyboard.swallowed.erase(code) != 0) {
         return;
     }
-    Count(TwKeyOfEvdevCode(code), -1);
+    Count(TwKeyOf(code), -1);
     Deliver(0, TWKEY_NULL);
 }
 

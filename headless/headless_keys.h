@@ -46,6 +46,8 @@ class HeadlessKeys {
 
     void KeyDown(Keyboard& keyboard, int code);
     void KeyUp(Keyboard& keyboard, int code);
+    // The key's TwKey, the JIS ] key told from the backslash by the layout.
+    int TwKeyOf(int code) const;
     void Count(int twKey, int delta);
     bool Held(int twKey) const { return heldCount[twKey] > 0; }
     void Deliver(char32_t character, int twKey);

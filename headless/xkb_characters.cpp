@@ -64,6 +64,16 @@ XkbLayout::XkbLayout(const KeyboardLayoutName& name) {
     keymap = xkb_keymap_new_from_names(context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS);
 }
 
+char32_t XkbLayout::UnshiftedCharacter(int evdevCode) const {
+    if (keymap == nullptr) {
+        return 0;
+    }
+    const xkb_keysym_t* symbols = nullptr;
+    const int count = xkb_keymap_key_get_syms_by_level(
+        keymap, static_cast<xkb_keycode_t>(evdevCode + kXkbKeycodeOffset), 0, 0, &symbols);
+    return count == 1 ? xkb_keysym_to_utf32(symbols[0]) : 0;
+}
+
 XkbLayout::~XkbLayout() {
     xkb_keymap_unref(keymap);
     xkb_context_unref(context);

@@ -43,11 +43,13 @@ AutoTyper::AutoTyper(KeyScheduler& keyScheduler) : scheduler(keyScheduler) {
     lastStepTime = TwNow();
 }
 
-void AutoTyper::StartText(std::u32string characters, int32_t lineDelay) {
+void AutoTyper::StartText(std::u32string characters, int32_t lineDelay,
+                          std::vector<size_t> nameEnds) {
     PutKanaLockBack();
     kanaLockAtStart = scheduler.KanaLockOn();
     position = 0;
     text = std::move(characters);
+    keyNameEnds = std::move(nameEnds);
     text.push_back(0);
     lineDelayMs = lineDelay;
     lastStepTime = TwNow();
@@ -62,6 +64,7 @@ void AutoTyper::Start(const std::vector<uint8_t>& bytes, int32_t lineDelay) {
 void AutoTyper::Stop() {
     PutKanaLockBack();
     text.clear();
+    keyNameEnds.clear();
     position = 0;
     lineDelayMs = 0;
     lastStepTime = TwNow();
@@ -130,9 +133,10 @@ Fm77avKey AutoTyper::CommandKeyAt(size_t i) const {
         return Fm77av::NULL_KEY;
     }
     std::string name;
+    const auto nameEnd = std::upper_bound(keyNameEnds.begin(), keyNameEnds.end(), i);
+    const size_t end = nameEnd != keyNameEnds.end() ? *nameEnd : text.size();
     for (size_t k = i + kCommandPrefixLength;
-         k < text.size() && !IsKeyNameTerminator(text[k]) && name.size() < kLongestNameLooked;
-         ++k) {
+         k < end && !IsKeyNameTerminator(text[k]) && name.size() < kLongestNameLooked; ++k) {
         if (text[k] >= 0x80) {
             name.push_back('\x7f');
             break;

@@ -105,6 +105,8 @@ const KeyMapRow kInitialDirectKeyMap[kInitialDirectKeyMapRows] = {
     {TWKEY_RIGHT_CTRL,   GRAPH},
     {TWKEY_LEFT_SHIFT,   LEFT_SHIFT},
     {TWKEY_RIGHT_SHIFT,  RIGHT_SHIFT},
+    {TWKEY_JIS_RBRACKET, RIGHT_SQUARE_BRACKET},
+    {TWKEY_RO,           DOUBLE_QUOTE},
 };
 
 const KeyMapRow kSpecialKeyStrokes[kSpecialKeyStrokeRows] = {

@@ -8,7 +8,7 @@ struct KeyMapRow {
     Fm77avKey key;
 };
 
-constexpr int kInitialDirectKeyMapRows = 96;
+constexpr int kInitialDirectKeyMapRows = 98;
 extern const KeyMapRow kInitialDirectKeyMap[kInitialDirectKeyMapRows];
 
 constexpr int kSpecialKeyStrokeRows = 20;

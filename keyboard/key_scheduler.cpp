@@ -35,6 +35,11 @@ void KeyScheduler::ResetReleasingKeysLeftDown() {
             down.push_back(event.code);
         }
     }
+    if (!heldKeys.empty()) {
+        // Kept through attempts that held nothing, so that a key pressed again after a failed
+        // attempt or two still goes down in its place.
+        heldBeforeReset = heldKeys;
+    }
     Reset();
     for (auto key = down.rbegin(); key != down.rend(); ++key) {
         if (*key != Fm77av::NULL_KEY) {

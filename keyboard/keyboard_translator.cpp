@@ -4,7 +4,11 @@
 // fixed strokes.
 #include "keyboard/keyboard_translator.h"
 
+#include <algorithm>
 #include <cstring>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include "keyboard/character_tables.h"
 #include "keyboard/kana_typing.h"
@@ -86,6 +90,10 @@ constexpr KeyEvent kSecretMessage[19] = {
 };
 // clang-format on
 
+bool IsModifier(Fm77avKey code) {
+    return code == LEFT_SHIFT || code == RIGHT_SHIFT || code == CTRL || code == GRAPH;
+}
+
 bool IsLetter(uint8_t ch) {
     return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z');
 }
@@ -110,11 +118,6 @@ void KeyboardTranslator::Reset() {
     directKeyMap = DirectKeyMap();
     arrows = ArrowChoice::CursorKeys;
     zxcSpaces = false;
-}
-
-void KeyboardTranslator::ForgetHeldKeys() {
-    previousKeyStates.fill(false);
-    breakHeld = false;
 }
 
 void KeyboardTranslator::SetArrowChoice(ArrowChoice choice) {
@@ -177,11 +180,22 @@ void KeyboardTranslator::UpdateKeyStates(const PcKeyStates& keys) {
             breakHeld = true;
         }
     } else if (mode == TranslationMode::Direct) {
+        std::vector<Fm77avKey> presses;
+        for (Fm77avKey code = 1; code <= LAST_KEY; ++code) {
+            if (!previousKeyStates[code] && current[code]) {
+                presses.push_back(code);
+            }
+        }
+        OrderPressesTogether(presses);
+        // By code, the presses of this look together where the first of them falls, so that a
+        // direction changed on the pad is pressed before the old one is let go (7 to 4).
         for (Fm77avKey code = 1; code <= LAST_KEY; ++code) {
             if (previousKeyStates[code] && !current[code]) {
                 scheduler.Release(code);
-            } else if (!previousKeyStates[code] && current[code]) {
-                scheduler.Press(code);
+            } else if (!presses.empty() && !previousKeyStates[code] && current[code]) {
+                for (const Fm77avKey pressed : std::exchange(presses, {})) {
+                    scheduler.Press(pressed);
+                }
             }
         }
     }
@@ -199,6 +213,33 @@ void KeyboardTranslator::UpdateKeyStates(const PcKeyStates& keys) {
     }
 
     previousKeyStates = current;
+}
+
+// Keys that go down in the same look (all that are held, after a new connection) go down
+// modifiers first, so that they modify the others; the keys the FM77AV held before the
+// connection was reset in the order they were first pressed, and the one that was repeating
+// last, so that it repeats again.
+void KeyboardTranslator::OrderPressesTogether(std::vector<Fm77avKey>& presses) {
+    if (presses.empty()) {
+        return;
+    }
+    const std::vector<Fm77avKey> before = scheduler.TakeKeysHeldBeforeReset();
+    const Fm77avKey repeating = before.empty() ? NULL_KEY : before.back();
+    const auto place = [&](Fm77avKey code) {
+        const auto at = std::find(before.begin(), before.end(), code);
+        const bool held = at != before.end();
+        const int order = held ? static_cast<int>(at - before.begin()) : code;
+        if (code == repeating) {
+            return std::tuple{2, 0, 0};
+        }
+        if (IsModifier(code)) {
+            return std::tuple{0, held ? 0 : 1, order};
+        }
+        // A key the FM77AV did not hold goes before the held ones: the repeat stays theirs.
+        return std::tuple{1, held ? 1 : 0, order};
+    };
+    std::stable_sort(presses.begin(), presses.end(),
+                     [&](Fm77avKey a, Fm77avKey b) { return place(a) < place(b); });
 }
 
 void KeyboardTranslator::TypeSecretMessage() {

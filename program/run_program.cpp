@@ -8,9 +8,9 @@
 #include "app/console_sink.h"
 #include "app/keyboard_emulator_app.h"
 #include "app/main_loop.h"
+#include "app/real_time_scheduling.h"
 #include "app/send_times.h"
 #include "app/window_front_end.h"
-#include "clock/realtime.h"
 #include "events/event_channel.h"
 #include "program/front_end_console_lines.h"
 #include "serial/serial_port.h"
@@ -122,8 +122,7 @@ int RunProgram(const CommandLine& line, const std::vector<std::string>& devices,
     }
 #endif
     // Pacing holds under load only when the loop is woken on time.
-    std::printf("%s\n", TwUseRealTimeScheduling().c_str());
-    std::fflush(stdout);
+    UseRealTimeSchedulingForTheLoop();
     RunApp(app, frontEnds);
     return 0;
 }

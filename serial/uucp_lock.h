@@ -3,11 +3,9 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
-// Where lock files are looked for and written, in order; /var/lock and /run/lock unless a test
-// chooses others. Choosing again also lets the "cannot write" line be said again.
-void SetUucpLockDirectories(const std::vector<std::string>& directories);
+#include "serial/lock_directories.h"
+
 // The id of another live process whose lock file names this device, or 0. Lock files of
 // processes that are gone, or that cannot be read as a process id, are stale and do not count.
 int UucpLockHolder(const std::string& devicePath);

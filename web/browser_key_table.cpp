@@ -1,9 +1,9 @@
 // KeyboardEvent.code by position, row for row as the kernel keyboards' table
 // (headless/evdev_key_table.cpp) names the same keys, and left out as it leaves them out: Print
 // Screen, the Windows keys (Meta), the Menu key (ContextMenu), the ISO key left of Z
-// (IntlBackslash) and the JIS Ro key (IntlRo). A browser names a key by the US key at its place
-// whatever the layout, so on a JIS keyboard the @ and [ keys right of P are BracketLeft and
-// BracketRight, and the ] key left of Enter is Backslash.
+// (IntlBackslash). A browser names a key by the US key at its place whatever the layout, so on a
+// JIS keyboard the @ and [ keys right of P are BracketLeft and BracketRight, and the ] key left
+// of Enter is Backslash (told from the backslash by the character it types).
 #include "browser_key_table.h"
 
 #include "keycodes/tw_keys.h"
@@ -119,6 +119,8 @@ const BrowserKeyRow kRows[] = {
     {"Pause",          TWKEY_PAUSEBREAK},
     {"Lang1",          TWKEY_KANA},         // Kana on Apple JIS keyboards
     {"IntlYen",        TWKEY_BACKSLASH},    // the JIS Yen key
+    {"IntlRo",         TWKEY_RO},           // ろ on JIS
+    {"NumpadComma",    TWKEY_TENDOT},       // as the window has it
 };
 // clang-format on
 

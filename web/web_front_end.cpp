@@ -257,13 +257,7 @@ void WebFrontEnd::TakeInput(KeyboardEmulatorApp& app) {
         } else if (auto* file = std::get_if<Commands::TypeFile>(&command)) {
             file->source = TypingSource::Web;
         }
-        // Only the ports the scan found, as the panel offers no other.
-        if (const auto* choose = std::get_if<Commands::ChoosePort>(&command)) {
-            const std::vector<int>& found = app.Scanner().FoundPorts();
-            if (std::find(found.begin(), found.end(), choose->port) == found.end()) {
-                continue;
-            }
-        }
+        // A port the scan did not find is refused where every front end's choice goes.
         app.Perform(command);
     }
     liveKeys->EndTurn(app);

@@ -119,8 +119,8 @@ bool WebLiveKeys::AnyKeyDown(uint64_t id) const {
 
 void WebLiveKeys::ReleaseAll(KeyboardEmulatorApp& app, Page& page) {
     const bool released = !page.held.empty();
-    for (const std::string& code : page.held) {
-        Count(TwKeyOfBrowserCode(code), -1);
+    for (const auto& [code, twKey] : page.held) {
+        Count(twKey, -1);
     }
     page.held.clear();
     if (released) {
@@ -146,9 +146,14 @@ void WebLiveKeys::Count(int twKey, int delta) {
 void WebLiveKeys::KeyDown(KeyboardEmulatorApp& app, Page& page, const std::string& code,
                           const std::u32string& key) {
     // Only the keys of the table are held: a page cannot make the set grow with made-up codes.
-    const int twKey = TwKeyOfBrowserCode(code);
+    int twKey = TwKeyOfBrowserCode(code);
+    if (twKey == TWKEY_BACKSLASH) {
+        // The JIS ] key has the backslash's code too: its layout types ] there (} with Shift).
+        const char32_t typed = key.size() == 1 ? key[0] : 0;
+        twKey = TwKeyAtTheBackslashCode(typed == U'}' ? U']' : typed);
+    }
     if (twKey != TWKEY_NULL) {
-        if (!page.held.insert(code).second) {
+        if (!page.held.emplace(code, twKey).second) {
             return;  // down already: a repeat the page did not mark
         }
         Count(twKey, +1);
@@ -203,10 +208,12 @@ void WebLiveKeys::KeyDown(KeyboardEmulatorApp& app, Page& page, const std::strin
 }
 
 void WebLiveKeys::KeyUp(KeyboardEmulatorApp& app, Page& page, const std::string& code) {
-    if (page.held.erase(code) == 0) {
+    const auto down = page.held.find(code);
+    if (down == page.held.end()) {
         return;  // not down for this page
     }
-    Count(TwKeyOfBrowserCode(code), -1);
+    Count(down->second, -1);
+    page.held.erase(down);
     Deliver(app, 0, TWKEY_NULL);
 }
 

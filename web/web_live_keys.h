@@ -40,7 +40,7 @@ class WebLiveKeys {
   private:
     struct Page {
         int64_t lastHeard = 0;
-        std::set<std::string> held;  // KeyboardEvent.code of the keys down
+        std::map<std::string, int> held;  // KeyboardEvent.code of the keys down, and their key
         // On-screen keys pressed and not yet released, with the modifiers they were pressed
         // with.
         std::map<Fm77avKey, std::array<bool, 3>> fmHeld;

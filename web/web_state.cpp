@@ -1,6 +1,9 @@
 #include "web/web_state.h"
 
 #include <cstdio>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include "app/control_panel.h"
 #include "app/keyboard_emulator_app.h"
@@ -67,15 +70,8 @@ WebState WebStateOf(const KeyboardEmulatorApp& app) {
     const char* status = PanelStatusText(linkState);
     state.status = status != nullptr ? status : "";
     state.takesKeys = LinkTakesKeys(link.GetState());
-    // As the panel's condition line: the serial port's reason stands in for "not found" and for
-    // the silence of a port that stayed Disconnected.
-    const PortOpenFailure failure = app.Scanner().OpenFailure();
-    if (failure != PortOpenFailure::None &&
-        (link.GetCondition() == LinkCondition::IrDeviceNotFound ||
-         link.GetState() == LinkState::Disconnected)) {
-        state.condition = std::string("CONDITION:") + OpenFailureWords(failure);
-    } else if (const char* condition = PanelConditionText(link.GetCondition())) {
-        state.condition = condition;
+    if (std::optional<std::string> condition = ConditionLineText(link, app.Scanner())) {
+        state.condition = std::move(*condition);
     }
     state.waiting = app.Scanner().WaitingText();
     state.port = app.Scanner().CurrentPort();
@@ -90,7 +86,7 @@ WebState WebStateOf(const KeyboardEmulatorApp& app) {
     state.paused = translator.Paused();
     state.autoStop = translator.AutoStop();
     state.autoFire = translator.AutoFire();
-    state.lmrSpace = translator.ZxcSpaces();
+    state.zxcSpaces = translator.ZxcSpaces();
     state.arrows = ArrowsName(translator.Arrows());
     state.kanaLock = translator.KanaLockOn();
     state.capsLock = translator.CapsLockOn();
@@ -206,7 +202,7 @@ std::string WebStateJson(const WebState& s) {
     field("paused", Bool(s.paused));
     field("autoStop", Bool(s.autoStop));
     field("autoFire", Bool(s.autoFire));
-    field("lmrSpace", Bool(s.lmrSpace));
+    field("lmrSpace", Bool(s.zxcSpaces));
     field("arrows", JsonString(s.arrows));
     field("kanaLock", Bool(s.kanaLock));
     field("capsLock", Bool(s.capsLock));

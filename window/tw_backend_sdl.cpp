@@ -14,6 +14,7 @@
 #include "keycodes/tw_keys.h"
 #include "tw_file_chooser.h"
 #include "tw_internal.h"
+#include "tw_keymap.h"
 #include "tw_sdl_native_window.h"
 #include "window/window_events.h"
 
@@ -21,6 +22,7 @@
 static_assert(SDL_SCANCODE_A == 0x04 && SDL_SCANCODE_LEFTBRACKET == 0x2F);
 static_assert(SDL_SCANCODE_KP_ENTER == 0x58 && SDL_SCANCODE_INTERNATIONAL4 == 0x8A);
 static_assert(SDL_SCANCODE_LCTRL == 0xE0 && SDL_SCANCODE_RALT == 0xE6);
+static_assert(SDL_SCANCODE_NONUSHASH == 0x32 && SDL_SCANCODE_INTERNATIONAL1 == 0x87);
 
 namespace {
 
@@ -154,6 +156,28 @@ int LayoutLetterOf(const SDL_Keysym& key) {
     return 0;
 }
 
+// Whether the JIS ] key is down under the backslash's code: its release then matches its
+// press, even if the layout changed meanwhile.
+bool jisBracketDown = false;
+
+int PlaceOfKeyDown(const SDL_Keysym& key) {
+    const char32_t unshifted =
+        (key.sym & SDLK_SCANCODE_MASK) == 0 ? static_cast<char32_t>(key.sym) : 0;
+    const int place = TwUnfoldedScancode(key.scancode, unshifted);
+    if (key.scancode == SDL_SCANCODE_BACKSLASH) {
+        jisBracketDown = place != key.scancode;
+    }
+    return place;
+}
+
+int PlaceOfKeyUp(const SDL_Keysym& key) {
+    if (key.scancode == SDL_SCANCODE_BACKSLASH && jisBracketDown) {
+        jisBracketDown = false;
+        return SDL_SCANCODE_NONUSHASH;
+    }
+    return key.scancode;
+}
+
 int Pressed(Uint32 buttons, Uint32 mask) {
     return (buttons & mask) != 0 ? 1 : 0;
 }
@@ -235,10 +259,10 @@ void Report(const SDL_Event& event) {
             ReportWindowEvent(event.window);
             break;
         case SDL_KEYDOWN:  // automatic repeats too
-            TwInputKeyDown(event.key.keysym.scancode, LayoutLetterOf(event.key.keysym));
+            TwInputKeyDown(PlaceOfKeyDown(event.key.keysym), LayoutLetterOf(event.key.keysym));
             break;
         case SDL_KEYUP:
-            TwInputKeyUp(event.key.keysym.scancode);
+            TwInputKeyUp(PlaceOfKeyUp(event.key.keysym));
             break;
         case SDL_TEXTINPUT:  // typed and input-method committed text alike
             TwInputText(event.text.text);

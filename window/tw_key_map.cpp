@@ -39,6 +39,14 @@ int TwKeyMapFromScancode(int scancode) {
     return GetLookups().keyOfScancode[scancode];
 }
 
+int TwUnfoldedScancode(int scancode, char32_t unshifted) {
+    constexpr int kBackslash = 0x31;
+    if (scancode == kBackslash && TwKeyAtTheBackslashCode(unshifted) != TWKEY_BACKSLASH) {
+        return GetLookups().scancodeOfKey[TWKEY_JIS_RBRACKET];
+    }
+    return scancode;
+}
+
 int TwKeyMapToScancode(int twKey) {
     if (twKey < 0 || twKey >= TWKEY_NUM_KEYS) {
         return 0;

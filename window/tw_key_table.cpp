@@ -1,7 +1,7 @@
 // The key map's rows, in TwKey order. A TwKey names a key by position, as the US key at that
 // place; the comment names the SDL scancode (SDL_SCANCODE_...). Keys not listed (PRINTSCRN,
 // TENENTER, WHEELUP, WHEELDOWN, CONTEXT) are never produced by the keyboard; codes not listed
-// (Print Screen, the Windows keys, the ISO key left of Z, the JIS Ro key ...) give no key.
+// (Print Screen, the Windows keys, the ISO key left of Z ...) give no key.
 #include "tw_key_table.h"
 
 #include "keycodes/tw_keys.h"
@@ -86,8 +86,7 @@ const TwKeyMapRow kRows[] = {
     {TWKEY_PLUS,         0x2E, kBothWays},  // EQUALS: the = + key
     {TWKEY_LBRACKET,     0x2F, kBothWays},  // LEFTBRACKET: right of P (@ on JIS)
     {TWKEY_RBRACKET,     0x30, kBothWays},  // RIGHTBRACKET
-    {TWKEY_BACKSLASH,    0x31, kBothWays},  // BACKSLASH
-    {TWKEY_BACKSLASH,    0x32, kCodeToKey}, // NONUSHASH: the ISO key at the same place
+    {TWKEY_BACKSLASH,    0x31, kBothWays},  // BACKSLASH: above Enter (the ISO # key too)
     {TWKEY_BACKSLASH,    0x89, kCodeToKey}, // INTERNATIONAL3: Yen, as Windows reports it on JIS
     {TWKEY_SEMICOLON,    0x33, kBothWays},  // SEMICOLON
     {TWKEY_SINGLEQUOTE,  0x34, kBothWays},  // APOSTROPHE
@@ -105,6 +104,7 @@ const TwKeyMapRow kRows[] = {
     {TWKEY_TEN8,         0x60, kBothWays},  // KP_8
     {TWKEY_TEN9,         0x61, kBothWays},  // KP_9
     {TWKEY_TENDOT,       0x63, kBothWays},  // KP_PERIOD
+    {TWKEY_TENDOT,       0x85, kCodeToKey}, // KP_COMMA: as the keypad's ., as X has it
     {TWKEY_TENSLASH,     0x54, kBothWays},  // KP_DIVIDE
     {TWKEY_TENSTAR,      0x55, kBothWays},  // KP_MULTIPLY
     {TWKEY_TENMINUS,     0x56, kBothWays},  // KP_MINUS
@@ -121,6 +121,8 @@ const TwKeyMapRow kRows[] = {
     {TWKEY_RIGHT_SHIFT,  0xE5, kBothWays},  // RSHIFT
     {TWKEY_LEFT_ALT,     0xE2, kBothWays},  // LALT
     {TWKEY_RIGHT_ALT,    0xE6, kBothWays},  // RALT (AltGr)
+    {TWKEY_JIS_RBRACKET, 0x32, kBothWays},  // NONUSHASH: ] on JIS (see TwUnfoldedScancode)
+    {TWKEY_RO,           0x87, kBothWays},  // INTERNATIONAL1: ろ on JIS
 };
 // clang-format on
 

@@ -8,3 +8,7 @@ int TwKeyMapFromScancode(int scancode);
 // A key outside 0..110, or one the keyboard never produces, gives 0. The common TWKEY_SHIFT,
 // TWKEY_CTRL and TWKEY_ALT give the left key's code.
 int TwKeyMapToScancode(int twKey);
+// The code of the key's own place: the JIS ] key's (0x32) for the backslash's code (0x31) where
+// TwKeyAtTheBackslashCode says so. `unshifted` is the character the key types without Shift
+// (0 for none).
+int TwUnfoldedScancode(int scancode, char32_t unshifted);

@@ -1,5 +1,5 @@
 // The keys kept with Alt held, as runs of TwKey, each with the Windows virtual-key codes it
-// stands for. Windows keeps 0xDF, 0xE1 and 0xE2 too, which have no TwKey.
+// stands for. Windows keeps 0xDF and 0xE1 too, which have no TwKey.
 #include "tw_system_keys.h"
 
 #include "keycodes/tw_keys.h"
@@ -38,6 +38,8 @@ const KeyRun kKeptWithAlt[] = {
     {TWKEY_BACKSLASH,   TWKEY_BACKSLASH},    // 0xDC
     {TWKEY_RBRACKET,    TWKEY_RBRACKET},     // 0xDD
     {TWKEY_SINGLEQUOTE, TWKEY_SINGLEQUOTE},  // 0xDE
+    {TWKEY_JIS_RBRACKET, TWKEY_JIS_RBRACKET},  // 0xDC, the backslash's place on JIS
+    {TWKEY_RO,          TWKEY_RO},           // 0xE2 (OEM_102), ろ on JIS
 };
 // clang-format on
 

@@ -221,13 +221,61 @@ TEST_F(AutomaticTyping, KanaTurnsTakeAStepAndUntypableCharactersNone) {
     }
 }
 
+// A character the FM77AV cannot type ends a key name, as the end of the text does, whether the
+// text is left without it (a file, the socket, the web) or has a blank for it (the clipboard).
+TEST_F(AutomaticTyping, AnUntypableCharacterEndsAKeyNameFromEverySource) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<Typed> fromFile;
+        std::vector<Typed> fromClipboard;
+    };
+    const std::vector<Typed> asCharacters = {{"YEN", 50},      {"YEN", 100},     {"YEN", 150},
+                                             {"shift P", 200}, {"shift F", 250}, {"NUM_1", 300}};
+    std::vector<Typed> asCharactersThenBlank = asCharacters;
+    asCharactersThenBlank.push_back({"MID_SPACE", 350});
+    const Case cases[] = {
+        {"at the end", "\\\\\\PF1漢", {{"PF1", 50}}, {{"PF1", 50}, {"MID_SPACE", 100}}},
+        {"before a letter",
+         "\\\\\\PF1漢字x",
+         {{"PF1", 50}, {"X", 100}},
+         {{"PF1", 50}, {"MID_SPACE", 100}, {"MID_SPACE", 150}, {"X", 200}}},
+        {"a blank still ends none", "\\\\\\PF1 ", asCharactersThenBlank, asCharactersThenBlank},
+        {"nor one after no key name",
+         "\\\\\\PFX漢",
+         {{"YEN", 50},
+          {"YEN", 100},
+          {"YEN", 150},
+          {"shift P", 200},
+          {"shift F", 250},
+          {"shift X", 300}},
+         {{"YEN", 50},
+          {"YEN", 100},
+          {"YEN", 150},
+          {"shift P", 200},
+          {"shift F", 250},
+          {"shift X", 300},
+          {"MID_SPACE", 350}}},
+    };
+    for (const Case& c : cases) {
+        const TextToType file = FileTextToType(Bytes(c.text));
+        app->Typer().StartText(file.text, 0, file.keyNameEnds);
+        EXPECT_EQ(TypeAll(), c.fromFile) << c.name << ", from a file";
+        const TextToType clipboard = ClipboardTextToType(c.text);
+        app->Typer().StartText(clipboard.text, 0, clipboard.keyNameEnds);
+        EXPECT_EQ(TypeAll(), c.fromClipboard) << c.name << ", from the clipboard";
+    }
+}
+
 TEST_F(AutomaticTyping, TypesAFileWithLinuxLineEnds) {
     char directory[] = "/tmp/fm77av_autotype_XXXXXX";
     ASSERT_NE(mkdtemp(directory), nullptr);
     const std::string path = std::string(directory) + "/listing.bas";
-    std::ofstream(path, std::ios::binary) << "1\n2";
+    std::ofstream(path, std::ios::binary) << "1\n2\\\\\\PF1漢x";
     app->StartTypingFile(path, 500);
-    EXPECT_EQ(TypeAll(), (std::vector<Typed>{{"NUM_1", 50}, {"RETURN", 100}, {"NUM_2", 650}}));
+    EXPECT_EQ(TypeAll(),
+              (std::vector<Typed>{
+                  {"NUM_1", 50}, {"RETURN", 100}, {"NUM_2", 650}, {"PF1", 700}, {"X", 750}}));
     std::remove(path.c_str());
     rmdir(directory);
 }

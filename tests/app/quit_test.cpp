@@ -94,6 +94,34 @@ class Quit : public testing::Test {
             << name << ": no closing exchange after the last key event";
     }
 
+    // A name of the test's own for the device, which a reconnect finds it back under.
+    static std::string ReconnectPath() {
+        const std::string path = TestScratchDir() + "/fm77av-reconnect-" + std::to_string(getpid());
+        std::filesystem::remove(path);
+        return path;
+    }
+    // The device, lost and gone from `path`, comes back there: the program connects again,
+    // and these are the key events the new connection sent in its first 100 ms of Ready.
+    std::vector<std::string> KeysAfterComingBack(const std::string& path) {
+        std::filesystem::remove(path);
+        Frames(300);
+        const size_t sentBefore = Sent().size();
+        device = std::make_unique<PseudoTerminal>();
+        player = std::make_unique<TransceiverPlayer>(app->Link(), *device, false);
+        player->AnswerOnlyWhatFollows();
+        std::filesystem::create_symlink(device->SlavePath(), path);
+        EXPECT_TRUE(RunUntil([&] { return app->Link().GetState() == LinkState::Ready; }, 5000));
+        Frames(100);
+        std::vector<std::string> keys;
+        const std::vector<std::string> sent = Sent();
+        for (size_t i = sentBefore; i < sent.size(); ++i) {
+            if (sent[i].rfind("press ", 0) == 0 || sent[i].rfind("release ", 0) == 0) {
+                keys.push_back(sent[i]);
+            }
+        }
+        return keys;
+    }
+
     Device deviceKind = Device::Code;
     std::unique_ptr<PseudoTerminal> device;
     std::unique_ptr<TestProgram> app;
@@ -238,8 +266,7 @@ TEST_F(Quit, AHangUpDuringTypingStopsItAndTheFirstQuitEnds) {
 // again by itself, and says so. It went with D and LEFT_SHIFT down (D let go on the PC while
 // it was away, SHIFT still held): the new connection lets go of both before anything else.
 TEST_F(Quit, ALostDeviceThatComesBackIsConnectedAgainAndFirstLetsGoOfTheKeys) {
-    const std::string path = TestScratchDir() + "/fm77av-reconnect-" + std::to_string(getpid());
-    std::filesystem::remove(path);
+    const std::string path = ReconnectPath();
     StartReady(Device::Code, path);
     app->Translator().SetMode(TranslationMode::Direct);
     TwHeadlessKeyDown(TWKEY_SHIFT);
@@ -253,29 +280,45 @@ TEST_F(Quit, ALostDeviceThatComesBackIsConnectedAgainAndFirstLetsGoOfTheKeys) {
     AppEventRecorder application;
     Frames(300);
     EXPECT_TRUE(application.All<AppEvents::DeviceBack>().empty()) << "not while it hangs";
-    std::filesystem::remove(path);
-    Frames(300);
-    const size_t sentBefore = Sent().size();
-    device = std::make_unique<PseudoTerminal>();
-    player = std::make_unique<TransceiverPlayer>(app->Link(), *device, false);
-    player->AnswerOnlyWhatFollows();
-    std::filesystem::create_symlink(device->SlavePath(), path);
-    EXPECT_TRUE(RunUntil([&] { return app->Link().GetState() == LinkState::Ready; }, 5000));
+    const std::vector<std::string> keys = KeysAfterComingBack(path);
     const auto back = application.All<AppEvents::DeviceBack>();
     ASSERT_EQ(back.size(), 1u);
     EXPECT_EQ(back[0].path, path);
-
-    Frames(100);
-    std::vector<std::string> keys;
-    for (size_t i = sentBefore; i < Sent().size(); ++i) {
-        if (Sent()[i].rfind("press ", 0) == 0 || Sent()[i].rfind("release ", 0) == 0) {
-            keys.push_back(Sent()[i]);
-        }
-    }
     ASSERT_GE(keys.size(), 2u);
     EXPECT_EQ(std::set<std::string>(keys.begin(), keys.begin() + 2),
               (std::set<std::string>{"release D", "release LEFT_SHIFT"}));
     TwHeadlessKeyUp(TWKEY_SHIFT);
+    Frames(40);
+    EXPECT_EQ(KeysLeftHeld(Sent()), std::set<std::string>{});
+    std::filesystem::remove(path);
+}
+
+// Shift+A held in DIRECT mode through a hang-up, with DIRECT the mode every connection starts
+// in (as --headless --mode direct has it): the new connection lets both go, presses them again
+// with Shift first, and it is A, not Shift, that keeps repeating.
+TEST_F(Quit, KeysHeldThroughAReconnectGoDownAgainInTheirOrderAndTheRepeatStaysWithA) {
+    const std::string path = ReconnectPath();
+    StartReady(Device::Code, path);
+    const auto directOnReset = EventChannel<AppEvent>::Subscribe([this](const AppEvent& event) {
+        if (std::holds_alternative<AppEvents::EmulationReset>(event)) {
+            app->Translator().SetMode(TranslationMode::Direct);
+        }
+    });
+    app->Translator().SetMode(TranslationMode::Direct);
+    TwHeadlessKeyDown(TWKEY_LEFT_SHIFT);
+    Frames(40);
+    TwHeadlessKeyDown(TWKEY_A);
+    Frames(40);
+    device->CloseMaster();
+    ASSERT_TRUE(RunUntil([&] { return app->Link().IsDeviceGone(); }, 2000));
+    Frames(300);
+    const std::vector<std::string> keys = KeysAfterComingBack(path);
+    ASSERT_GE(keys.size(), 7u);
+    EXPECT_EQ(std::vector<std::string>(keys.begin(), keys.begin() + 7),
+              (std::vector<std::string>{"release A", "release LEFT_SHIFT", "press LEFT_SHIFT",
+                                        "press A", "press A", "press A", "press A"}));
+    TwHeadlessKeyUp(TWKEY_A);
+    TwHeadlessKeyUp(TWKEY_LEFT_SHIFT);
     Frames(40);
     EXPECT_EQ(KeysLeftHeld(Sent()), std::set<std::string>{});
     std::filesystem::remove(path);

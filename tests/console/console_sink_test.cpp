@@ -313,6 +313,9 @@ const SinkCase kCases[] = {
     {"WebPanelNotStarted", Emits<AppEvent>(AppEvents::WebPanelNotStarted{"cannot listen on 127.0.0.1:80"}),
      "Cannot serve the web panel: cannot listen on 127.0.0.1:80\n",
      "Cannot serve the web panel: cannot listen on 127.0.0.1:80\n"},
+    {"RealTimeScheduling", Emits<AppEvent>(AppEvents::RealTimeScheduling{"Real-time scheduling: on (SCHED_FIFO, priority 1)."}),
+     "Real-time scheduling: on (SCHED_FIFO, priority 1).\n",
+     "Real-time scheduling: on (SCHED_FIFO, priority 1).\n"},
     // Of the application's lines only the heartbeat gives way to -q.
     {"Heartbeat", Emits<AppEvent>(AppEvents::Heartbeat{}), ".\n", ""},
     // The panel's status and a reset are not the console's.

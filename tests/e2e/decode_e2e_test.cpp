@@ -111,9 +111,11 @@ struct DecodeRun {
     int status = -1;
     long peakKiB = 0;
     long lines = 0;
-    std::string head;  // the first lines' bytes
+    std::string head;  // the first lines' bytes, however long the path the first one names
     std::string tail;  // the last bytes
 };
+
+constexpr long kHeadLines = 4;
 
 DecodeRun DecodeCountingLines(const std::string& path) {
     DecodeRun run;
@@ -137,8 +139,8 @@ DecodeRun DecodeCountingLines(const std::string& path) {
         for (char c : chunk) {
             run.lines += c == '\n' ? 1 : 0;
         }
-        if (run.head.size() < 200) {
-            run.head.append(chunk.substr(0, 200 - run.head.size()));
+        if (std::count(run.head.begin(), run.head.end(), '\n') < kHeadLines) {
+            run.head.append(chunk);
         }
         run.tail = (run.tail + std::string(chunk))
                        .substr(std::max<size_t>(run.tail.size() + chunk.size(), 100) - 100);
@@ -161,7 +163,8 @@ TEST(DecodeLog, TheLargestLogTakenIsDecodedInBoundedMemory) {
     GTEST_SKIP() << "the sanitizers' own memory is no measure of the program's";
 #endif
     constexpr size_t kRecords = 8 * 1024 * 1024;
-    const std::string path = TestScratchDir() + "/largest.bin";
+    // A long name, as a checkout's deep path would make it: the lines read do not depend on it.
+    const std::string path = TestScratchDir() + "/largest-" + std::string(160, 'x') + ".bin";
     {
         std::string log = "RV";
         log.reserve(2 * kRecords);

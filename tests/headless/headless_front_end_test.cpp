@@ -271,6 +271,33 @@ TEST_F(HeadlessFrontEndTest, TheLostDeviceBlinksNumLockOnTheClock) {
     EXPECT_FALSE(frontEnd->Leds().num);  // connecting again
 }
 
+// A code sent and awaiting the device's "C" is the link at work, not a link lost or connecting:
+// Num Lock stays lit through it, and no keyboard is told otherwise.
+TEST_F(HeadlessFrontEndTest, NumLockStaysLitWhileACodeAwaitsItsConfirmation) {
+    platform.listed = {{"k"}};
+    platform.present = {"k"};
+    HeadlessOptions options;
+    options.mode = TranslationMode::Direct;
+    Start(options);
+    PseudoTerminal device;
+    SetPortCandidates({device.SlavePath()});
+    app->Start();
+    ASSERT_TRUE(DriveBringUp(app->Link(), device, LinkState::Ready, AnswersOf(TestDevice::Code)));
+    Turn();
+    ASSERT_TRUE(platform.lights["k"].back().num);
+    const size_t writes = platform.lights["k"].size();
+    platform.Key("k", KEY_A, 1);
+    Turn();
+    for (int ms = 0; ms < 40 && app->Link().GetState() != LinkState::AwaitingConfirmation; ++ms) {
+        TwAdvanceDrivenClockMs(1);
+        app->Supervise();
+    }
+    ASSERT_EQ(app->Link().GetState(), LinkState::AwaitingConfirmation);
+    Turn();
+    EXPECT_TRUE(frontEnd->Leds().num);
+    EXPECT_EQ(platform.lights["k"].size(), writes) << "a light changed while the code waited";
+}
+
 TEST(KeyboardLeds, TheLinkDecidesNumLockTheLocksTheirOwnLights) {
     const int64_t half = kLostBlinkMs * kTwTicksPerMs;
     struct Case {

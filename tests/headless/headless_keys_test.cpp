@@ -18,6 +18,7 @@
 #include "headless/headless_events.h"
 #include "keyboard_app_fixture.h"
 #include "support/event_recorder.h"
+#include "tw_keymap.h"
 
 namespace {
 
@@ -93,15 +94,38 @@ class HeadlessKeysTest : public KeyboardAppTest {
 
 // "Hello, World!" and the punctuation that moves between layouts.
 const std::vector<Typed> kUsSentence = {
-    {true, KEY_H, U'H'},      {false, KEY_E, U'e'},        {false, KEY_L, U'l'},
-    {false, KEY_L, U'l'},     {false, KEY_O, U'o'},        {false, KEY_COMMA, U','},
-    {false, KEY_SPACE, U' '}, {true, KEY_W, U'W'},         {false, KEY_O, U'o'},
-    {false, KEY_R, U'r'},     {false, KEY_L, U'l'},        {false, KEY_D, U'd'},
-    {true, KEY_1, U'!'},      {true, KEY_2, U'@'},         {true, KEY_APOSTROPHE, U'"'},
-    {false, KEY_EQUAL, U'='}, {true, KEY_SEMICOLON, U':'}, {true, KEY_9, U'('},
-    {true, KEY_MINUS, U'_'},  {false, KEY_SLASH, U'/'},    {false, KEY_BACKSPACE, 0},
-    {false, KEY_ENTER, 0},    {false, KEY_F1, 0},          {false, KEY_UP, 0},
-    {true, KEY_102ND, U'>'},  {false, KEY_102ND, U'<'},
+    {true, KEY_H, U'H'},
+    {false, KEY_E, U'e'},
+    {false, KEY_L, U'l'},
+    {false, KEY_L, U'l'},
+    {false, KEY_O, U'o'},
+    {false, KEY_COMMA, U','},
+    {false, KEY_SPACE, U' '},
+    {true, KEY_W, U'W'},
+    {false, KEY_O, U'o'},
+    {false, KEY_R, U'r'},
+    {false, KEY_L, U'l'},
+    {false, KEY_D, U'd'},
+    {true, KEY_1, U'!'},
+    {true, KEY_2, U'@'},
+    {true, KEY_APOSTROPHE, U'"'},
+    {false, KEY_EQUAL, U'='},
+    {true, KEY_SEMICOLON, U':'},
+    {true, KEY_9, U'('},
+    {true, KEY_MINUS, U'_'},
+    {false, KEY_SLASH, U'/'},
+    {false, KEY_BACKSPACE, 0},
+    {false, KEY_ENTER, 0},
+    {false, KEY_F1, 0},
+    {false, KEY_UP, 0},
+    {true, KEY_102ND, U'>'},
+    {false, KEY_102ND, U'<'},
+    // The keypad, Num Lock on as a desktop has it: its own keys, not the main row's.
+    {false, KEY_KPMINUS, U'-'},
+    {false, KEY_KP1, U'1'},
+    {false, KEY_KPDOT, U'.'},
+    {false, KEY_KPASTERISK, U'*'},
+    {false, KEY_KPENTER, 0},
 };
 // The same keys give other characters on a JIS keyboard.
 const std::vector<Typed> kJpSentence = {
@@ -139,23 +163,100 @@ TEST_F(HeadlessKeysTest, TheSameStrokesQueueWhatTheWindowQueuesInEveryMode) {
     }
 }
 
-TEST_F(HeadlessKeysTest, CtrlWithALetterTypesNoLetterAsInTheWindow) {
-    // The letter's character is dropped; its control code is what the translation gets.
-    Restart(kTranslationMode);
-    Run({Down(TWKEY_CTRL), FRAME});
-    TwHeadlessKeyDown(TWKEY_H);
-    Run({FRAME, Up(TWKEY_H), FRAME, Up(TWKEY_CTRL), FRAME});
-    const std::vector<int> window = Events();
-
-    Restart(kTranslationMode);
-    const XkbLayout layout({"us", ""});
-    HeadlessKeys keys(app->app, layout);
-    keys.AddKeyboard(1);
-    for (const auto& [code, value] : std::vector<std::pair<int, int>>{
-             {KEY_LEFTCTRL, 1}, {KEY_H, 1}, {KEY_H, 0}, {KEY_LEFTCTRL, 0}}) {
-        keys.OnEvent(1, InputEvent{kInputKeyEvent, static_cast<uint16_t>(code), value});
+// In DIRECT mode a JIS keyboard's keys press the FM77AV keys at their places, the same from a
+// kernel keyboard and in the window (which has them by their USB usages, the ] key told from
+// the backslash by what the layout types on it, as the kernel's code is one for both).
+TEST_F(HeadlessKeysTest, DirectModePressesTheKeysAtTheirPlacesOnAJisKeyboard) {
+    struct Case {
+        const char* layout;
+        int evdevCode;
+        int usage;           // as the window's platform gives it
+        char32_t unshifted;  // what the layout types on the key without Shift
+        Fm77avKey pressed;
+    };
+    const Case cases[] = {
+        {"jp", KEY_BACKSLASH, 0x31, U']', Fm77av::RIGHT_SQUARE_BRACKET},
+        {"jp", KEY_RO, 0x87, U'\\', Fm77av::DOUBLE_QUOTE},
+        {"jp", KEY_YEN, 0x89, U'\\', Fm77av::YEN},
+        {"jp", KEY_RIGHTBRACE, 0x30, U'[', Fm77av::LEFT_SQUARE_BRACKET},
+        {"jp", KEY_KPCOMMA, 0x63, 0, Fm77av::NUM_DOT},
+        {"us", KEY_BACKSLASH, 0x31, U'\\', Fm77av::YEN},
+        {"us", KEY_RIGHTBRACE, 0x30, U']', Fm77av::LEFT_SQUARE_BRACKET},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.layout) + ", kernel code " + std::to_string(c.evdevCode));
+        const std::vector<int> pressed = {c.pressed, -c.pressed};
+        EXPECT_EQ(ThroughTheKernel(kDirectMode, {c.layout, ""}, {{false, c.evdevCode, 0}}),
+                  pressed);
+        Restart(kDirectMode);
+        const int place = TwUnfoldedScancode(c.usage, c.unshifted);
+        TwHeadlessScancodeDown(place);
+        Run({FRAME});
+        TwHeadlessScancodeUp(place);
+        Run({FRAME});
+        EXPECT_EQ(Events(), pressed) << "in the window";
     }
-    EXPECT_EQ(Events(), window);
+}
+
+// The modifiers reach the translation as the window's do: Ctrl and Shift go with a key, Alt is
+// no FM77AV modifier, Ctrl with a letter is its control code but not beside AltGr, whose
+// character comes instead (AltGr is Ctrl and Alt to Windows), and AltGr is no Ctrl.
+TEST_F(HeadlessKeysTest, ModifiersGoWithTheirKeysAsInTheWindow) {
+    struct Case {
+        const char* name;
+        const char* layout;
+        std::vector<int> held;     // kernel codes, pressed in this order, let go in reverse
+        char32_t windowCharacter;  // what the desktop types with the last of them (0: none)
+        std::vector<int> events;
+    };
+    using namespace Fm77av;
+    const Case cases[] = {
+        {"Ctrl+I: its control code, TAB", "us", {KEY_LEFTCTRL, KEY_I}, 0, {+TAB, -TAB}},
+        {"Ctrl+F1", "us", {KEY_LEFTCTRL, KEY_F1}, 0, {+CTRL, +PF1, -PF1, -CTRL}},
+        {"right Ctrl+Shift+F1",
+         "us",
+         {KEY_RIGHTCTRL, KEY_RIGHTSHIFT, KEY_F1},
+         0,
+         {+LEFT_SHIFT, +CTRL, +PF1, -PF1, -LEFT_SHIFT, -CTRL}},
+        {"Alt+F1: Alt goes with nothing", "us", {KEY_LEFTALT, KEY_F1}, 0, {+PF1, -PF1}},
+        {"AltGr+F1: AltGr is no Ctrl", "de", {KEY_RIGHTALT, KEY_F1}, 0, {+PF1, -PF1}},
+        {"AltGr+Q on de: @", "de", {KEY_RIGHTALT, KEY_Q}, U'@', {+AT, -AT}},
+        {"Ctrl+AltGr+I on de: no control code",
+         "de",
+         {KEY_LEFTCTRL, KEY_RIGHTALT, KEY_I},
+         U'\u2192',
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Restart(kTranslationMode);
+        for (const int code : c.held) {
+            TwHeadlessKeyDown(TwKeyOfEvdevCode(code));
+        }
+        if (c.windowCharacter != 0) {
+            TwHeadlessTypeChar(static_cast<int>(c.windowCharacter));
+        }
+        Run({FRAME});
+        for (auto code = c.held.rbegin(); code != c.held.rend(); ++code) {
+            Run({Up(TwKeyOfEvdevCode(*code)), FRAME});
+        }
+        EXPECT_EQ(Events(), c.events) << "in the window";
+
+        Restart(kTranslationMode);
+        const XkbLayout layout({c.layout, ""});
+        HeadlessKeys keys(app->app, layout);
+        keys.AddKeyboard(1);
+        const auto key = [&keys](int code, int value) {
+            keys.OnEvent(1, InputEvent{kInputKeyEvent, static_cast<uint16_t>(code), value});
+        };
+        for (const int code : c.held) {
+            key(code, 1);
+        }
+        for (auto code = c.held.rbegin(); code != c.held.rend(); ++code) {
+            key(*code, 0);
+        }
+        EXPECT_EQ(Events(), c.events) << "from a kernel keyboard";
+    }
 }
 
 class KernelKeysTest : public KeyboardAppTest {
@@ -199,6 +300,20 @@ TEST_F(KernelKeysTest, AKeyboardGoneLetsGoOfItsKeysAndOnlyItsOwn) {
     // A key that was down before the keyboard was opened comes up: nothing was pressed.
     Key(KEY_D, 0, 2);
     EXPECT_EQ(Held(), std::vector<Fm77avKey>{Fm77av::S});
+}
+
+// A keyboard that goes away in the middle of a chord lets go of what it counted, Scroll Lock,
+// and of nothing the chord swallowed: the same keys on another keyboard count as before.
+TEST_F(KernelKeysTest, AKeyboardGoneInTheMiddleOfAChordLeavesTheCountsRight) {
+    Key(KEY_SCROLLLOCK, 1, 1);
+    Key(KEY_D, 1, 1);  // DIRECT mode; D reaches nothing
+    ASSERT_EQ(app->Translator().Mode(), kDirectMode);
+    keys->RemoveKeyboard(1);
+    Key(KEY_D, 1, 2);  // no chord now: a D
+    EXPECT_EQ(Held(), std::vector<Fm77avKey>{Fm77av::D});
+    Key(KEY_D, 0, 2);
+    EXPECT_TRUE(Held().empty());
+    EXPECT_EQ(Events(), (std::vector<int>{+Fm77av::D, -Fm77av::D}));
 }
 
 TEST_F(KernelKeysTest, ShiftOnOneKeyboardShiftsTheOthersKeys) {
@@ -339,9 +454,12 @@ TEST(KeyTables, TheBrowsersCodesNameTheKeysTheKernelsCodesName) {
     EXPECT_EQ(browser, kernel);
     // The codes a JIS keyboard gives for the keys right of P, the Yen and the ] keys.
     const std::pair<const char*, int> jis[] = {
-        {"BracketLeft", TWKEY_LBRACKET}, {"BracketRight", TWKEY_RBRACKET},
-        {"IntlYen", TWKEY_BACKSLASH},    {"Backslash", TWKEY_BACKSLASH},
-        {"IntlRo", TWKEY_NULL},          {"keya", TWKEY_NULL},
+        {"BracketLeft", TWKEY_LBRACKET},
+        {"BracketRight", TWKEY_RBRACKET},
+        {"IntlYen", TWKEY_BACKSLASH},
+        {"Backslash", TWKEY_BACKSLASH},
+        {"IntlRo", TWKEY_RO},
+        {"keya", TWKEY_NULL},
     };
     for (const auto& [code, twKey] : jis) {
         EXPECT_EQ(TwKeyOfBrowserCode(code), twKey) << code;

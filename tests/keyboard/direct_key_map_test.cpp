@@ -29,13 +29,15 @@ TEST(DirectKeyMap, InitialEntries) {
         {TWKEY_MUHENKAN, RIGHT_SPACE}, {TWKEY_LEFT_CTRL, CTRL},
         {TWKEY_RIGHT_CTRL, GRAPH},   {TWKEY_LEFT_SHIFT, LEFT_SHIFT},
         {TWKEY_RIGHT_SHIFT, RIGHT_SHIFT}, {TWKEY_KANA, KANA},
+        // The JIS keys at their places: ] right of :, ろ left of the right Shift.
+        {TWKEY_JIS_RBRACKET, RIGHT_SQUARE_BRACKET}, {TWKEY_RO, DOUBLE_QUOTE},
         // The generic modifiers and the keys without an FM77AV counterpart reach nothing.
         {TWKEY_NULL, NULL_KEY},      {TWKEY_SHIFT, NULL_KEY},
         {TWKEY_CTRL, NULL_KEY},      {TWKEY_ALT, NULL_KEY},
         {TWKEY_PAGEUP, NULL_KEY},    {TWKEY_NUMLOCK, NULL_KEY},
         {TWKEY_WHEELUP, NULL_KEY},
         {TWKEY_RIGHT_ALT, NULL_KEY}, {-1, NULL_KEY},
-        {111, NULL_KEY},
+        {TWKEY_NUM_KEYS, NULL_KEY},
     };
     // clang-format on
     const DirectKeyMap map;
@@ -50,7 +52,7 @@ TEST(DirectKeyMap, InitialEntries) {
     for (int key = 0; key < TWKEY_NUM_KEYS; ++key) {
         mapped += map.Get(key) != NULL_KEY ? 1 : 0;
     }
-    EXPECT_EQ(mapped, 96);
+    EXPECT_EQ(mapped, 98);
 }
 
 TEST(DirectKeyMap, ArrowChoices) {

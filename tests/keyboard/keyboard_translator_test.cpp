@@ -84,6 +84,53 @@ TEST_F(KeyboardTranslatorTest, RomajiAndResetStartOver) {
     EXPECT_EQ(translator.RomajiText(), "");
 }
 
+// A new connection starts from nothing held: the keys still down on the PC go down again after
+// the releases, modifiers before the keys they modify, the held ones in the order they were
+// first pressed, and the key that was repeating last, so that the repeat stays with it.
+TEST_F(KeyboardTranslatorTest, KeysStillHeldAfterAResetGoDownAgainInTheirOrder) {
+    struct Case {
+        const char* name;
+        std::vector<std::vector<int>> looks;  // the PC keys held, look by look, before the reset
+        std::vector<int> afterReset;          // what the new connection's queue holds
+    };
+    const std::vector<Case> cases = {
+        {"Shift, then A",
+         {{TWKEY_LEFT_SHIFT}, {TWKEY_LEFT_SHIFT, TWKEY_A}},
+         {-A, -LEFT_SHIFT, +LEFT_SHIFT, +A}},
+        {"A, then Shift: Shift was repeating and stays last",
+         {{TWKEY_A}, {TWKEY_A, TWKEY_LEFT_SHIFT}},
+         {-LEFT_SHIFT, -A, +A, +LEFT_SHIFT}},
+        {"Z, then X, then Ctrl, then Shift: Ctrl first, Shift repeating last",
+         {{TWKEY_Z},
+          {TWKEY_Z, TWKEY_X},
+          {TWKEY_Z, TWKEY_X, TWKEY_LEFT_CTRL},
+          {TWKEY_Z, TWKEY_X, TWKEY_LEFT_CTRL, TWKEY_LEFT_SHIFT}},
+         {-LEFT_SHIFT, -CTRL, -X, -Z, +CTRL, +Z, +X, +LEFT_SHIFT}},
+        {"Shift and A together", {{TWKEY_A, TWKEY_LEFT_SHIFT}}, {-A, -LEFT_SHIFT, +LEFT_SHIFT, +A}},
+    };
+    for (const Case& c : cases) {
+        scheduler.Reset();
+        translator.Reset();
+        translator.SetMode(TranslationMode::Direct);
+        PcKeyStates held{};
+        for (const std::vector<int>& look : c.looks) {
+            held = PcKeyStates{};
+            for (int key : look) {
+                held[key] = true;
+            }
+            translator.UpdateKeyStates(held);
+        }
+        const std::vector<Fm77avKey> repeating = {scheduler.HeldKeys().back()};
+        scheduler.ResetReleasingKeysLeftDown();
+        translator.Reset();
+        translator.SetMode(TranslationMode::Direct);
+        translator.UpdateKeyStates(held);
+        EXPECT_EQ(Events(), c.afterReset) << c.name;
+        ASSERT_FALSE(scheduler.HeldKeys().empty()) << c.name;
+        EXPECT_EQ(std::vector<Fm77avKey>{scheduler.HeldKeys().back()}, repeating) << c.name;
+    }
+}
+
 // The PC's kana key is the FM77AV's KANA in every mode, and the lock follows it.
 TEST_F(KeyboardTranslatorTest, ThePcKanaKeyTurnsTheKanaLock) {
     translator.OnKey(TWKEY_KANA, KeyModifiers{});

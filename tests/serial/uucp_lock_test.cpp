@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -21,6 +22,7 @@
 #include "serial/serial_port.h"
 #include "support/event_recorder.h"
 #include "support/holding_program.h"
+#include "support/own_lock_directory.h"
 #include "support/pseudo_terminal.h"
 
 namespace {
@@ -62,7 +64,7 @@ class UucpLockTest : public testing::Test {
         name = "LCK.." + pty.SlavePath().substr(pty.SlavePath().rfind('/') + 1);
     }
     void TearDown() override {
-        SetUucpLockDirectories({"/var/lock", "/run/lock"});
+        UseOwnLockDirectory();
         std::error_code ignored;
         std::filesystem::remove_all(ownDir, ignored);
         std::filesystem::remove_all(otherDir, ignored);
@@ -80,6 +82,25 @@ class UucpLockTest : public testing::Test {
     std::string otherDir;
     std::string name;
 };
+
+// The tests' ports keep their lock files in the run's own folder: the machine's lock
+// directories, where other programs' lock files are (one may name this pseudo-terminal's
+// number for a process of its own), are neither read nor written.
+TEST(TestLockDirectory, APortOpenedInATestLocksItInAFolderOfTheTestsOwn) {
+    PseudoTerminal pty;
+    ASSERT_TRUE(pty.IsOpen());
+    SetPortCandidates({pty.SlavePath()});
+    const std::string name = "LCK.." + pty.SlavePath().substr(pty.SlavePath().rfind('/') + 1);
+    SerialPort port;
+    ASSERT_TRUE(port.Open(1));
+    const auto namesUs = [](const std::string& path) {
+        return Exists(path) && std::atoi(ReadFile(path).c_str()) == getpid();
+    };
+    EXPECT_FALSE(namesUs("/var/lock/" + name));
+    EXPECT_FALSE(namesUs("/run/lock/" + name));
+    EXPECT_TRUE(namesUs(OwnLockDirectory() + "/" + name));
+    port.Close();
+}
 
 TEST_F(UucpLockTest, APortWhoseLockNamesALiveProcessIsNeitherFoundNorOpened) {
     PlantLock(otherDir, 1);  // init lives as long as the system

@@ -8,6 +8,8 @@
 
 #include <future>
 #include <memory>
+#include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "serial/serial_port.h"
 #include "support/pseudo_terminal.h"
 #include "support/ready_link.h"
+#include "test_program.h"
 
 namespace {
 
@@ -111,6 +114,35 @@ TEST(WebBridge, AWaitingStreamWakesForANewStateOrTheClose) {
     EXPECT_FALSE(bridge.Post(AppCommand{Commands::StopTyping{}}));
 }
 
+// The page's condition line is the panel's, whatever the link and the port scan say.
+TEST(WebState, TheConditionLineIsThePanels) {
+    const std::vector<std::pair<const char*, std::function<void(TestProgram&)>>> cases = {
+        {"no port could be opened",
+         [](TestProgram& program) {
+             SetPortCandidates({"/dev/fm77av-no-such-device"});
+             program.Start();
+         }},
+        {"the transceiver not found",
+         [](TestProgram& program) { program.Link().ReportDeviceNotFound(); }},
+        {"all well", [](TestProgram&) {}},
+    };
+    std::set<std::string> lines;
+    for (const auto& [name, bringAbout] : cases) {
+        StartHeadlessSession();
+        {
+            TestProgram program;
+            program.Panel().Build({1}, 1);
+            bringAbout(program);
+            program.RefreshPanel();
+            EXPECT_EQ(WebStateOf(program.app).condition, program.Panel().ConditionLine().label)
+                << name;
+            lines.insert(program.Panel().ConditionLine().label);
+        }
+        EndHeadlessSession();
+    }
+    EXPECT_EQ(lines.size(), 3u) << "each case its own line";
+}
+
 class WebFrontEndTest : public testing::Test {
   protected:
     void SetUp() override {
@@ -165,7 +197,7 @@ TEST_F(WebFrontEndTest, QueuedCommandsArePerformedOnTheLoopsTurnAndShown) {
     const WebState state = Turn();
     EXPECT_EQ(app->Translator().Mode(), TranslationMode::Direct);
     EXPECT_EQ(state.mode, "DIRECT");
-    EXPECT_TRUE(state.lmrSpace);
+    EXPECT_TRUE(state.zxcSpaces);
     EXPECT_EQ(state.arrows, "2468");
     EXPECT_TRUE(state.paused);
     EXPECT_TRUE(state.capsLock);

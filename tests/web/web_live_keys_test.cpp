@@ -38,7 +38,11 @@ class WebLiveKeysTest : public KeyboardAppTest {
     std::vector<int> ThroughTheWindow(TranslationMode mode, const std::vector<Typed>& strokes) {
         Restart(mode);
         for (const Typed& t : strokes) {
-            const int key = TwKeyOfBrowserCode(t.code);
+            int key = TwKeyOfBrowserCode(t.code);
+            if (key == TWKEY_BACKSLASH && !t.shift) {
+                // The window tells the JIS ] key by what its layout types there.
+                key = TwKeyAtTheBackslashCode(t.windowCharacter);
+            }
             if (t.shift) {
                 Run({Down(TWKEY_SHIFT), FRAME});
             }

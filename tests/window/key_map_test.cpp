@@ -45,6 +45,8 @@ TEST(KeyMapTest, KeysByPositionBothWays) {
         {0xE0, TWKEY_LEFT_CTRL, "left Ctrl"},
         {0xE5, TWKEY_RIGHT_SHIFT, "right Shift"},
         {0xE6, TWKEY_RIGHT_ALT, "right Alt"},
+        {0x32, TWKEY_JIS_RBRACKET, "JIS ], right of :"},
+        {0x87, TWKEY_RO, "JIS ro, left of right Shift"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.place);
@@ -60,7 +62,7 @@ TEST(KeyMapTest, FurtherCodesReportAKeyButAreNotItsCode) {
     };
     const Case cases[] = {
         {0x58, TWKEY_ENTER},      // keypad Enter
-        {0x32, TWKEY_BACKSLASH},  // the ISO key left of Enter
+        {0x85, TWKEY_TENDOT},     // keypad comma
         {0x89, TWKEY_BACKSLASH},  // JIS Yen
         {0x92, TWKEY_KANA},       // Katakana
         {0x93, TWKEY_KANA},       // Hiragana
@@ -75,10 +77,31 @@ TEST(KeyMapTest, FurtherCodesReportAKeyButAreNotItsCode) {
     EXPECT_EQ(TwKeyMapToScancode(TWKEY_ALT), 0xE2);
 }
 
+// The systems give the JIS ] key the US backslash's code; the character its layout types there
+// tells it apart, and nothing else moves.
+TEST(KeyMapTest, TheJisBracketKeyIsToldFromTheBackslashByItsLayout) {
+    struct Case {
+        int scancode;
+        char32_t unshifted;
+        int place;
+        const char* layout;
+    };
+    const Case cases[] = {
+        {0x31, U']', 0x32, "jp: the ] key right of :"},
+        {0x31, U'\\', 0x31, "us: the backslash above Enter"},
+        {0x31, U'#', 0x31, "gb: the ISO # key"},
+        {0x31, 0, 0x31, "no character"},
+        {0x30, U']', 0x30, "us: the ] key right of ["},
+        {0x89, U'\\', 0x89, "jp: the Yen key"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(TwUnfoldedScancode(c.scancode, c.unshifted), c.place) << c.layout;
+    }
+}
+
 TEST(KeyMapTest, UnmappedAndOutOfRange) {
-    for (const int scancode :
-         {0, 0x46 /* Print Screen */, 0x64 /* ISO left of Z */, 0x65 /* context menu */,
-          0x87 /* JIS Ro */, 0xE3 /* Windows */, 256, -1, 100000}) {
+    for (const int scancode : {0, 0x46 /* Print Screen */, 0x64 /* ISO left of Z */,
+                               0x65 /* context menu */, 0xE3 /* Windows */, 256, -1, 100000}) {
         EXPECT_EQ(TwKeyMapFromScancode(scancode), TWKEY_NULL) << scancode;
     }
     for (const int key :

@@ -201,6 +201,13 @@ struct WebPanelNotStarted {
     bool operator==(const WebPanelNotStarted&) const = default;
 };
 
+// The loop's thread asked for real-time scheduling; `line` says which way it went, in the
+// system's terms (UseRealTimeSchedulingForTheLoop).
+struct RealTimeScheduling {
+    std::string line;
+    bool operator==(const RealTimeScheduling&) const = default;
+};
+
 // About once a second, for as long as the program runs.
 struct Heartbeat {
     bool operator==(const Heartbeat&) const = default;
@@ -223,4 +230,4 @@ using AppEvent = std::variant<
     AppEvents::UntypableText, AppEvents::DirectoryNotRestored, AppEvents::TrafficLogNotCreated,
     AppEvents::TrafficLogNotWritten, AppEvents::TrafficLogSaved, AppEvents::TrafficLogStatus,
     AppEvents::SendTimesNotCreated, AppEvents::WebPanelServing, AppEvents::WebPanelNotStarted,
-    AppEvents::Heartbeat, AppEvents::EmulationReset>;
+    AppEvents::RealTimeScheduling, AppEvents::Heartbeat, AppEvents::EmulationReset>;

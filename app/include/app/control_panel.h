@@ -24,9 +24,11 @@ struct PanelSources {
 };
 
 // The status line's text for a link state, or nullptr for the states that leave the line as it
-// is (AwaitingConfirmation, unknown values); the condition line's for a condition ("" for Ok).
+// is (AwaitingConfirmation, unknown values).
 const char* PanelStatusText(LinkState state);
-const char* PanelConditionText(LinkCondition condition);
+// The condition line's text while no automatic typing runs ("" for Ok), for the panel and the
+// web page alike; none for a condition that leaves the line as it is.
+std::optional<std::string> ConditionLineText(const IrLink& link, const PortScanner& scanner);
 // The condition line while the port another program holds is waited for: that program named
 // ("CONDITION:IN USE BY MINICOM") where it was seen.
 std::string InUseText(const std::string& holderProgram);

@@ -1,7 +1,8 @@
 // A front end: one way of using the application (the window with its panel, --type at the
-// console; later kernel keyboards, a web page). The loop (RunApp) gives every front end its part
-// of each turn; a front end turns what its user does into the application's commands and input,
-// and shows what it wants of the application's state. The application knows none of them.
+// console, the kernel keyboards, the type socket, the web panel). The loop (RunApp) gives every
+// front end its part of each turn; a front end turns what its user does into the application's
+// commands and input, and shows what it wants of the application's state. The application
+// knows none of them.
 #pragma once
 
 #include <cstdint>

@@ -37,7 +37,8 @@ class PortScanner {
     // When ScanNextPort next has a step to take by the clock: at once after a failure while
     // scanning, the next look for a lost device; 0 when only the link can give it one.
     int64_t NextDueTime() const;
-    // The user chose a port: the scan ends and that port is connected.
+    // The user chose a port: the scan ends and that port is connected. A port the scan did
+    // not find (a stale web page's, say) is refused: only those are offered.
     void ChoosePort(int port);
 
     // For the programs that run until asked to end (the window, --headless): whenever no

@@ -31,6 +31,8 @@ class XkbLayout {
     XkbLayout& operator=(const XkbLayout&) = delete;
     bool Valid() const { return keymap != nullptr; }
     xkb_keymap* Keymap() const { return keymap; }
+    // The character the key types with no modifier on the layout's first group, or 0.
+    char32_t UnshiftedCharacter(int evdevCode) const;
 
   private:
     xkb_context* context = nullptr;

@@ -23,8 +23,9 @@ class AutoTyper {
     explicit AutoTyper(KeyScheduler& scheduler);
 
     // Starts typing `text` (as NormaliseForTyping leaves it) from its beginning, with
-    // `lineDelayMs` after each line end. A start while typing first ends that typing.
-    void StartText(std::u32string text, int32_t lineDelayMs);
+    // `lineDelayMs` after each line end. A start while typing first ends that typing. A key
+    // name also ends at each of `keyNameEnds` (TextToType's).
+    void StartText(std::u32string text, int32_t lineDelayMs, std::vector<size_t> keyNameEnds = {});
     // The same with each byte one character, as the bytes stand (no decoding).
     void Start(const std::vector<uint8_t>& bytes, int32_t lineDelayMs);
     // Ends typing; a KANA lock left otherwise than the typing found it is turned back.
@@ -55,6 +56,7 @@ class AutoTyper {
 
     KeyScheduler& scheduler;
     std::u32string text;
+    std::vector<size_t> keyNameEnds;
     int64_t position = 0;
     int64_t lineDelayMs = 0;
     int64_t lastStepTime = 0;

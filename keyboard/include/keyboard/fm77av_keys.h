@@ -117,7 +117,8 @@ constexpr Fm77avKey LAST_KEY             = 100;
 
 // What may follow a key name for KeyFromName to take it, and so what ends the name of a
 // `\\\NAME` command: the end of the text, a backslash (the next command), a carriage return or
-// a line feed. A blank or any other character does not: "PF1 " names no key.
+// a line feed. A blank or any other character does not: "PF1 " names no key. (A typed text
+// also ends a name where a character that cannot be typed stood: TextToType's keyNameEnds.)
 inline constexpr char32_t kKeyNameTerminators[] = {0, U'\\', U'\r', U'\n'};
 
 constexpr bool IsKeyNameTerminator(char32_t c) {

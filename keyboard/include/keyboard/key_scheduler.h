@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <utility>
 #include <vector>
 
 #include "keyboard/fm77av_keys.h"
@@ -21,8 +22,12 @@ class KeyScheduler {
     void Reset();
     // Reset for a new connection: the device may have been left holding any key held here or
     // named by a queued event (the old one went before they were let go), so the new queue
-    // begins with a release of each, the last pressed first.
+    // begins with a release of each, the last pressed first. The keys held are remembered in
+    // the order they were pressed, for whoever presses them again (TakeKeysHeldBeforeReset).
     void ResetReleasingKeysLeftDown();
+    // The keys held when a connection was last reset, in the order they were pressed (the last
+    // is the one that was repeating), until taken.
+    std::vector<Fm77avKey> TakeKeysHeldBeforeReset() { return std::exchange(heldBeforeReset, {}); }
     void Press(Fm77avKey code);
     void Release(Fm77avKey code);
     void QueueKeyEvent(bool press, Fm77avKey code, bool shift, bool ctrl, bool graph);
@@ -37,7 +42,6 @@ class KeyScheduler {
     // Hands the next event to the link when the pacing lets it go.
     void SendWhenDue(IrLink& link);
     int64_t MillisecondsSinceLastSend() const;
-    int64_t LastSendTime() const { return lastSendTime; }
     size_t PendingEventCount() const { return queue.size(); }
     bool HasHeldKeys() const { return !heldKeys.empty(); }
 
@@ -57,6 +61,7 @@ class KeyScheduler {
     int64_t lastSendTime = 0;
     std::deque<KeyEvent> queue;
     std::vector<Fm77avKey> heldKeys;
+    std::vector<Fm77avKey> heldBeforeReset;
     bool kanaLockOn = false;
     bool capsLockOn = false;
 };

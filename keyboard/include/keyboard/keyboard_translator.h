@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "keyboard/direct_key_map.h"
 #include "keyboard/fm77av_keys.h"
@@ -80,10 +81,6 @@ class KeyboardTranslator {
     // taken while paused too, and only for a key still held.
     void HoldKeyFromPanel(Fm77avKey code, bool down, bool shift, bool ctrl, bool graph);
 
-    // Forgets which keys DIRECT mode and BREAK on ESC hold, so that the next key states press
-    // nothing again that the scheduler has been told to release (see ReleaseHeldKeys).
-    void ForgetHeldKeys();
-
     // The romaji letters being composed in RKANA mode.
     std::string RomajiText() const;
     // The FM77AV's KANA lock as the strokes sent since the connection began leave it.
@@ -91,6 +88,7 @@ class KeyboardTranslator {
     bool CapsLockOn() const { return scheduler.CapsLockOn(); }
 
   private:
+    void OrderPressesTogether(std::vector<Fm77avKey>& presses);
     void TypeRomajiStrokes(const RomajiEntry& row);
     void FinishLoneN();
     void OnSingleByteCharacter(uint8_t ch);

@@ -14,6 +14,10 @@ struct TextToType {
     // (the clipboard's text) or was left out (a file's).
     UntypableCharacters untypable;
     bool untypableAsBlanks = false;
+    // Where in `text` a key name ends (`\\\PF1漢`: at the character after PF1) because a
+    // character that cannot be typed stood there, one that ends a name as the end of the text
+    // does, whichever way the text came. In increasing order.
+    std::vector<size_t> keyNameEnds{};
 };
 
 // UTF-8 or Shift-JIS; what cannot be typed is left out, so it costs no typing step.

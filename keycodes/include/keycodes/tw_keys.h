@@ -66,7 +66,10 @@ enum TwKey {
     TWKEY_RIGHT_SHIFT = 108,
     TWKEY_LEFT_ALT = 109,
     TWKEY_RIGHT_ALT = 110,
-    TWKEY_NUM_KEYS = 111
+    // Keys no US keyboard has, named as on a JIS keyboard.
+    TWKEY_JIS_RBRACKET = 111,  // ] on JIS (# on ISO): right of the ' key
+    TWKEY_RO = 112,            // ろ on JIS: left of the right Shift
+    TWKEY_NUM_KEYS = 113
 };
 // clang-format on
 
@@ -85,6 +88,12 @@ inline int TwCommonModifierOf(int twKey) {
         default:
             return TWKEY_NULL;
     }
+}
+
+// The key of the US backslash's code (above Enter), by the character its layout types there
+// without Shift: the systems give the JIS ] key (right of the : key) that code too.
+inline int TwKeyAtTheBackslashCode(char32_t unshifted) {
+    return unshifted == U']' ? TWKEY_JIS_RBRACKET : TWKEY_BACKSLASH;
 }
 
 enum TwMouseEvent {

@@ -95,7 +95,7 @@ test("the Keyboard area types as the window does, in TRANSLATION, RKANA and DIRE
     assert.deepEqual(await throughThePage("kana", kana.length), kana);
 
     // DIRECT by position, with a JIS keyboard's codes for the keys right of P, the ] key left
-    // of Enter and the Yen key (which Playwright's layout lacks: sent as the browser would).
+    // of Enter (the backslash's code, typing ]), the Ro key and the Yen key (which Playwright's layout lacks: sent as the browser would).
     await setMode(page, "DIRECT");
     await page.focus("#keyArea");
     let mark = sim.output.length;
@@ -104,15 +104,17 @@ test("the Keyboard area types as the window does, in TRANSLATION, RKANA and DIRE
     }
     await page.evaluate(() => {
       const area = document.getElementById("keyArea");
-      for (const type of ["keydown", "keyup"]) {
-        for (const code of ["IntlYen", "IntlRo"]) {
-          area.dispatchEvent(new KeyboardEvent(type, { code, key: "\\", bubbles: true }));
+      for (const [code, key] of [["IntlYen", "\\"], ["IntlRo", "\\"], ["Backslash", "]"]]) {
+        for (const type of ["keydown", "keyup"]) {
+          area.dispatchEvent(new KeyboardEvent(type, { code, key, bubbles: true }));
         }
       }
     });
-    assert.deepEqual(await settledKeys(sim, mark, 10),
+    assert.deepEqual(await settledKeys(sim, mark, 14),
       ["press Q", "release Q", "press AT", "release AT", "press LEFT_SQUARE_BRACKET",
-       "release LEFT_SQUARE_BRACKET", "press YEN", "release YEN", "press YEN", "release YEN"]);
+       "release LEFT_SQUARE_BRACKET", "press YEN", "release YEN", "press YEN", "release YEN",
+       "press DOUBLE_QUOTE", "release DOUBLE_QUOTE", "press RIGHT_SQUARE_BRACKET",
+       "release RIGHT_SQUARE_BRACKET"]);
     // Tab and Backspace stay the FM77AV's while the area has the focus.
     mark = sim.output.length;
     await page.keyboard.press("Tab");

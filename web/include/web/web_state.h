@@ -23,8 +23,8 @@ struct WebState {
     bool paused = false;
     bool autoStop = false;
     bool autoFire = false;
-    bool lmrSpace = false;
-    std::string arrows;  // "ARROW", "2468", "12346789"
+    bool zxcSpaces = false;  // L-M-R SPACE; "lmrSpace" in the JSON the page reads
+    std::string arrows;      // "ARROW", "2468", "12346789"
     bool kanaLock = false;
     bool capsLock = false;
     bool typing = false;
