@@ -316,17 +316,22 @@ void KeyboardEmulatorApp::RunTimedTasks() {
     if (typer.IsTyping()) {
         typer.Step();
     }
-    // Once the closing exchange is asked for, no further key goes out: the link lets the code
-    // on its way through, and the next one would put the close off again.
-    if (!closeAsked) {
-        keyScheduler.SendWhenDue(link);
-    }
+    SendKeysDue();
     link.Update();
 
     const int64_t now = TwNow();
     if ((now - heartbeatTime) / kTwTicksPerMs > kHeartbeatMs) {
         heartbeatTime = now;
         Say(AppEvents::Heartbeat{});
+    }
+}
+
+void KeyboardEmulatorApp::SendKeysDue() {
+    // Once the closing exchange is asked for, no further key goes out: the link lets the code
+    // on its way through, and the next one would put the close off again.
+    if (!closeAsked) {
+        keyScheduler.SendWhenDue(link);
+        link.WriteBegunTransmission();
     }
 }
 

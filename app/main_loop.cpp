@@ -2,6 +2,8 @@
 
 #include <csignal>
 
+#include "console/console.h"
+#include "events/event_channel.h"
 #include "window/tw.h"
 
 namespace {
@@ -28,6 +30,65 @@ void TakeInterrupts(KeyboardEmulatorApp& app) {
     }
 }
 
+// Each front end's input in turn, and a key it gave goes out on the wire before the next front
+// end looks at anything: nothing but the key's own work comes before its write.
+void TakeInputWireFirst(KeyboardEmulatorApp& app, const std::vector<FrontEnd*>& frontEnds) {
+    for (FrontEnd* frontEnd : frontEnds) {
+        frontEnd->TakeInput(app);
+        app.SendKeysDue();
+    }
+}
+
+// The sinks that only tell (the console, the service's status) hear of the turn once its work on
+// the wire is done, and the console is written once a turn.
+void HoldTheTelling() {
+    DeferredDelivery::Hold();
+    HoldConsole();
+}
+void TellWhatHappened() {
+    DeferredDelivery::Release();
+}
+void EndTheTelling(bool lastTurn) {
+    if (lastTurn) {
+        DeferredDelivery::Stop();
+    } else {
+        DeferredDelivery::Release();
+    }
+    ReleaseConsole();
+}
+
+// Asleep until the window, the transceiver or a front end has something for us, or the next
+// thing falls due; a signal ends the wait too. Each front end learns which of its sources the
+// wait found ready.
+void Wait(KeyboardEmulatorApp& app, const std::vector<FrontEnd*>& frontEnds) {
+    static std::vector<FrontEndWaitSource> frontEndSources;
+    static std::vector<TwWaitSource> sources;
+    static std::vector<size_t> firstOf;
+    static std::vector<intptr_t> ready;
+    const IrLink::WaitSource device = app.Link().GetWaitSource();
+    sources.assign(1, TwWaitSource{device.handle, device.readable, device.writable});
+    firstOf.clear();
+    for (const FrontEnd* frontEnd : frontEnds) {
+        firstOf.push_back(sources.size());
+        frontEndSources.clear();
+        frontEnd->AddWaitSources(frontEndSources);
+        for (const FrontEndWaitSource& source : frontEndSources) {
+            sources.push_back(TwWaitSource{source.handle, source.readable, source.writable});
+        }
+    }
+    firstOf.push_back(sources.size());
+    TwWaitForEvents(NextLoopDeadline(app, frontEnds), sources);
+    for (size_t i = 0; i < frontEnds.size(); ++i) {
+        ready.clear();
+        for (size_t s = firstOf[i]; s < firstOf[i + 1]; ++s) {
+            if (sources[s].ready) {
+                ready.push_back(sources[s].handle);
+            }
+        }
+        frontEnds[i]->SetReadySources(ready);
+    }
+}
+
 }  // namespace
 
 void CatchConsoleInterruptsForTheLoop() {
@@ -47,35 +108,24 @@ int64_t NextLoopDeadline(const KeyboardEmulatorApp& app, const std::vector<Front
 
 LoopStatistics RunApp(KeyboardEmulatorApp& app, const std::vector<FrontEnd*>& frontEnds) {
     LoopStatistics statistics;
-    std::vector<FrontEndWaitSource> frontEndSources;
-    std::vector<TwWaitSource> sources;
     while (!app.QuitRequested()) {
         ++statistics.turns;
-        for (FrontEnd* frontEnd : frontEnds) {
-            frontEnd->TakeInput(app);
-        }
+        HoldTheTelling();
+        TakeInputWireFirst(app, frontEnds);
         TakeInterrupts(app);
         app.Supervise();
+        TellWhatHappened();
         bool ended = false;
         for (FrontEnd* frontEnd : frontEnds) {
             frontEnd->Show(app);
             ended = ended || frontEnd->EndsTheLoop();
         }
-        if (ended || app.QuitRequested()) {
+        const bool lastTurn = ended || app.QuitRequested();
+        EndTheTelling(lastTurn);
+        if (lastTurn) {
             break;
         }
-        // Asleep until the window, the transceiver or a front end has something for us, or the
-        // next thing falls due; a signal ends the wait too.
-        const IrLink::WaitSource device = app.Link().GetWaitSource();
-        sources.assign(1, TwWaitSource{device.handle, device.readable, device.writable});
-        frontEndSources.clear();
-        for (const FrontEnd* frontEnd : frontEnds) {
-            frontEnd->AddWaitSources(frontEndSources);
-        }
-        for (const FrontEndWaitSource& source : frontEndSources) {
-            sources.push_back(TwWaitSource{source.handle, source.readable, source.writable});
-        }
-        TwWaitForEvents(NextLoopDeadline(app, frontEnds), sources);
+        Wait(app, frontEnds);
     }
     return statistics;
 }

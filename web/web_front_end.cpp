@@ -104,6 +104,11 @@ void WebFrontEnd::Stop() {
 }
 
 void WebFrontEnd::TakeInput(KeyboardEmulatorApp& app) {
+    // Only when the loop's wait found the bridge's wake-up set: a read on the chance of a call
+    // would come before the write of a key taken in the same turn.
+    if (!SourceReady(bridge.WakeHandle())) {
+        return;
+    }
     for (WebCall& call : bridge.TakeCalls()) {
         if (auto* read = std::get_if<WebCalls::ReadTrafficLog>(&call)) {
             read->reply->set_value(app.Link().GetTrafficLog());
