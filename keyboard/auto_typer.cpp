@@ -51,6 +51,8 @@ void AutoTyper::StartText(std::u32string characters, int32_t lineDelay) {
     text.push_back(0);
     lineDelayMs = lineDelay;
     lastStepTime = TwNow();
+    stepAwaitsSend = false;
+    stepDelayTicks = 0;
     lineCount = CountLines(text);
     linesEnded = 0;
 }
@@ -65,6 +67,8 @@ void AutoTyper::Stop() {
     position = 0;
     lineDelayMs = 0;
     lastStepTime = TwNow();
+    stepAwaitsSend = false;
+    stepDelayTicks = 0;
     lineCount = 0;
     linesEnded = 0;
 }
@@ -99,18 +103,31 @@ int64_t AutoTyper::Characters() const {
     return static_cast<int64_t>(count);
 }
 
+int64_t AutoTyper::StepBase() const {
+    if (stepAwaitsSend && scheduler.NotedSendTime() != 0) {
+        return std::max(lastStepTime, scheduler.NotedSendTime() + stepDelayTicks);
+    }
+    return lastStepTime;
+}
+
 int64_t AutoTyper::NextStepTime() const {
-    return IsTyping() ? lastStepTime + kStepMs * kTwTicksPerMs : 0;
+    return IsTyping() ? StepBase() + kStepMs * kTwTicksPerMs : 0;
 }
 
 void AutoTyper::Step() {
-    if ((TwNow() - lastStepTime) / kTwTicksPerMs < kStepMs) {
+    if ((TwNow() - StepBase()) / kTwTicksPerMs < kStepMs) {
         return;
     }
     lastStepTime = TwNow();
 
     if (IsTyping() && scheduler.PendingEventCount() == 0) {
+        stepAwaitsSend = false;
+        stepDelayTicks = 0;
         TakeStep();
+        if (scheduler.PendingEventCount() > 0) {
+            stepAwaitsSend = true;
+            scheduler.NoteNextSend();
+        }
     }
 
     if (!IsTyping()) {
@@ -152,7 +169,8 @@ void AutoTyper::TakeStep() {
         // A line feed reaching this rule follows no carriage return (a CR takes its LF
         // along), so it ends a line too: text written on Linux ends its lines with LF alone.
         scheduler.TypeKey(Fm77av::RETURN, false, false, false);
-        lastStepTime += lineDelayMs * kTwTicksPerMs;
+        stepDelayTicks = lineDelayMs * kTwTicksPerMs;
+        lastStepTime += stepDelayTicks;
         ++linesEnded;
         position += static_cast<int64_t>(lineEnd);
     } else if (WaitCommandAt(i)) {

@@ -261,6 +261,45 @@ TEST_F(MainLoop, EachTypingStepIsWokenForOnTime) {
     EXPECT_LE(turns, 35);
 }
 
+// A turn that comes late (the machine busy) sends the first step's release 38 ms late, and so
+// the second step's press late: the third step still comes a whole step after the second as
+// sent, never sooner to catch up.
+TEST_F(MainLoop, AStepSentLatePutsTheNextOneOffNoCatchingUp) {
+    PseudoTerminal device;
+    ReadyOn(device, TestDevice::Pulse);
+    TwAdvanceDrivenClockMs(100);
+    RecordSendTimes();
+    program->app.Perform(Commands::TypeText{{U"abc", {}, false}, 0});
+    // First in the turn: the turn meant for the first release runs 38 ms after its time.
+    struct LateTurn : FrontEnd {
+        const std::vector<int64_t>* sent = nullptr;
+        bool late = false;
+        void TakeInput(KeyboardEmulatorApp&) override {
+            if (!late && sent->size() == 1 && TwNow() >= sent->front() + 10 * kTwTicksPerMs) {
+                late = true;
+                TwAdvanceDrivenClockMs(38);
+            }
+        }
+        void Show(KeyboardEmulatorApp&) override {}
+    } lateTurn;
+    lateTurn.sent = &sendTimes;
+    ScriptFrontEnd script(
+        [&](KeyboardEmulatorApp& app) {
+            return !app.Typer().IsTyping() && app.Scheduler().PendingEventCount() == 0;
+        },
+        2000);
+    RunApp(program->app, {&lateTurn, &program->window, &script});
+    ASSERT_TRUE(lateTurn.late);
+    ASSERT_EQ(sendTimes.size(), 6u);
+    EXPECT_GE(Ms(sendTimes[1] - sendTimes[0]), 48);
+    // Each step's press: the first of its two events.
+    for (size_t step = 1; step < 3; ++step) {
+        const int64_t gap = sendTimes[2 * step] - sendTimes[2 * (step - 1)];
+        EXPECT_GE(gap, 50 * kTwTicksPerMs)
+            << "step " << step + 1 << " came " << Ms(gap) << " ms after the one before it";
+    }
+}
+
 // A device that was lost is looked for every 250 ms: once it is back, the loop notices within
 // that, not at the next heartbeat.
 TEST_F(MainLoop, ALostDeviceIsLookedForEveryQuarterSecond) {

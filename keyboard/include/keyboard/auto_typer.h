@@ -57,7 +57,13 @@ class AutoTyper {
     std::u32string text;
     int64_t position = 0;
     int64_t lineDelayMs = 0;
+    // When the last step was taken (with its line delay on top); once its first key has left,
+    // when that key left: a step that went out late puts the next one off as much, so that no
+    // step follows the one before it sooner than its interval.
+    int64_t StepBase() const;
     int64_t lastStepTime = 0;
+    int64_t stepDelayTicks = 0;
+    bool stepAwaitsSend = false;
     bool kanaLockAtStart = false;
     int64_t lineCount = 0;
     int64_t linesEnded = 0;

@@ -38,6 +38,12 @@ class KeyScheduler {
     void SendWhenDue(IrLink& link);
     int64_t MillisecondsSinceLastSend() const;
     int64_t LastSendTime() const { return lastSendTime; }
+    // When the first queued event sent after NoteNextSend left, or 0 until it has.
+    void NoteNextSend() {
+        noteNextSend = true;
+        notedSendTime = 0;
+    }
+    int64_t NotedSendTime() const { return notedSendTime; }
     size_t PendingEventCount() const { return queue.size(); }
     bool HasHeldKeys() const { return !heldKeys.empty(); }
 
@@ -55,6 +61,8 @@ class KeyScheduler {
 
   private:
     int64_t lastSendTime = 0;
+    bool noteNextSend = false;
+    int64_t notedSendTime = 0;
     std::deque<KeyEvent> queue;
     std::vector<Fm77avKey> heldKeys;
     bool kanaLockOn = false;
