@@ -186,6 +186,8 @@ int RunTypeCommand(const TypeCommandOptions& options) {
     if (!ReadTextToType(options.path, bytes, prepared)) {
         return kExitCannotType;
     }
+    // Decoded: the file's bytes are not held while the text is typed.
+    std::vector<uint8_t>().swap(bytes);
     // Caught only now: a Ctrl+C while standard input is still being typed in ends the program
     // as usual, before anything is opened.
     CatchConsoleInterruptsForTheLoop();

@@ -1,6 +1,8 @@
 // The measurements; each prints its figures and verdicts and returns whether every budget held.
 #pragma once
 
+#include <string>
+
 #include "bench_report.h"
 #include "bench_rig.h"
 
@@ -19,5 +21,8 @@ bool BenchLatencyAndPacing(BenchDisplay& display, bool pulseDevice, int samples,
 bool BenchHeadlessFloor(int samples, Summary& floor);
 bool BenchHeadlessLatency(BenchDisplay& display, bool pulseDevice, int samples,
                           const Summary* floor);
+// --type making a 16 MiB text ready: its peak memory against the file's size, its time against
+// iconv(1) decoding the same file.
+bool BenchPrepare(const std::string& emulator);
 // A 500-character text typed by PASTE, against the schedule of one step per 50 ms.
 bool BenchTyping(BenchDisplay& display, bool pulseDevice);

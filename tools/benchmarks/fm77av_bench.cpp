@@ -2,7 +2,8 @@
 // transceiver and prints start-up time, key latency, pacing and typing time against their
 // budgets. Exit status 0 when every budget held, 1 when one did not, 2 when a run failed.
 // headless measures --headless's latency from a kernel keyboard's event instead (no display).
-//   fm77av-bench [startup] [latency] [typing] [headless] [--code | --pulse] [--runs N]
+// prepare measures --type making a 16 MiB text ready (memory and time; no display).
+//   fm77av-bench [startup] [latency] [typing] [headless] [prepare] [--code | --pulse] [--runs N]
 //                [--samples N]
 //                [--emulator PROGRAM]   (default: the fm77av-keyboard of this build) [--load]
 //                [--confirm-delay MS]
@@ -21,7 +22,7 @@
 
 int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    bool startup = false, latency = false, typing = false, headless = false;
+    bool startup = false, latency = false, typing = false, headless = false, prepare = false;
     std::vector<bool> kinds = {false, true};  // code device, pulse device
     int runs = 5, samples = 300;
     bool load = false;
@@ -37,6 +38,8 @@ int main(int argc, char** argv) {
             typing = true;
         } else if (argument == "headless") {
             headless = true;
+        } else if (argument == "prepare") {
+            prepare = true;
         } else if (argument == "--code") {
             kinds = {false};
         } else if (argument == "--pulse") {
@@ -53,15 +56,15 @@ int main(int argc, char** argv) {
             samples = std::max(10, std::atoi(argv[++i]));
         } else {
             std::fprintf(stderr,
-                         "Usage: fm77av-bench [startup] [latency] [typing] [headless]"
+                         "Usage: fm77av-bench [startup] [latency] [typing] [headless] [prepare]"
                          " [--code | --pulse]"
                          " [--runs N] [--samples N] [--emulator PROGRAM] [--load]"
                          " [--confirm-delay MS]\n");
             return 2;
         }
     }
-    if (!startup && !latency && !typing && !headless) {
-        startup = latency = typing = headless = true;
+    if (!startup && !latency && !typing && !headless && !prepare) {
+        startup = latency = typing = headless = prepare = true;
     }
 
     BenchDisplay display;
@@ -79,6 +82,9 @@ int main(int argc, char** argv) {
         std::printf("under load: %d busy loops, one per core\n", busyLoops.Start());
     }
     bool met = true;
+    if (prepare) {
+        met = BenchPrepare(display.emulatorPath) && met;
+    }
     Summary floor;
     const bool floorMeasured = latency && BenchRigFloor(display, samples, floor);
     Summary headlessFloor;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "keyboard/key_scheduler.h"
+#include "keyboard/typing_characters.h"
 
 struct TypingProgress {
     bool inLines;  // false: in characters
@@ -24,7 +25,7 @@ class AutoTyper {
 
     // Starts typing `text` (as NormaliseForTyping leaves it) from its beginning, with
     // `lineDelayMs` after each line end. A start while typing first ends that typing.
-    void StartText(std::u32string text, int32_t lineDelayMs);
+    void StartText(TypingCharacters text, int32_t lineDelayMs);
     // The same with each byte one character, as the bytes stand (no decoding).
     void Start(const std::vector<uint8_t>& bytes, int32_t lineDelayMs);
     // Ends typing; a KANA lock left otherwise than the typing found it is turned back.
@@ -54,7 +55,7 @@ class AutoTyper {
     void PutKanaLockBack();
 
     KeyScheduler& scheduler;
-    std::u32string text;
+    TypingCharacters text;
     int64_t position = 0;
     int64_t lineDelayMs = 0;
     // When the last step was taken (with its line delay on top); once its first key has left,
