@@ -216,7 +216,7 @@ void KeyboardEmulatorApp::StopTypingOnLostDevice() {
     typer.Stop();
 }
 
-void KeyboardEmulatorApp::AskToType(AppCommand command, bool stopsTyping) {
+void KeyboardEmulatorApp::AskToType(const AppCommand& command, bool stopsTyping) {
     // While typing runs, each of the typing buttons stops it: what the stroke in progress holds
     // is released by the rest of that stroke, already queued.
     if (stopsTyping && typer.IsTyping()) {
@@ -232,7 +232,7 @@ void KeyboardEmulatorApp::AskToType(AppCommand command, bool stopsTyping) {
     } else if (LinkTakesKeys(state)) {
         // Busy with a key: the link is Ready again within a key stroke or two.
         typingDeferred = true;
-        deferredTyping = std::move(command);
+        deferredTyping = command;
     } else {
         Say(AppEvents::TypingRefusedNotReady{});
     }

@@ -99,10 +99,12 @@ BenchRun::BenchRun(BenchDisplay& bench, bool pulseDevice, std::string headlessKe
 
 BenchRun::~BenchRun() {
     std::remove(sendTimesPath.c_str());
+    // The whole group of each: a wrapper given as --emulator (strace) leaves nothing running.
+    emulator.SignalGroup(SIGKILL);
+    simulator.SignalGroup(SIGKILL);
+    int status = 0;
+    emulator.WaitForExit(5000, status);
     if (!runtimePath.empty()) {
-        emulator.Signal(SIGKILL);
-        int status = 0;
-        emulator.WaitForExit(5000, status);
         std::filesystem::remove_all(runtimePath);
     }
 }

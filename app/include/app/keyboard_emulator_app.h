@@ -117,7 +117,7 @@ class KeyboardEmulatorApp {
     // A typing command: a stop while typing runs (for the buttons' commands); a start when the
     // link is Ready, or as soon as it is Ready again when it is busy with a key; refused
     // otherwise.
-    void AskToType(AppCommand command, bool stopsTyping);
+    void AskToType(const AppCommand& command, bool stopsTyping);
     void StartDeferredTyping();
     void StartTypingNow(const AppCommand& command);
     // The steps of a quit after the request: the closing exchange once the releases are out;
