@@ -144,7 +144,9 @@ void HeadlessFrontEnd::TakeInput(KeyboardEmulatorApp& application) {
             continue;
         }
         events.clear();
-        const EvdevReader::Status status = keyboard.reader.Read(keyboard.fd, events);
+        const EvdevReader::Status status = ReadinessKnown()
+                                               ? keyboard.reader.ReadReady(keyboard.fd, events)
+                                               : keyboard.reader.Read(keyboard.fd, events);
         bool keyEvents = false;
         for (const InputEvent& event : events) {
             keys.OnEvent(keyboard.id, event);

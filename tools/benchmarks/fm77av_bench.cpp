@@ -87,8 +87,6 @@ int main(int argc, char** argv) {
     }
     Summary floor;
     const bool floorMeasured = latency && BenchRigFloor(display, samples, floor);
-    Summary headlessFloor;
-    const bool headlessFloorMeasured = headless && BenchHeadlessFloor(samples, headlessFloor);
     for (bool pulse : kinds) {
         if (startup) {
             met = BenchStartup(display, pulse, runs) && met;
@@ -102,6 +100,9 @@ int main(int argc, char** argv) {
             met = BenchTyping(display, pulse) && met;
         }
         if (headless) {
+            // The floor measured just before, on the same device kind and the same load.
+            Summary headlessFloor;
+            const bool headlessFloorMeasured = BenchHeadlessFloor(pulse, samples, headlessFloor);
             met = BenchHeadlessLatency(display, pulse, samples,
                                        headlessFloorMeasured ? &headlessFloor : nullptr) &&
                   met;

@@ -5,14 +5,14 @@
 #include <fcntl.h>
 #include <linux/input-event-codes.h>
 #include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdio>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "bench_line.h"
@@ -59,54 +59,22 @@ int ConnectKeyboard(const std::string& path, int timeoutMs) {
     return -1;
 }
 
-// The bare relay: each key press read from the FIFO becomes one byte on the line.
-class BareRelay {
-  public:
-    BareRelay(int keyboardFd, int lineFd) : keyboard(keyboardFd), line(lineFd) {
-        if (pipe(stop) == 0) {
-            thread = std::thread([this] { Run(); });
-        }
+// When the floor's relay wrote each command, by its own record (as the program's).
+std::vector<double> RecordedWrites(const std::string& path) {
+    std::vector<double> times;
+    FILE* file = std::fopen(path.c_str(), "r");
+    if (file == nullptr) {
+        return times;
     }
-    ~BareRelay() {
-        if (thread.joinable()) {
-            const char byte = 0;
-            (void)!write(stop[1], &byte, 1);
-            thread.join();
-        }
-        close(stop[0]);
-        close(stop[1]);
+    double ms = 0;
+    long long count = 0;
+    unsigned first = 0;
+    while (std::fscanf(file, "%lf %lld %x", &ms, &count, &first) == 3) {
+        times.push_back(ms);
     }
-    BareRelay(const BareRelay&) = delete;
-    BareRelay& operator=(const BareRelay&) = delete;
-
-    // When the relay last wrote a byte for a press: its own event to write.
-    std::atomic<double> lastWriteMs{0};
-
-  private:
-    void Run() {
-        UseFifoPriority(1);  // as the program runs where it may
-        for (;;) {
-            pollfd waiting[2] = {{keyboard, POLLIN, 0}, {stop[0], POLLIN, 0}};
-            poll(waiting, 2, -1);
-            if (waiting[1].revents != 0) {
-                return;
-            }
-            Record records[16];
-            const ssize_t got = read(keyboard, records, sizeof records);
-            for (ssize_t i = 0; i < got / static_cast<ssize_t>(sizeof(Record)); ++i) {
-                if (records[i].type == EV_KEY && records[i].value == 1) {
-                    lastWriteMs = MonotonicMs();
-                    (void)!write(line, "k", 1);
-                }
-            }
-        }
-    }
-
-    int keyboard;
-    int line;
-    int stop[2] = {-1, -1};
-    std::thread thread;
-};
+    std::fclose(file);
+    return times;
+}
 
 // Taps letters 20 to 35 ms apart into `keyboard`; the time from each press written until
 // `arrived` says it came, by `arrival` (which is told when the press was written).
@@ -138,24 +106,45 @@ bool Tap(int keyboard, int samples, std::vector<double>& latencies, CountFn coun
 
 }  // namespace
 
-bool BenchHeadlessFloor(int samples, Summary& floor) {
-    std::printf("\nthe --headless rig's floor: a bare relay from a FIFO to a line, %d samples\n",
-                samples);
+bool BenchHeadlessFloor(bool pulseDevice, int samples, Summary& floor) {
+    std::printf(
+        "\nthe --headless floor, %s device: bare-relay, a process that reads the keyboard and"
+        " writes each press's command, %d samples\n",
+        pulseDevice ? "pulse" : "code", samples);
     Pty line;
-    int ends[2];
-    if (!line.Open() || pipe(ends) != 0) {
-        std::printf("  failed: no pseudo-terminal or pipe\n");
+    if (!line.Open()) {
+        std::printf("  failed: no pseudo-terminal\n");
+        return false;
+    }
+    const std::string id = std::to_string(getpid());
+    const std::string fifo = "/tmp/fm77av-bench-floor-keyboard-" + id;
+    const std::string timesPath = "/tmp/fm77av-bench-floor-writes-" + id;
+    unlink(fifo.c_str());
+    if (mkfifo(fifo.c_str(), 0600) != 0) {
+        std::printf("  failed: no FIFO at %s\n", fifo.c_str());
         return false;
     }
     std::vector<double> latencies;
-    std::vector<double> toWrite;
+    std::vector<double> sentAt;
     bool ok = false;
     {
         Receiver receiver(line.master);
-        BareRelay relay(ends[0], line.slave);
+        ChildProcess relay;
+        std::vector<std::string> argv = {RELAY_PATH, fifo, ptsname(line.master), timesPath};
+        if (pulseDevice) {
+            argv.push_back("--pulse");
+        }
+        const int keyboard = relay.Start(argv) ? ConnectKeyboard(fifo, 5000) : -1;
+        unlink(fifo.c_str());
+        if (keyboard < 0) {
+            std::printf("  failed: bare-relay did not open the keyboard\n");
+            relay.SignalGroup(SIGKILL);
+            return false;
+        }
         ok = Tap(
-            ends[1], samples, latencies, [&] { return static_cast<size_t>(receiver.Count()); },
+            keyboard, samples, latencies, [&] { return static_cast<size_t>(receiver.Count()); },
             [&](int i, size_t before, double sent, double& arrived) {
+                sentAt.push_back(sent);
                 const double until = MonotonicMs() + 3000;
                 while (static_cast<size_t>(receiver.Count()) == before && MonotonicMs() < until) {
                     SleepMs(0.05);
@@ -165,20 +154,31 @@ bool BenchHeadlessFloor(int samples, Summary& floor) {
                     return false;
                 }
                 arrived = receiver.LastArrival();
-                if (i >= 3) {
-                    toWrite.push_back(relay.lastWriteMs.load() - sent);
-                }
                 return true;
             });
+        close(keyboard);
+        int status = 0;
+        if (!relay.WaitForExit(2000, status)) {
+            relay.SignalGroup(SIGKILL);
+        }
     }
-    close(ends[0]);
-    close(ends[1]);
-    if (ok) {
-        floor = Summarize(latencies);
-        PrintSummary("key event to byte", floor);
-        PrintSummary("key event to write", Summarize(toWrite));
+    const std::vector<double> writes = RecordedWrites(timesPath);
+    std::remove(timesPath.c_str());
+    if (!ok) {
+        return false;
     }
-    return ok;
+    if (writes.size() != sentAt.size()) {
+        std::printf("  the relay recorded %zu of %zu presses\n", writes.size(), sentAt.size());
+        return false;
+    }
+    std::vector<double> toWrite;
+    for (size_t i = 3; i < writes.size(); ++i) {  // past the warm-up
+        toWrite.push_back(writes[i] - sentAt[i]);
+    }
+    PrintSummary("key event to bytes at the line", Summarize(latencies));
+    floor = Summarize(toWrite);
+    PrintSummary("key event to write (its record)", floor);
+    return true;
 }
 
 bool BenchHeadlessLatency(BenchDisplay& display, bool pulseDevice, int samples,
@@ -233,10 +233,6 @@ bool BenchHeadlessLatency(BenchDisplay& display, bool pulseDevice, int samples,
     }
     const Summary summary = Summarize(latencies);
     PrintSummary("kernel key event to code", summary);
-    if (floor != nullptr) {
-        std::printf("  above the rig's floor: median %.3f ms, 99th percentile %.3f ms\n",
-                    summary.median - floor->median, summary.p99 - floor->p99);
-    }
     if (toWrite.size() != latencies.size()) {
         std::printf("  the program recorded %zu of %zu presses sent\n", toWrite.size(),
                     latencies.size());
@@ -244,5 +240,11 @@ bool BenchHeadlessLatency(BenchDisplay& display, bool pulseDevice, int samples,
     }
     const Summary written = Summarize(toWrite);
     PrintSummary("kernel key event to write", written);
-    return Verdict("median latency to the write", written.median, true, 0.2, "ms");
+    bool met = Verdict("median latency to the write", written.median, true, 0.2, "ms");
+    if (floor != nullptr && floor->median > 0) {
+        met = Verdict("median to write / floor's", written.median / floor->median, true, 1.3, "") &&
+              met;
+    }
+    // Under --load: every core busy, the program on real-time scheduling where it may have it.
+    return Verdict("99th percentile to the write", written.p99, true, 1.0, "ms") && met;
 }

@@ -43,6 +43,8 @@ class FrontEnd {
     bool SourceReady(intptr_t handle) const {
         return !readyKnown || std::find(ready.begin(), ready.end(), handle) != ready.end();
     }
+    // Whether a wait has told: a source it found ready needs no look of its own before a read.
+    bool ReadinessKnown() const { return readyKnown; }
     // Whether this front end has ended the loop without ending the program (a test's script
     // does; one front end could hand over to another so).
     virtual bool EndsTheLoop() const { return false; }
