@@ -135,14 +135,28 @@ bool BenchRun::Start() {
 
     launchedMs = MonotonicMs();
     const std::string sendTimes = "FM77AV_SEND_TIMES=" + sendTimesPath;
+    std::vector<std::string> program = keyboard.empty()
+                                           ? std::vector<std::string>{display.emulatorPath}
+                                           : std::vector<std::string>{"env",
+                                                                      "-u",
+                                                                      "DISPLAY",
+                                                                      "-u",
+                                                                      "WAYLAND_DISPLAY",
+                                                                      "--",
+                                                                      display.emulatorPath,
+                                                                      "--headless",
+                                                                      "--keyboard",
+                                                                      keyboard};
+    program.insert(program.end(), extraArguments.begin(), extraArguments.end());
+    program.push_back(path);
     const bool started =
         keyboard.empty()
-            ? emulator.Start({display.emulatorPath, path}, {display.server.EnvEntry(), sendTimes})
-            : emulator.Start({"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "--",
-                              display.emulatorPath, "--headless", "--keyboard", keyboard, path},
-                             // Its type socket in a folder of its own, apart from a service
-                             // that may run on this machine.
-                             {sendTimes, "RUNTIME_DIRECTORY=" + runtimePath});
+            ? emulator.Start(program, {display.server.EnvEntry(), sendTimes})
+            : emulator.Start(program,
+                             // Its type socket (and a web panel's token) in a folder of its own,
+                             // apart from a service that may run on this machine.
+                             {sendTimes, "RUNTIME_DIRECTORY=" + runtimePath,
+                              "STATE_DIRECTORY=" + runtimePath});
     if (!started) {
         failure = "the program did not start";
         return false;

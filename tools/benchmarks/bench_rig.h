@@ -71,6 +71,8 @@ class BenchRun {
     // commands it records through FM77AV_SEND_TIMES that carry a key code.
     std::vector<double> KeyCodeSendTimes() const;
 
+    // More of the program's options, before its device (--headless --web, say).
+    std::vector<std::string> extraArguments;
     double launchedMs = 0;
     double readyMs = 0;
     std::string failure;  // what went wrong, for the report

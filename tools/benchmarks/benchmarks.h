@@ -15,13 +15,11 @@ bool BenchRigFloor(BenchDisplay& display, int samples, Summary& floor);
 // measured); gaps of queued events; gaps of held-key repeats.
 bool BenchLatencyAndPacing(BenchDisplay& display, bool pulseDevice, int samples,
                            const Summary* floor);
-// --headless: the floor, bare-relay (a process of its own that reads the same records from a
-// FIFO and writes each press's command, recording its write as the program does; fills
-// `floor` with its key event to write); then a kernel keyboard's event (through a FIFO) to the
-// program's write and to the code at the transceiver, the write against the floor's.
-bool BenchHeadlessFloor(bool pulseDevice, int samples, Summary& floor);
-bool BenchHeadlessLatency(BenchDisplay& display, bool pulseDevice, int samples,
-                          const Summary* floor);
+// --headless (with --web or without): a kernel keyboard's event (through a FIFO) to the
+// program's write and to the code at the transceiver, in blocks alternating with its floor,
+// bare-relay (a process of its own that reads the same records from a FIFO and writes each
+// press's command, recording its write as the program does); the write against the floor's.
+bool BenchHeadless(BenchDisplay& display, bool pulseDevice, int samples, bool web);
 // --type making a 16 MiB text ready: its peak memory against the file's size, its time against
 // iconv(1) decoding the same file.
 bool BenchPrepare(const std::string& emulator);

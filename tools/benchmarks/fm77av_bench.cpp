@@ -1,7 +1,8 @@
 // fm77av-bench: runs the real program under its own Xvfb display against the simulated
 // transceiver and prints start-up time, key latency, pacing and typing time against their
 // budgets. Exit status 0 when every budget held, 1 when one did not, 2 when a run failed.
-// headless measures --headless's latency from a kernel keyboard's event instead (no display).
+// headless measures --headless's latency from a kernel keyboard's event instead (no display),
+// without and with --web.
 // prepare measures --type making a 16 MiB text ready (memory and time; no display).
 //   fm77av-bench [startup] [latency] [typing] [headless] [prepare] [--code | --pulse] [--runs N]
 //                [--samples N]
@@ -100,12 +101,9 @@ int main(int argc, char** argv) {
             met = BenchTyping(display, pulse) && met;
         }
         if (headless) {
-            // The floor measured just before, on the same device kind and the same load.
-            Summary headlessFloor;
-            const bool headlessFloorMeasured = BenchHeadlessFloor(pulse, samples, headlessFloor);
-            met = BenchHeadlessLatency(display, pulse, samples,
-                                       headlessFloorMeasured ? &headlessFloor : nullptr) &&
-                  met;
+            for (const bool web : {false, true}) {
+                met = BenchHeadless(display, pulse, samples, web) && met;
+            }
         }
     }
     std::printf("\n%s\n", met ? "every budget held" : "a budget was missed (or a run failed)");

@@ -1,7 +1,8 @@
 // --headless's key latency: a kernel keyboard's event (written to the FIFO the program reads
-// as its keyboard, the same records a keyboard's device gives) to the code at the transceiver;
-// and the rig's floor for it, a bare relay that writes one byte to a pseudo-terminal for each
-// key press it reads from such a FIFO.
+// as its keyboard, the same records a keyboard's device gives) to the program's write and to
+// the code at the transceiver; and its floor, bare-relay, a process that writes each press's
+// command to a pseudo-terminal as it reads the press from such a FIFO, the two taken in
+// alternating blocks so that the machine's drift falls on both alike.
 #include <fcntl.h>
 #include <linux/input-event-codes.h>
 #include <poll.h>
@@ -106,133 +107,145 @@ bool Tap(int keyboard, int samples, std::vector<double>& latencies, CountFn coun
 
 }  // namespace
 
-bool BenchHeadlessFloor(bool pulseDevice, int samples, Summary& floor) {
+namespace {
+
+constexpr int kBlock = 25;  // taps on one side before the other takes its turn
+
+// A FIFO for a keyboard, made afresh.
+bool MakeFifo(const std::string& path) {
+    unlink(path.c_str());
+    return mkfifo(path.c_str(), 0600) == 0;
+}
+
+}  // namespace
+
+bool BenchHeadless(BenchDisplay& display, bool pulseDevice, int samples, bool web) {
     std::printf(
-        "\nthe --headless floor, %s device: bare-relay, a process that reads the keyboard and"
-        " writes each press's command, %d samples\n",
-        pulseDevice ? "pulse" : "code", samples);
-    Pty line;
-    if (!line.Open()) {
-        std::printf("  failed: no pseudo-terminal\n");
-        return false;
-    }
+        "\n--headless%s key latency, %s device, %d samples, in blocks of %d alternating"
+        " with its floor\n",
+        web ? " --web" : "", pulseDevice ? "pulse" : "code", samples, kBlock);
+    std::printf(
+        "  the floor, bare-relay: a process of its own that reads the keyboard and writes"
+        " each press's command\n  (as long as the program's), recording its write as the"
+        " program does\n");
     const std::string id = std::to_string(getpid());
-    const std::string fifo = "/tmp/fm77av-bench-floor-keyboard-" + id;
-    const std::string timesPath = "/tmp/fm77av-bench-floor-writes-" + id;
-    unlink(fifo.c_str());
-    if (mkfifo(fifo.c_str(), 0600) != 0) {
-        std::printf("  failed: no FIFO at %s\n", fifo.c_str());
+    const std::string relayFifo = "/tmp/fm77av-bench-floor-keyboard-" + id;
+    const std::string relayTimes = "/tmp/fm77av-bench-floor-writes-" + id;
+    const std::string fifo = "/tmp/fm77av-bench-keyboard-" + id;
+    Pty line;
+    if (!line.Open() || !MakeFifo(relayFifo) || !MakeFifo(fifo)) {
+        std::printf("  failed: no pseudo-terminal or FIFO\n");
         return false;
     }
-    std::vector<double> latencies;
-    std::vector<double> sentAt;
-    bool ok = false;
-    {
-        Receiver receiver(line.master);
-        ChildProcess relay;
-        std::vector<std::string> argv = {RELAY_PATH, fifo, ptsname(line.master), timesPath};
-        if (pulseDevice) {
-            argv.push_back("--pulse");
+    Receiver receiver(line.master);
+    ChildProcess relay;
+    std::vector<std::string> relayArgv = {RELAY_PATH, relayFifo, ptsname(line.master), relayTimes};
+    if (pulseDevice) {
+        relayArgv.push_back("--pulse");
+    }
+    const int relayKeyboard = relay.Start(relayArgv) ? ConnectKeyboard(relayFifo, 5000) : -1;
+    unlink(relayFifo.c_str());
+    BenchRun run(display, pulseDevice, fifo);
+    if (web) {
+        // A port of its own for this run, on this machine only.
+        run.extraArguments = {"--web", "127.0.0.1:" + std::to_string(20000 + getpid() % 20000)};
+    }
+    const int keyboard = relayKeyboard >= 0 && run.Start() && run.WaitReady(20000)
+                             ? ConnectKeyboard(fifo, 10000)
+                             : -1;
+    unlink(fifo.c_str());  // both ends are open, or it failed
+    const auto finish = [&] {
+        if (relayKeyboard >= 0) {
+            close(relayKeyboard);
         }
-        const int keyboard = relay.Start(argv) ? ConnectKeyboard(fifo, 5000) : -1;
-        unlink(fifo.c_str());
-        if (keyboard < 0) {
-            std::printf("  failed: bare-relay did not open the keyboard\n");
-            relay.SignalGroup(SIGKILL);
-            return false;
+        if (keyboard >= 0) {
+            close(keyboard);
         }
+        relay.SignalGroup(SIGKILL);
+        int status = 0;
+        relay.WaitForExit(2000, status);
+    };
+    if (keyboard < 0) {
+        std::printf("  failed: %s\n", relayKeyboard < 0 ? "bare-relay did not open its keyboard"
+                                      : run.failure.empty()
+                                          ? "the program did not open its keyboard"
+                                          : run.failure.c_str());
+        finish();
+        std::remove(relayTimes.c_str());
+        return false;
+    }
+
+    std::vector<double> floorLatencies, latencies, toWrite;
+    std::vector<double> relaySent;  // every press written to the relay, warm-ups too
+    std::vector<bool> relayCounted;
+    size_t sendsBefore = run.KeyCodeSendTimes().size();
+    bool ok = true;
+    for (int done = 0; ok && done < samples; done += kBlock) {
+        const int block = std::min(kBlock, samples - done);
         ok = Tap(
-            keyboard, samples, latencies, [&] { return static_cast<size_t>(receiver.Count()); },
+            relayKeyboard, block, floorLatencies,
+            [&] { return static_cast<size_t>(receiver.Count()); },
             [&](int i, size_t before, double sent, double& arrived) {
-                sentAt.push_back(sent);
+                relaySent.push_back(sent);
+                relayCounted.push_back(i >= 3);
                 const double until = MonotonicMs() + 3000;
                 while (static_cast<size_t>(receiver.Count()) == before && MonotonicMs() < until) {
                     SleepMs(0.05);
                 }
                 if (static_cast<size_t>(receiver.Count()) == before) {
-                    std::printf("  tap %d: no byte arrived\n", i);
+                    std::printf("  floor tap %d: no byte arrived\n", i);
                     return false;
                 }
                 arrived = receiver.LastArrival();
                 return true;
             });
-        close(keyboard);
-        int status = 0;
-        if (!relay.WaitForExit(2000, status)) {
-            relay.SignalGroup(SIGKILL);
+        // The same presses by the program's own record of when it wrote each code to the port
+        // (FM77AV_SEND_TIMES, on the same monotonic clock): the event to the wire as far as
+        // the program goes, without the pseudo-terminal's delivery and the rig's reading of it.
+        ok = ok && Tap(
+                       keyboard, block, latencies, [&] { return run.KeyEvents().size(); },
+                       [&](int i, size_t before, double sent, double& arrived) {
+                           if (!run.WaitForKeyEvents(before + 2, 3000)) {
+                               std::printf("  tap %d: no key events arrived\n", i);
+                               return false;
+                           }
+                           const TimedLine press = run.KeyEvents()[before];
+                           const std::string expected =
+                               std::string("press ") + kLetters[i % 26].name;
+                           if (press.text != expected) {
+                               std::printf("  tap %d: expected \"%s\", got \"%s\"\n", i,
+                                           expected.c_str(), press.text.c_str());
+                               return false;
+                           }
+                           arrived = press.ms;
+                           const std::vector<double> sends = run.KeyCodeSendTimes();
+                           if (sends.size() > sendsBefore && i >= 3) {
+                               toWrite.push_back(sends[sendsBefore] - sent);
+                           }
+                           sendsBefore = sends.size();
+                           return true;
+                       });
+    }
+    finish();
+    const std::vector<double> writes = RecordedWrites(relayTimes);
+    std::remove(relayTimes.c_str());
+    if (!ok) {
+        return false;
+    }
+    if (writes.size() != relaySent.size()) {
+        std::printf("  the relay recorded %zu of %zu presses\n", writes.size(), relaySent.size());
+        return false;
+    }
+    std::vector<double> floorToWrite;
+    for (size_t i = 0; i < writes.size(); ++i) {
+        if (relayCounted[i]) {
+            floorToWrite.push_back(writes[i] - relaySent[i]);
         }
     }
-    const std::vector<double> writes = RecordedWrites(timesPath);
-    std::remove(timesPath.c_str());
-    if (!ok) {
-        return false;
-    }
-    if (writes.size() != sentAt.size()) {
-        std::printf("  the relay recorded %zu of %zu presses\n", writes.size(), sentAt.size());
-        return false;
-    }
-    std::vector<double> toWrite;
-    for (size_t i = 3; i < writes.size(); ++i) {  // past the warm-up
-        toWrite.push_back(writes[i] - sentAt[i]);
-    }
-    PrintSummary("key event to bytes at the line", Summarize(latencies));
-    floor = Summarize(toWrite);
-    PrintSummary("key event to write (its record)", floor);
-    return true;
-}
-
-bool BenchHeadlessLatency(BenchDisplay& display, bool pulseDevice, int samples,
-                          const Summary* floor) {
-    std::printf("\n--headless key latency, %s device, %d samples\n", pulseDevice ? "pulse" : "code",
-                samples);
-    const std::string fifo = "/tmp/fm77av-bench-keyboard-" + std::to_string(getpid());
-    unlink(fifo.c_str());
-    if (mkfifo(fifo.c_str(), 0600) != 0) {
-        std::printf("  failed: no FIFO at %s\n", fifo.c_str());
-        return false;
-    }
-    BenchRun run(display, pulseDevice, fifo);
-    const int keyboard = run.Start() && run.WaitReady(20000) ? ConnectKeyboard(fifo, 10000) : -1;
-    unlink(fifo.c_str());  // both ends are open, or it failed
-    if (keyboard < 0) {
-        std::printf("  failed: %s\n", run.failure.empty() ? "the program did not open its keyboard"
-                                                          : run.failure.c_str());
-        return false;
-    }
-    std::vector<double> latencies;
-    // The same presses by the program's own record of when it wrote each code to the port
-    // (FM77AV_SEND_TIMES, on the same monotonic clock): the event to the wire as far as the
-    // program goes, without the pseudo-terminal's delivery and the rig's reading of it.
-    std::vector<double> toWrite;
-    size_t sendsBefore = run.KeyCodeSendTimes().size();
-    const bool ok = Tap(
-        keyboard, samples, latencies, [&] { return run.KeyEvents().size(); },
-        [&](int i, size_t before, double sent, double& arrived) {
-            if (!run.WaitForKeyEvents(before + 2, 3000)) {
-                std::printf("  tap %d: no key events arrived\n", i);
-                return false;
-            }
-            const TimedLine press = run.KeyEvents()[before];
-            const std::string expected = std::string("press ") + kLetters[i % 26].name;
-            if (press.text != expected) {
-                std::printf("  tap %d: expected \"%s\", got \"%s\"\n", i, expected.c_str(),
-                            press.text.c_str());
-                return false;
-            }
-            arrived = press.ms;
-            const std::vector<double> sends = run.KeyCodeSendTimes();
-            if (sends.size() > sendsBefore && i >= 3) {
-                toWrite.push_back(sends[sendsBefore] - sent);
-            }
-            sendsBefore = sends.size();
-            return true;
-        });
-    close(keyboard);
-    if (!ok) {
-        return false;
-    }
-    const Summary summary = Summarize(latencies);
-    PrintSummary("kernel key event to code", summary);
+    const Summary floor = Summarize(floorToWrite);
+    PrintSummary("floor: key event to bytes at the line", Summarize(floorLatencies));
+    PrintSummary("floor: key event to write", floor);
+    PrintSummary("kernel key event to code", Summarize(latencies));
     if (toWrite.size() != latencies.size()) {
         std::printf("  the program recorded %zu of %zu presses sent\n", toWrite.size(),
                     latencies.size());
@@ -241,8 +254,8 @@ bool BenchHeadlessLatency(BenchDisplay& display, bool pulseDevice, int samples,
     const Summary written = Summarize(toWrite);
     PrintSummary("kernel key event to write", written);
     bool met = Verdict("median latency to the write", written.median, true, 0.2, "ms");
-    if (floor != nullptr && floor->median > 0) {
-        met = Verdict("median to write / floor's", written.median / floor->median, true, 1.3, "") &&
+    if (floor.median > 0) {
+        met = Verdict("median to write / floor's", written.median / floor.median, true, 1.3, "") &&
               met;
     }
     // Under --load: every core busy, the program on real-time scheduling where it may have it.
