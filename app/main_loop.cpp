@@ -1,6 +1,8 @@
 #include "app/main_loop.h"
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 
 #include "console/console.h"
 #include "events/event_channel.h"
@@ -29,6 +31,36 @@ void TakeInterrupts(KeyboardEmulatorApp& app) {
         app.Perform(Commands::ConsoleInterrupt{signalNumber});
     }
 }
+
+// With FM77AV_COUNT_TURNS=FILE, FILE holds the number of turns so far, rewritten each turn:
+// the idle benchmark counts the loop's own wake-ups by it (under Wine every call into Wine's
+// server is a context switch, so the system's count tells nothing of the loop's).
+class TurnCounter {
+  public:
+    TurnCounter() {
+        const char* path = std::getenv("FM77AV_COUNT_TURNS");
+        if (path != nullptr && *path != 0) {
+            file = std::fopen(path, "w");
+        }
+    }
+    ~TurnCounter() {
+        if (file != nullptr) {
+            std::fclose(file);
+        }
+    }
+    TurnCounter(const TurnCounter&) = delete;
+    TurnCounter& operator=(const TurnCounter&) = delete;
+    void Count(int64_t turns) {
+        if (file != nullptr) {
+            std::rewind(file);
+            std::fprintf(file, "%lld\n", static_cast<long long>(turns));
+            std::fflush(file);
+        }
+    }
+
+  private:
+    FILE* file = nullptr;
+};
 
 // Each front end's input in turn, and a key it gave goes out on the wire before the next front
 // end looks at anything: nothing but the key's own work comes before its write.
@@ -108,8 +140,10 @@ int64_t NextLoopDeadline(const KeyboardEmulatorApp& app, const std::vector<Front
 
 LoopStatistics RunApp(KeyboardEmulatorApp& app, const std::vector<FrontEnd*>& frontEnds) {
     LoopStatistics statistics;
+    TurnCounter counter;
     while (!app.QuitRequested()) {
         ++statistics.turns;
+        counter.Count(statistics.turns);
         HoldTheTelling();
         TakeInputWireFirst(app, frontEnds);
         TakeInterrupts(app);

@@ -342,7 +342,11 @@ void TwPlatformPumpEvents() {
 bool TwPlatformWaitForEvents(int64_t timeoutTicks, std::span<TwWaitSource> extras) {
     // Xlib may already have read events off the connection (while drawing, say), where polling
     // its descriptor cannot see them: a pump takes them into SDL's queue, for the next pump.
-    SDL_PumpEvents();
+    // Under Windows (Wine above all) a pump is some tens of calls into the system, and the
+    // message queue's wait sees what is there: none is needed.
+    if (display.readAhead) {
+        SDL_PumpEvents();
+    }
     if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE) {
         // Only a look at the other sources, so that the next turn knows which to read.
         TwSystemWait(-1, extras, 0);
