@@ -91,12 +91,17 @@ void EndTheTelling(bool lastTurn) {
 
 // Asleep until the window, the transceiver or a front end has something for us, or the next
 // thing falls due; a signal ends the wait too. Each front end learns which of its sources the
-// wait found ready.
-void Wait(KeyboardEmulatorApp& app, const std::vector<FrontEnd*>& frontEnds) {
-    static std::vector<FrontEndWaitSource> frontEndSources;
-    static std::vector<TwWaitSource> sources;
-    static std::vector<size_t> firstOf;
-    static std::vector<intptr_t> ready;
+// wait found ready. Kept between waits: the loop waits often, on the same few sources.
+struct LoopWait {
+    std::vector<FrontEndWaitSource> frontEndSources;
+    std::vector<TwWaitSource> sources;
+    std::vector<size_t> firstOf;  // where each front end's sources begin in `sources`
+    std::vector<intptr_t> ready;
+
+    void Wait(KeyboardEmulatorApp& app, const std::vector<FrontEnd*>& frontEnds);
+};
+
+void LoopWait::Wait(KeyboardEmulatorApp& app, const std::vector<FrontEnd*>& frontEnds) {
     const IrLink::WaitSource device = app.Link().GetWaitSource();
     sources.assign(1, TwWaitSource{device.handle, device.readable, device.writable});
     firstOf.clear();
@@ -141,6 +146,7 @@ int64_t NextLoopDeadline(const KeyboardEmulatorApp& app, const std::vector<Front
 LoopStatistics RunApp(KeyboardEmulatorApp& app, const std::vector<FrontEnd*>& frontEnds) {
     LoopStatistics statistics;
     TurnCounter counter;
+    LoopWait wait;
     while (!app.QuitRequested()) {
         ++statistics.turns;
         counter.Count(statistics.turns);
@@ -159,7 +165,7 @@ LoopStatistics RunApp(KeyboardEmulatorApp& app, const std::vector<FrontEnd*>& fr
         if (lastTurn) {
             break;
         }
-        Wait(app, frontEnds);
+        wait.Wait(app, frontEnds);
     }
     return statistics;
 }
