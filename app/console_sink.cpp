@@ -342,7 +342,7 @@ bool IsWindowProgramLine(const Event&) {
 void WriteToStandardOutput(const ConsoleText& shown) {
     std::fputs(shown.text.c_str(), stdout);
     if (shown.flush) {
-        std::fflush(stdout);
+        FlushConsoleOutput();
     }
 }
 
@@ -395,12 +395,14 @@ ConsoleSink::ConsoleSink() : ConsoleSink(ConsoleSinkOptions{}) {}
 
 ConsoleSink::ConsoleSink(ConsoleSinkOptions sinkOptions)
     : options(std::move(sinkOptions)),
-      serial(EventChannel<SerialEvent>::Subscribe([this](const SerialEvent& e) { Print(e); })),
-      link(EventChannel<LinkEvent>::Subscribe([this](const LinkEvent& e) { Print(e); })),
-      keyboard(
-          EventChannel<KeyboardEvent>::Subscribe([this](const KeyboardEvent& e) { Print(e); })),
-      window(EventChannel<WindowEvent>::Subscribe([this](const WindowEvent& e) { Print(e); })),
-      app(EventChannel<AppEvent>::Subscribe([this](const AppEvent& e) { Print(e); })) {
+      serial(
+          EventChannel<SerialEvent>::SubscribeDeferred([this](const SerialEvent& e) { Print(e); })),
+      link(EventChannel<LinkEvent>::SubscribeDeferred([this](const LinkEvent& e) { Print(e); })),
+      keyboard(EventChannel<KeyboardEvent>::SubscribeDeferred(
+          [this](const KeyboardEvent& e) { Print(e); })),
+      window(
+          EventChannel<WindowEvent>::SubscribeDeferred([this](const WindowEvent& e) { Print(e); })),
+      app(EventChannel<AppEvent>::SubscribeDeferred([this](const AppEvent& e) { Print(e); })) {
     if (!options.write) {
         options.write = WriteToStandardOutput;
     }

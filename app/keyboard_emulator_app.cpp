@@ -333,7 +333,7 @@ void KeyboardEmulatorApp::AskToType(AppCommand command, bool stopsTyping) {
     } else if (LinkTakesKeys(state)) {
         // Busy with a key: the link is Ready again within a key stroke or two.
         typingDeferred = true;
-        deferredTyping = std::move(command);
+        deferredTyping = command;
     } else {
         Say(AppEvents::TypingRefusedNotReady{});
     }
@@ -440,17 +440,22 @@ void KeyboardEmulatorApp::RunTimedTasks() {
     if (typer.IsTyping()) {
         typer.Step();
     }
-    // Once the closing exchange is asked for, no further key goes out: the link lets the code
-    // on its way through, and the next one would put the close off again.
-    if (!closeAsked) {
-        keyScheduler.SendWhenDue(link);
-    }
+    SendKeysDue();
     link.Update();
     EndTypingOnceOut();
 
     if (heartbeat.Due()) {
         heartbeat.SetAfter(TwNow(), kHeartbeatMs + 1);
         Say(AppEvents::Heartbeat{});
+    }
+}
+
+void KeyboardEmulatorApp::SendKeysDue() {
+    // Once the closing exchange is asked for, no further key goes out: the link lets the code
+    // on its way through, and the next one would put the close off again.
+    if (!closeAsked) {
+        keyScheduler.SendWhenDue(link);
+        link.WriteBegunTransmission();
     }
 }
 

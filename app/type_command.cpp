@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "app/send_times.h"
 #include "app/type_front_end.h"
 #include "app/typing_console.h"
+#include "clock/realtime.h"
 #include "console/console.h"
 #include "console/console_escape.h"
 #include "events/event_channel.h"
@@ -187,6 +189,8 @@ int RunTypeCommand(const TypeCommandOptions& options) {
     if (!ReadTextToType(options.path, bytes, prepared)) {
         return kTypeExitCannotType;
     }
+    // Decoded: the file's bytes are not held while the text is typed.
+    std::vector<uint8_t>().swap(bytes);
     // Caught only now: a Ctrl+C while standard input is still being typed in ends the program
     // as usual, before anything is opened.
     CatchConsoleInterruptsForTheLoop();
@@ -198,6 +202,12 @@ int RunTypeCommand(const TypeCommandOptions& options) {
     KeyboardEmulatorApp app;
     RecordSendTimesIfAsked(app.Link());
     app.Start();
+    // Paced as the window and --headless pace: under load a step is woken on time. Said only
+    // with -v, beside the other lines --type keeps for it.
+    const std::string scheduling = TwUseRealTimeScheduling();
+    if (options.verbose) {
+        std::printf("%s\n", scheduling.c_str());
+    }
     RunApp(app, {&typing});
     return typing.ExitStatus(app);
 }

@@ -5,17 +5,14 @@
 
 #include "text/line_ends.h"
 
-TextProgress::TextProgress(std::u32string_view text) : length(static_cast<int64_t>(text.size())) {
+TextProgress::TextProgress(const TypingCharacters& text)
+    : length(static_cast<int64_t>(text.size())) {
     lineStarts.push_back(0);
-    for (size_t i = 0; i < text.size(); ++i) {
-        const size_t lineEnd = LineEndLength(text, i);
-        if (lineEnd == 0) {
-            continue;
-        }
-        i += lineEnd - 1;
+    for (size_t i = text.NextLineEnd(0); i < text.size(); i = text.NextLineEnd(i)) {
+        i += text.LineEndAt(i);
         // A line end that closes the text starts no line of its own.
-        if (i + 1 < text.size()) {
-            lineStarts.push_back(static_cast<int64_t>(i + 1));
+        if (i < text.size()) {
+            lineStarts.push_back(static_cast<int64_t>(i));
         }
     }
 }

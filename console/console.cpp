@@ -1,7 +1,10 @@
 #include "console/console.h"
 
+#include <cstdio>
+
 namespace {
 bool quietConsole = false;
+bool consoleHeld = false;
 }  // namespace
 
 void SetConsoleQuiet(bool quiet) {
@@ -10,4 +13,19 @@ void SetConsoleQuiet(bool quiet) {
 
 bool ConsoleQuiet() {
     return quietConsole;
+}
+
+void HoldConsole() {
+    consoleHeld = true;
+}
+
+void ReleaseConsole() {
+    consoleHeld = false;
+    std::fflush(stdout);
+}
+
+void FlushConsoleOutput() {
+    if (!consoleHeld) {
+        std::fflush(stdout);
+    }
 }

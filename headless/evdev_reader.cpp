@@ -41,6 +41,11 @@ EvdevReader::Status EvdevReader::Read(int fd, std::vector<InputEvent>& events,
     if ((poller.revents & POLLIN) == 0) {
         return (poller.revents & (POLLHUP | POLLERR)) != 0 ? Status::Ended : Status::Open;
     }
+    return ReadReady(fd, events, reason);
+}
+
+EvdevReader::Status EvdevReader::ReadReady(int fd, std::vector<InputEvent>& events,
+                                           std::string* reason) {
     unsigned char buffer[64 * sizeof(input_event)];
     for (;;) {
         const ssize_t got = read(fd, buffer, sizeof buffer);

@@ -127,26 +127,35 @@ void HeadlessFrontEnd::RetryNamed() {
     }
 }
 
-void HeadlessFrontEnd::TakeInput(KeyboardEmulatorApp&) {
-    for (const KeyboardChange& change : platform.ReadChanges()) {
-        const auto open = std::find_if(keyboards.begin(), keyboards.end(),
-                                       [&](const auto& k) { return k->path == change.path; });
-        if (change.added && open == keyboards.end()) {
-            OpenKeyboardAt(change.path, true);
-        } else if (!change.added && open != keyboards.end()) {
-            Lose(static_cast<size_t>(open - keyboards.begin()));
-        }
+void HeadlessFrontEnd::TakeInput(KeyboardEmulatorApp& application) {
+    // Only the sources the loop's wait found ready: a read on the chance of input would come
+    // before the write of a key another keyboard gave in the same turn.
+    const int monitor = platform.MonitorHandle();
+    if (monitor < 0 || SourceReady(monitor)) {
+        TakeKeyboardChanges();
     }
     RetryNamed();
 
     bool delivered = false;
     for (size_t i = 0; i < keyboards.size();) {
         OpenKeyboard& keyboard = *keyboards[i];
+        if (!SourceReady(keyboard.fd)) {
+            ++i;
+            continue;
+        }
         events.clear();
-        const EvdevReader::Status status = keyboard.reader.Read(keyboard.fd, events);
+        const EvdevReader::Status status = ReadinessKnown()
+                                               ? keyboard.reader.ReadReady(keyboard.fd, events)
+                                               : keyboard.reader.Read(keyboard.fd, events);
+        bool keyEvents = false;
         for (const InputEvent& event : events) {
             keys.OnEvent(keyboard.id, event);
-            delivered = delivered || event.type == kInputKeyEvent;
+            keyEvents = keyEvents || event.type == kInputKeyEvent;
+        }
+        delivered = delivered || keyEvents;
+        if (keyEvents) {
+            // Its key on the wire before the next keyboard is read.
+            application.SendKeysDue();
         }
         if (status == EvdevReader::Status::Ended) {
             Lose(i);
@@ -160,6 +169,18 @@ void HeadlessFrontEnd::TakeInput(KeyboardEmulatorApp&) {
     }
     if (!delivered) {
         keys.IdleTurn();
+    }
+}
+
+void HeadlessFrontEnd::TakeKeyboardChanges() {
+    for (const KeyboardChange& change : platform.ReadChanges()) {
+        const auto open = std::find_if(keyboards.begin(), keyboards.end(),
+                                       [&](const auto& k) { return k->path == change.path; });
+        if (change.added && open == keyboards.end()) {
+            OpenKeyboardAt(change.path, true);
+        } else if (!change.added && open != keyboards.end()) {
+            Lose(static_cast<size_t>(open - keyboards.begin()));
+        }
     }
 }
 

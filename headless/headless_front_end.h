@@ -65,6 +65,8 @@ class HeadlessFrontEnd : public FrontEnd {
     void Lose(size_t index);
     void Grab(OpenKeyboard& keyboard, bool on);
     void RetryNamed();
+    // Keyboards plugged in or taken away, as the hotplug monitor tells.
+    void TakeKeyboardChanges();
     LinkLight Light() const;
 
     KeyboardEmulatorApp& app;

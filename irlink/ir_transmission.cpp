@@ -44,6 +44,12 @@ void IrLink::SendCode() {
     }
 }
 
+void IrLink::WriteBegunTransmission() {
+    if (state == LinkState::TransmittingPulses) {
+        UpdateTransmittingPulses();
+    }
+}
+
 bool IrLink::StartTransmitting() {
     if (state != LinkState::Ready || pendingBytes.empty()) {
         return false;

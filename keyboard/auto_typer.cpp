@@ -21,11 +21,11 @@ constexpr size_t kCommandPrefixLength = 3;
 constexpr size_t kLongestNameLooked = 31;
 
 // The lines of a text: each line end ends one, and text after the last line end is one more.
-int64_t CountLines(const std::u32string& text) {
+int64_t CountLines(const TypingCharacters& text) {
     int64_t lines = 0;
     bool lineOpen = false;
     for (size_t i = 0; i < text.size() && text[i] != 0; ++i) {
-        const size_t lineEnd = LineEndLength(text, i);
+        const size_t lineEnd = text.LineEndAt(i);
         if (lineEnd > 0) {
             ++lines;
             lineOpen = false;
@@ -43,7 +43,7 @@ AutoTyper::AutoTyper(KeyScheduler& keyScheduler) : scheduler(keyScheduler) {
     lastStepTime = TwNow();
 }
 
-void AutoTyper::StartText(std::u32string characters, int32_t lineDelay,
+void AutoTyper::StartText(TypingCharacters characters, int32_t lineDelay,
                           std::vector<size_t> nameEnds) {
     PutKanaLockBack();
     kanaLockAtStart = scheduler.KanaLockOn();
@@ -53,6 +53,8 @@ void AutoTyper::StartText(std::u32string characters, int32_t lineDelay,
     text.push_back(0);
     lineDelayMs = lineDelay;
     lastStepTime = TwNow();
+    stepAwaitsSend = false;
+    stepDelayTicks = 0;
     lineCount = CountLines(text);
     linesEnded = 0;
 }
@@ -68,6 +70,8 @@ void AutoTyper::Stop() {
     position = 0;
     lineDelayMs = 0;
     lastStepTime = TwNow();
+    stepAwaitsSend = false;
+    stepDelayTicks = 0;
     lineCount = 0;
     linesEnded = 0;
 }
@@ -77,8 +81,11 @@ TypingProgress AutoTyper::Progress() const {
         return {true, linesEnded, lineCount};
     }
     // Up to the closing zero (a clipboard text brings one of its own).
-    const auto end = std::find(text.begin(), text.end(), char32_t{0});
-    const int64_t characters = end - text.begin();
+    size_t end = 0;
+    while (end < text.size() && text[end] != 0) {
+        ++end;
+    }
+    const auto characters = static_cast<int64_t>(end);
     return {false, std::min(position, characters), characters};
 }
 
@@ -102,18 +109,31 @@ int64_t AutoTyper::Characters() const {
     return static_cast<int64_t>(count);
 }
 
+int64_t AutoTyper::StepBase() const {
+    if (stepAwaitsSend && scheduler.NotedSendTime() != 0) {
+        return std::max(lastStepTime, scheduler.NotedSendTime() + stepDelayTicks);
+    }
+    return lastStepTime;
+}
+
 int64_t AutoTyper::NextStepTime() const {
-    return IsTyping() ? lastStepTime + kStepMs * kTwTicksPerMs : 0;
+    return IsTyping() ? StepBase() + kStepMs * kTwTicksPerMs : 0;
 }
 
 void AutoTyper::Step() {
-    if ((TwNow() - lastStepTime) / kTwTicksPerMs < kStepMs) {
+    if ((TwNow() - StepBase()) / kTwTicksPerMs < kStepMs) {
         return;
     }
     lastStepTime = TwNow();
 
     if (IsTyping() && scheduler.PendingEventCount() == 0) {
+        stepAwaitsSend = false;
+        stepDelayTicks = 0;
         TakeStep();
+        if (scheduler.PendingEventCount() > 0) {
+            stepAwaitsSend = true;
+            scheduler.NoteNextSend();
+        }
     }
 
     if (!IsTyping()) {
@@ -122,14 +142,14 @@ void AutoTyper::Step() {
 }
 
 bool AutoTyper::WaitCommandAt(size_t i) const {
-    return std::u32string_view(text).substr(i, kWaitCommand.size()) == kWaitCommand;
+    return text.HasAt(i, kWaitCommand);
 }
 
 // The key named after three backslashes at `i`, or NULL_KEY. Names are ASCII: the characters
 // after the backslashes are handed to KeyFromName as bytes up to the name's end, any other
 // character as one that ends no name.
 Fm77avKey AutoTyper::CommandKeyAt(size_t i) const {
-    if (std::u32string_view(text).substr(i, kCommandPrefixLength) != U"\\\\\\") {
+    if (!text.HasAt(i, U"\\\\\\")) {
         return Fm77av::NULL_KEY;
     }
     std::string name;
@@ -150,13 +170,14 @@ void AutoTyper::TakeStep() {
     const size_t i = static_cast<size_t>(position);
     const char32_t c = text[i];
     const Fm77avKey namedKey = CommandKeyAt(i);
-    const size_t lineEnd = LineEndLength(text, i);
+    const size_t lineEnd = text.LineEndAt(i);
 
     if (lineEnd > 0) {
         // A line feed reaching this rule follows no carriage return (a CR takes its LF
         // along), so it ends a line too: text written on Linux ends its lines with LF alone.
         scheduler.TypeKey(Fm77av::RETURN, false, false, false);
-        lastStepTime += lineDelayMs * kTwTicksPerMs;
+        stepDelayTicks = lineDelayMs * kTwTicksPerMs;
+        lastStepTime += stepDelayTicks;
         ++linesEnded;
         position += static_cast<int64_t>(lineEnd);
     } else if (WaitCommandAt(i)) {

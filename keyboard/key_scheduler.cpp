@@ -111,6 +111,10 @@ void KeyScheduler::SendNext(IrLink& link) {
     if (!queue.empty()) {
         event = queue.front();
         queue.pop_front();
+        if (noteNextSend) {
+            noteNextSend = false;
+            notedSendTime = TwNow();
+        }
     } else if (!heldKeys.empty()) {
         // Nothing new to say: keep reporting the most recently pressed key that is still held.
         event = KeyEvent{true, heldKeys.back()};

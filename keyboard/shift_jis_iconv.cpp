@@ -3,48 +3,61 @@
 #include <errno.h>
 #include <iconv.h>
 
+#include <cstring>
+
 #include "shift_jis.h"
 
 namespace {
 
-// Little-endian UTF-32, assembled by hand so the host's byte order does not matter.
-void AppendUtf32Le(const char* bytes, size_t size, std::u32string& out) {
-    for (size_t i = 0; i + 4 <= size; i += 4) {
-        const auto* b = reinterpret_cast<const unsigned char*>(bytes + i);
-        out.push_back(static_cast<char32_t>(b[0]) | static_cast<char32_t>(b[1]) << 8 |
-                      static_cast<char32_t>(b[2]) << 16 | static_cast<char32_t>(b[3]) << 24);
-    }
+// glibc's wchar_t is UTF-32 in the host's order, its converters' own form: no second
+// conversion after CP932's.
+static_assert(sizeof(wchar_t) == sizeof(char32_t));
+
+void AppendCodePoints(const char* bytes, size_t size, std::u32string& out) {
+    const size_t count = size / sizeof(wchar_t);
+    const size_t at = out.size();
+    out.resize(at + count);
+    std::memcpy(out.data() + at, bytes, count * sizeof(wchar_t));
 }
 
 }  // namespace
 
-std::u32string DecodeShiftJis(const uint8_t* data, size_t size) {
-    std::u32string text;
-    iconv_t converter = iconv_open("UTF-32LE", "CP932");
+void DecodeShiftJisInPieces(const uint8_t* data, size_t size,
+                            const std::function<void(std::u32string_view)>& take) {
+    std::u32string piece;
+    iconv_t converter = iconv_open("WCHAR_T", "CP932");
     if (converter == reinterpret_cast<iconv_t>(-1)) {
         // No CP932 here: ASCII still types, everything else is reported as not typable.
         for (size_t i = 0; i < size; ++i) {
-            text.push_back(data[i] < 0x80 ? data[i] : U'\uFFFD');
+            piece.push_back(data[i] < 0x80 ? data[i] : U'\uFFFD');
         }
-        return text;
+        take(piece);
+        return;
     }
-    char buffer[4096];
+    alignas(wchar_t) char buffer[65536];
     char* in = const_cast<char*>(reinterpret_cast<const char*>(data));
     size_t inLeft = size;
     while (inLeft > 0) {
         char* out = buffer;
         size_t outLeft = sizeof buffer;
         const size_t result = iconv(converter, &in, &inLeft, &out, &outLeft);
-        AppendUtf32Le(buffer, sizeof buffer - outLeft, text);
+        piece.clear();
+        AppendCodePoints(buffer, sizeof buffer - outLeft, piece);
         if (result == static_cast<size_t>(-1) && errno != E2BIG) {
             // EILSEQ (no such character) or EINVAL (cut off at the end): mark and step over
             // the one byte, then start afresh.
-            text.push_back(U'\uFFFD');
+            piece.push_back(U'\uFFFD');
             ++in;
             --inLeft;
             iconv(converter, nullptr, nullptr, nullptr, nullptr);
         }
+        take(piece);
     }
     iconv_close(converter);
+}
+
+std::u32string DecodeShiftJis(const uint8_t* data, size_t size) {
+    std::u32string text;
+    DecodeShiftJisInPieces(data, size, [&text](std::u32string_view piece) { text += piece; });
     return text;
 }

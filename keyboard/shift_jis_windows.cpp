@@ -22,8 +22,20 @@ wchar_t ConvertOne(const uint8_t* bytes, int length) {
 
 std::u32string DecodeShiftJis(const uint8_t* data, size_t size) {
     std::u32string text;
+    DecodeShiftJisInPieces(data, size, [&text](std::u32string_view piece) { text += piece; });
+    return text;
+}
+
+void DecodeShiftJisInPieces(const uint8_t* data, size_t size,
+                            const std::function<void(std::u32string_view)>& take) {
+    constexpr size_t kPiece = 16384;
+    std::u32string text;
     size_t i = 0;
     while (i < size) {
+        if (text.size() >= kPiece) {
+            take(text);
+            text.clear();
+        }
         if (data[i] == 0) {  // MultiByteToWideChar gives 0 for a zero byte too
             text.push_back(0);
             ++i;
@@ -48,5 +60,5 @@ std::u32string DecodeShiftJis(const uint8_t* data, size_t size) {
         text.push_back(U'\uFFFD');
         ++i;
     }
-    return text;
+    take(text);
 }

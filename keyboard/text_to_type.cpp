@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "keyboard/fm77av_keys.h"
 #include "keyboard/text_decoding.h"
@@ -13,6 +14,8 @@ namespace {
 
 constexpr char32_t kBlank = U' ';
 constexpr std::u32string_view kCommandPrefix = U"\\\\\\";
+// No key's name is longer: a longer run of name characters names no key.
+constexpr size_t kLongestKeyName = 32;
 
 bool IsNameCharacter(char32_t c) {
     return (c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z') || (c >= U'0' && c <= U'9') ||
@@ -20,50 +23,96 @@ bool IsNameCharacter(char32_t c) {
 }
 
 // Whether `text` ends in three backslashes and the name of a key.
-bool EndsInKeyCommand(std::u32string_view text) {
+bool EndsInKeyCommand(const TypingCharacters& text) {
     size_t start = text.size();
-    while (start > 0 && IsNameCharacter(text[start - 1])) {
+    while (start > 0 && text.size() - start <= kLongestKeyName &&
+           IsNameCharacter(text[start - 1])) {
         --start;
     }
     if (start == text.size() || start < kCommandPrefix.size() ||
-        text.substr(start - kCommandPrefix.size(), kCommandPrefix.size()) != kCommandPrefix) {
+        !text.HasAt(start - kCommandPrefix.size(), kCommandPrefix)) {
         return false;
     }
-    const std::u32string_view name = text.substr(start);
-    return KeyFromName(std::string(name.begin(), name.end()).c_str()) != Fm77av::NULL_KEY;
+    std::string name;
+    for (size_t i = start; i < text.size(); ++i) {
+        name += static_cast<char>(text[i]);
+    }
+    return KeyFromName(name.c_str()) != Fm77av::NULL_KEY;
 }
 
-TextToType Prepare(std::u32string_view decoded, bool asBlanks) {
-    TextToType prepared;
-    const std::u32string normalised = NormaliseForTyping(decoded);
-    prepared.untypable = FindUntypableCharacters(normalised);
-    prepared.untypableAsBlanks = asBlanks;
-    prepared.text.reserve(normalised.size() + 1);
-    for (const char32_t c : normalised) {
-        if (!IsUntypable(c)) {
-            prepared.text.push_back(c);
-            continue;
-        }
-        std::vector<size_t>& ends = prepared.keyNameEnds;
-        if ((ends.empty() || ends.back() != prepared.text.size()) &&
-            EndsInKeyCommand(prepared.text)) {
-            ends.push_back(prepared.text.size());
-        }
-        if (asBlanks) {
-            prepared.text.append(c > 0xFFFF ? 2 : 1, kBlank);
+// Normalised, counted and filtered a piece at a time as the text is decoded: only the result is
+// ever held whole, in one byte a character.
+class Preparation {
+  public:
+    Preparation(bool asBlanks, size_t expectedCharacters) {
+        prepared.untypableAsBlanks = asBlanks;
+        prepared.text.reserve(expectedCharacters + 1);
+    }
+    void Take(std::u32string_view decoded) {
+        for (size_t i = 0; i < decoded.size(); ++i) {
+            const char32_t c = decoded[i];
+            if (c < 0x80) {
+                // ASCII, most of any text, is never changed and always typable: a run at once.
+                size_t end = i;
+                while (end < decoded.size() && decoded[end] < 0x80) {
+                    untypable.Take(decoded[end]);
+                    ++end;
+                }
+                prepared.text.AppendAscii(decoded.data() + i, end - i);
+                i = end - 1;
+                continue;
+            }
+            char32_t normalised[2];
+            const size_t count = NormaliseCharacter(c, normalised);
+            for (size_t k = 0; k < count; ++k) {
+                const char32_t n = normalised[k];
+                if (n < 0x80) {  // full-width ASCII made ASCII
+                    untypable.Take(n);
+                    prepared.text.push_back(n);
+                    continue;
+                }
+                const bool untypableCharacter = IsUntypable(n);
+                untypable.TakeNonAscii(n, untypableCharacter);
+                if (!untypableCharacter) {
+                    prepared.text.push_back(n);
+                    continue;
+                }
+                // A character that cannot be typed ends a key's name, from every source.
+                std::vector<size_t>& ends = prepared.keyNameEnds;
+                if ((ends.empty() || ends.back() != prepared.text.size()) &&
+                    EndsInKeyCommand(prepared.text)) {
+                    ends.push_back(prepared.text.size());
+                }
+                if (prepared.untypableAsBlanks) {
+                    prepared.text.append(n > 0xFFFF ? 2 : 1, kBlank);
+                }
+            }
         }
     }
-    return prepared;
-}
+    TextToType Finish() {
+        prepared.untypable = untypable.Found();
+        return std::move(prepared);
+    }
+
+  private:
+    TextToType prepared;
+    UntypableCounter untypable;
+};
 
 }  // namespace
 
 TextToType FileTextToType(const std::vector<uint8_t>& bytes) {
-    return Prepare(DecodeTypingText(bytes), false);
+    Preparation preparation(false, bytes.size());
+    DecodeTypingTextInPieces(
+        bytes, [&preparation](std::u32string_view piece) { preparation.Take(piece); });
+    return preparation.Finish();
 }
 
 TextToType ClipboardTextToType(const std::string& utf8) {
-    TextToType prepared = Prepare(DecodeClipboardText(utf8), true);
+    const std::u32string decoded = DecodeClipboardText(utf8);
+    Preparation preparation(true, decoded.size());
+    preparation.Take(decoded);
+    TextToType prepared = preparation.Finish();
     prepared.text.push_back(U'\0');
     return prepared;
 }

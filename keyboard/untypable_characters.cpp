@@ -7,22 +7,33 @@ bool IsUntypable(char32_t character) {
     return character >= 0x80 && !IsHalfWidthKana(character);
 }
 
-UntypableCharacters FindUntypableCharacters(std::u32string_view normalised) {
-    UntypableCharacters found;
-    int64_t line = 1;
-    for (size_t i = 0; i < normalised.size(); ++i) {
-        const char32_t c = normalised[i];
-        const size_t lineEnd = LineEndLength(normalised, i);
-        if (lineEnd > 0) {
-            ++line;
-            i += lineEnd - 1;
-        } else if (IsUntypable(c)) {
-            if (found.count == 0) {
-                found.first = c;
-                found.firstLine = line;
-            }
-            ++found.count;
+void UntypableCounter::TakeOther(char32_t c) {
+    // Every line end begins with a control character.
+    if (c >= 0x20) {
+        previous = c;
+        if (IsUntypable(c)) {
+            Count(c);
         }
+        return;
     }
-    return found;
+    const char32_t pair[2] = {previous, c};
+    // The second half of a line end that began with the character before.
+    const bool endsPrevious = previous != 0 && LineEndLength(std::u32string_view(pair, 2), 0) == 2;
+    previous = endsPrevious ? 0 : c;
+    if (endsPrevious) {
+        return;
+    }
+    if (LineEndLength(std::u32string_view(&c, 1), 0) > 0) {
+        ++line;
+    } else if (IsUntypable(c)) {
+        Count(c);
+    }
+}
+
+UntypableCharacters FindUntypableCharacters(std::u32string_view normalised) {
+    UntypableCounter counter;
+    for (const char32_t c : normalised) {
+        counter.Take(c);
+    }
+    return counter.Found();
 }

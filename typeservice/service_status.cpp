@@ -47,7 +47,7 @@ std::optional<std::string> ServiceStatusOf(const AppEvent& event) {
 }
 
 ServiceStatus::ServiceStatus()
-    : subscription(EventChannel<AppEvent>::Subscribe([](const AppEvent& event) {
+    : subscription(EventChannel<AppEvent>::SubscribeDeferred([](const AppEvent& event) {
           if (const std::optional<std::string> status = ServiceStatusOf(event)) {
               Notify("STATUS=" + *status);
           }

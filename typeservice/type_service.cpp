@@ -92,9 +92,13 @@ void TypeService::Accept() {
 }
 
 void TypeService::TakeInput(KeyboardEmulatorApp& app) {
-    Accept();
+    // Only what the loop's wait found ready: a look on the chance of a client would come before
+    // the write of a key taken in the same turn.
+    if (SourceReady(listening)) {
+        Accept();
+    }
     for (Client& client : clients) {
-        if (client.phase != Phase::Done) {
+        if (client.phase != Phase::Done && SourceReady(client.socket)) {
             Read(app, client);
         }
     }

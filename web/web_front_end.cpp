@@ -233,9 +233,14 @@ void WebFrontEnd::Stop() {
 }
 
 void WebFrontEnd::TakeInput(KeyboardEmulatorApp& app) {
-    std::vector<WebCall> calls = bridge.TakeCalls();
-    if (bridge.TakeReplacedTexts() > 0) {
-        EmitEvent<AppEvent>(AppEvents::WaitingTextReplaced{});
+    // Only when the loop's wait found the bridge's wake-up set: a read on the chance of a call
+    // would come before the write of a key taken in the same turn.
+    std::vector<WebCall> calls;
+    if (SourceReady(bridge.WakeHandle())) {
+        calls = bridge.TakeCalls();
+        if (bridge.TakeReplacedTexts() > 0) {
+            EmitEvent<AppEvent>(AppEvents::WaitingTextReplaced{});
+        }
     }
     for (WebCall& call : calls) {
         if (auto* read = std::get_if<WebCalls::ReadTrafficLog>(&call)) {

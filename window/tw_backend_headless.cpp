@@ -56,7 +56,7 @@ void TwPlatformPumpEvents() {}
 void TwPlatformSwapBuffers() {}
 
 // No window system: only the extra handle and the time-out.
-bool TwPlatformWaitForEvents(int64_t timeoutTicks, std::span<const TwWaitSource> extras) {
+bool TwPlatformWaitForEvents(int64_t timeoutTicks, std::span<TwWaitSource> extras) {
     return TwSystemWait(-1, extras, timeoutTicks);
 }
 

@@ -47,8 +47,10 @@ void WindowToPanel(int& x, int& y) {
 TwSdlDisplayWait display;
 // When the last key or text event came (program clock): an input method answers a key on a
 // connection of its own (D-Bus), which SDL reads only when it pumps, so for a while after typing
-// the wait is kept short.
+// the wait is kept short; but only once such an input method has shown itself by text that came
+// without a key in the same pump, so that without one a key costs no extra wake-ups.
 int64_t lastKeyEventTime = 0;
+bool inputMethodSeen = false;
 constexpr int64_t kInputMethodWatchTicks = 250 * kTwTicksPerMs;
 constexpr int64_t kShortWaitTicks = 5 * kTwTicksPerMs;
 // With no descriptor to watch (another video driver), the wait is the old 1 ms turn.
@@ -351,22 +353,34 @@ void TwPlatformDestroyWindow() {
 void TwPlatformPumpEvents() {
     SDL_PumpEvents();
     SDL_Event event;
+    bool keyDown = false;
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+        keyDown = keyDown || event.type == SDL_KEYDOWN;
+        if (!keyDown && (event.type == SDL_TEXTINPUT || event.type == SDL_TEXTEDITING)) {
+            inputMethodSeen = true;
+        }
         Report(event);
     }
 }
 
-bool TwPlatformWaitForEvents(int64_t timeoutTicks, std::span<const TwWaitSource> extras) {
+bool TwPlatformWaitForEvents(int64_t timeoutTicks, std::span<TwWaitSource> extras) {
     // Xlib may already have read events off the connection (while drawing, say), where polling
     // its descriptor cannot see them: a pump takes them into SDL's queue, for the next pump.
-    SDL_PumpEvents();
+    // Under Windows (Wine above all) a pump is some tens of calls into the system, and the
+    // message queue's wait sees what is there: none is needed.
+    if (display.readAhead) {
+        SDL_PumpEvents();
+    }
     if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE) {
+        // Only a look at the other sources, so that the next turn knows which to read.
+        TwSystemWait(-1, extras, 0);
         return true;
     }
     int64_t longest = -1;
     if (!display.watched) {
         longest = kBlindWaitTicks;
-    } else if (TwNow() - lastKeyEventTime < kInputMethodWatchTicks || KeyHeldOnWayland()) {
+    } else if ((inputMethodSeen && TwNow() - lastKeyEventTime < kInputMethodWatchTicks) ||
+               KeyHeldOnWayland()) {
         longest = kShortWaitTicks;
     }
     if (longest >= 0 && (timeoutTicks < 0 || timeoutTicks > longest)) {

@@ -38,10 +38,9 @@ bool TwInputPending();
 
 // ---- The system's wait, for the backends (tw_wait_posix.cpp) --------------------------------
 // Waits up to `timeoutTicks` (-1: without end) until `windowHandle` (the window system's
-// connection, -1 for none) has input or `extra` is ready; returns whether one of them is. A
-// signal ends the wait early.
-bool TwSystemWait(intptr_t windowHandle, std::span<const TwWaitSource> extras,
-                  int64_t timeoutTicks);
+// connection, -1 for none) has input or `extra` is ready; returns whether one of them is, and
+// marks each of `extras` ready or not. A signal ends the wait early.
+bool TwSystemWait(intptr_t windowHandle, std::span<TwWaitSource> extras, int64_t timeoutTicks);
 // Whether TwOpenWindow has opened the window.
 bool TwWindowIsOpen();
 // The descriptor a caught console interrupt makes readable (POSIX), or -1 before any is caught.
@@ -88,7 +87,7 @@ void TwPlatformSetRasterPosition(int x, int y);
 void TwPlatformDrawGlyph(const unsigned char* glyph);
 // Waits up to `timeoutTicks` (-1: without end, 0: only looks) for input of the window system
 // or for `extra`; returns whether something is ready.
-bool TwPlatformWaitForEvents(int64_t timeoutTicks, std::span<const TwWaitSource> extras);
+bool TwPlatformWaitForEvents(int64_t timeoutTicks, std::span<TwWaitSource> extras);
 std::string TwPlatformGetClipboardText();
 // The desktop's file chooser (tw.h), opened without waiting for it.
 bool TwPlatformOpenFileChooser(const char* title, const char* startDirectory);

@@ -19,9 +19,12 @@ struct wl_display;
 // What the main loop's wait watches for the window system. `watched`: the system's wait
 // (TwSystemWait) wakes on the window's input, through `handle` (the X11 or Wayland connection's
 // descriptor) or, on Windows, through the thread's message queue (handle -1). On Wayland,
-// `flush` must send the queued requests before each wait.
+// `flush` must send the queued requests before each wait. `readAhead`: the client library may
+// have read events off the connection already, where the wait cannot see them (Xlib, Wayland);
+// the thread's message queue on Windows shows the wait every message there is.
 struct TwSdlDisplayWait {
     bool watched = false;
+    bool readAhead = true;
     intptr_t handle = -1;
     int (*flush)(wl_display*) = nullptr;
     wl_display* display = nullptr;

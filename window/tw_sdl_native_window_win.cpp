@@ -49,6 +49,7 @@ uintptr_t TwSdlNativeWindowHandle(SDL_Window* window) {
 TwSdlDisplayWait TwSdlDisplayWaitSource(SDL_Window*) {
     TwSdlDisplayWait wait;
     wait.watched = true;
+    wait.readAhead = false;
     return wait;
 }
 

@@ -7,15 +7,17 @@ namespace {
 
 // Without a window (--type) there is no window system to wait on, and no reason to look at it
 // often: only the extra sources, the clock and signals wake the wait.
-bool Wait(int64_t timeoutTicks, std::span<const TwWaitSource> extras) {
+bool Wait(int64_t timeoutTicks, std::span<TwWaitSource> extras) {
     return TwWindowIsOpen() ? TwPlatformWaitForEvents(timeoutTicks, extras)
                             : TwSystemWait(-1, extras, timeoutTicks);
 }
 
 }  // namespace
 
-void TwWaitForEvents(int64_t deadline, std::span<const TwWaitSource> extras) {
+void TwWaitForEvents(int64_t deadline, std::span<TwWaitSource> extras) {
     if (TwInputPending()) {
+        // Only a look, so that the next turn knows which sources to read.
+        Wait(0, extras);
         return;
     }
     if (TwClockIsDriven()) {

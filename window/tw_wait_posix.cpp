@@ -20,8 +20,7 @@ void TightenTimerSlackOnce() {
 
 }  // namespace
 
-bool TwSystemWait(intptr_t windowHandle, std::span<const TwWaitSource> extras,
-                  int64_t timeoutTicks) {
+bool TwSystemWait(intptr_t windowHandle, std::span<TwWaitSource> extras, int64_t timeoutTicks) {
     TightenTimerSlackOnce();
     // Kept between waits: the loop waits often, and on the same few descriptors.
     static std::vector<pollfd> fds;
@@ -33,6 +32,7 @@ bool TwSystemWait(intptr_t windowHandle, std::span<const TwWaitSource> extras,
     if (windowHandle >= 0) {
         fds.push_back(pollfd{static_cast<int>(windowHandle), POLLIN, 0});
     }
+    const size_t firstExtra = fds.size();
     for (const TwWaitSource& extra : extras) {
         if (extra.handle >= 0) {
             // With no events asked for, a hang-up or an error still ends the wait.
@@ -55,6 +55,14 @@ bool TwSystemWait(intptr_t windowHandle, std::span<const TwWaitSource> extras,
     if (ready > 0 && interrupts >= 0 && (fds[0].revents & POLLIN)) {
         char drained[64];
         while (read(interrupts, drained, sizeof drained) > 0) {
+        }
+    }
+    size_t polled = firstExtra;
+    for (TwWaitSource& extra : extras) {
+        extra.ready = false;
+        if (extra.handle >= 0) {
+            extra.ready = ready > 0 && fds[polled].revents != 0;
+            ++polled;
         }
     }
     return ready > 0;

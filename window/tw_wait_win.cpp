@@ -14,14 +14,18 @@ constexpr int64_t kOutputTurnTicks = 10000;
 
 }  // namespace
 
-bool TwSystemWait(intptr_t, std::span<const TwWaitSource> extras, int64_t timeoutTicks) {
+bool TwSystemWait(intptr_t, std::span<TwWaitSource> extras, int64_t timeoutTicks) {
     HANDLE handles[MAXIMUM_WAIT_OBJECTS - 1];
+    // Which of `extras` each handle is, or none for the interrupt's event.
+    TwWaitSource* sourceOf[MAXIMUM_WAIT_OBJECTS - 1] = {};
     DWORD count = 0;
     if (HANDLE interrupts = TwConsoleInterruptEvent(); interrupts != nullptr) {
         handles[count++] = interrupts;
     }
-    for (const TwWaitSource& extra : extras) {
+    for (TwWaitSource& extra : extras) {
+        extra.ready = false;
         if (extra.handle != -1 && extra.readable && count < MAXIMUM_WAIT_OBJECTS - 1) {
+            sourceOf[count] = &extra;
             handles[count++] = reinterpret_cast<HANDLE>(extra.handle);
         }
         if (extra.writable && (timeoutTicks < 0 || timeoutTicks > kOutputTurnTicks)) {
@@ -34,5 +38,9 @@ bool TwSystemWait(intptr_t, std::span<const TwWaitSource> extras, int64_t timeou
     }
     const DWORD woken = MsgWaitForMultipleObjectsEx(count, count > 0 ? handles : nullptr,
                                                     milliseconds, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    // The one handle the wait returned; any other that is set ends the next wait at once.
+    if (woken < WAIT_OBJECT_0 + count && sourceOf[woken - WAIT_OBJECT_0] != nullptr) {
+        sourceOf[woken - WAIT_OBJECT_0]->ready = true;
+    }
     return woken != WAIT_TIMEOUT && woken != WAIT_FAILED;
 }

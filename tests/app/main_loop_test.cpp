@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/console_sink.h"
 #include "app/type_front_end.h"
 #include "app_test_helpers.h"
 #include "headless_session.h"
@@ -186,6 +187,61 @@ TEST_F(MainLoop, ABurstOfInputIsTakenAtOnceAndPacedOut) {
     }
 }
 
+// The turn that takes a key writes it before anything else: its console line, and a look at any
+// other front end's source, come after the port took its code. Sources are read only when the
+// wait found them ready.
+TEST_F(MainLoop, AKeysWriteComesBeforeItsConsoleLineAndAnyOtherSource) {
+    PseudoTerminal device;
+    ReadyOn(device, TestDevice::Pulse);
+    std::vector<std::string> order;
+    program->Link().SetSendObserver([&](const uint8_t*, int64_t) { order.push_back("write"); });
+    ConsoleSink console(ConsoleSinkOptions{true, true, [&](const ConsoleText& shown) {
+                                               if (shown.text.starts_with("Translateing")) {
+                                                   order.push_back("console");
+                                               }
+                                           }});
+    int fds[2];
+    ASSERT_EQ(pipe2(fds, O_NONBLOCK), 0);
+    struct SourceFrontEnd : FrontEnd {
+        int fd = -1;
+        std::vector<std::string>* order = nullptr;
+        int looks = 0;
+        void TakeInput(KeyboardEmulatorApp&) override {
+            char byte;
+            if (SourceReady(fd)) {
+                ++looks;
+                if (read(fd, &byte, 1) == 1) {
+                    order->push_back("source");
+                }
+            }
+        }
+        void Show(KeyboardEmulatorApp&) override {}
+        void AddWaitSources(std::vector<FrontEndWaitSource>& sources) const override {
+            sources.push_back(FrontEndWaitSource{fd, true, false});
+        }
+    } source;
+    source.fd = fds[0];
+    source.order = &order;
+    ASSERT_EQ(write(fds[1], "s", 1), 1);
+    // Long after the bring-up's last command, so the key is due as soon as it is taken.
+    TwAdvanceDrivenClockMs(100);
+    program->Supervise();
+    ASSERT_EQ(program->Link().GetState(), LinkState::Ready);
+    TwHeadlessTypeText("a");
+    ScriptFrontEnd script(
+        [&](KeyboardEmulatorApp& app) { return app.Scheduler().PendingEventCount() == 0; }, 1000);
+    const LoopStatistics statistics = RunApp(program->app, {&program->window, &source, &script});
+    close(fds[0]);
+    close(fds[1]);
+    ASSERT_GE(order.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(order.begin(), order.begin() + 3),
+              (std::vector<std::string>{"write", "source", "console"}));
+    // The first turn looks at every source, as no wait has said; the later turns, with nothing
+    // written to it, never do.
+    EXPECT_GT(statistics.turns, 1);
+    EXPECT_EQ(source.looks, 1);
+}
+
 // Automatic typing takes a step every 50 ms: the loop wakes for each step, not only when the
 // heartbeat happens to come.
 TEST_F(MainLoop, EachTypingStepIsWokenForOnTime) {
@@ -206,6 +262,45 @@ TEST_F(MainLoop, EachTypingStepIsWokenForOnTime) {
     // Ten steps 50 ms apart, and the eleventh that finds the end of the text.
     EXPECT_LE(Ms(doneAt - start), 11 * 50);
     EXPECT_LE(turns, 35);
+}
+
+// A turn that comes late (the machine busy) sends the first step's release 38 ms late, and so
+// the second step's press late: the third step still comes a whole step after the second as
+// sent, never sooner to catch up.
+TEST_F(MainLoop, AStepSentLatePutsTheNextOneOffNoCatchingUp) {
+    PseudoTerminal device;
+    ReadyOn(device, TestDevice::Pulse);
+    TwAdvanceDrivenClockMs(100);
+    RecordSendTimes();
+    program->app.Perform(Commands::TypeText{{U"abc", {}, false}, 0});
+    // First in the turn: the turn meant for the first release runs 38 ms after its time.
+    struct LateTurn : FrontEnd {
+        const std::vector<int64_t>* sent = nullptr;
+        bool late = false;
+        void TakeInput(KeyboardEmulatorApp&) override {
+            if (!late && sent->size() == 1 && TwNow() >= sent->front() + 10 * kTwTicksPerMs) {
+                late = true;
+                TwAdvanceDrivenClockMs(38);
+            }
+        }
+        void Show(KeyboardEmulatorApp&) override {}
+    } lateTurn;
+    lateTurn.sent = &sendTimes;
+    ScriptFrontEnd script(
+        [&](KeyboardEmulatorApp& app) {
+            return !app.Typer().IsTyping() && app.Scheduler().PendingEventCount() == 0;
+        },
+        2000);
+    RunApp(program->app, {&lateTurn, &program->window, &script});
+    ASSERT_TRUE(lateTurn.late);
+    ASSERT_EQ(sendTimes.size(), 6u);
+    EXPECT_GE(Ms(sendTimes[1] - sendTimes[0]), 48);
+    // Each step's press: the first of its two events.
+    for (size_t step = 1; step < 3; ++step) {
+        const int64_t gap = sendTimes[2 * step] - sendTimes[2 * (step - 1)];
+        EXPECT_GE(gap, 50 * kTwTicksPerMs)
+            << "step " << step + 1 << " came " << Ms(gap) << " ms after the one before it";
+    }
 }
 
 // A device that was lost is looked for every 250 ms: once it is back, the loop notices within

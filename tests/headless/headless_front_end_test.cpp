@@ -177,6 +177,30 @@ TEST_F(HeadlessFrontEndTest, EveryKeyboardTheSystemHasAndEachOnePluggedInLater) 
     EXPECT_EQ(frontEnd->NextDueTime(), 0);
 }
 
+// A key from one keyboard is on the wire before the next keyboard is read: nothing of another
+// source comes between a key and its write.
+TEST_F(HeadlessFrontEndTest, OneKeyboardsKeyIsWrittenBeforeTheNextKeyboardIsRead) {
+    PseudoTerminal device;
+    ASSERT_TRUE(BringLinkToReady(app->Link(), device, TestDevice::Code));
+    TwAdvanceDrivenClockMs(100);
+    platform.listed = {{"/dev/input/event3"}, {"/dev/input/event7"}};
+    platform.present = {"/dev/input/event3", "/dev/input/event7"};
+    HeadlessOptions options;
+    options.mode = TranslationMode::Direct;  // a press is one event
+    Start(options);
+    ASSERT_EQ(frontEnd->OpenKeyboards(), 2u);
+    std::vector<size_t> queuedAtWrite;
+    app->Link().SetSendObserver([&](const uint8_t*, int64_t) {
+        queuedAtWrite.push_back(app->Scheduler().PendingEventCount());
+    });
+    platform.Key("/dev/input/event3", KEY_A, 1);
+    platform.Key("/dev/input/event7", KEY_B, 1);
+    Turn();
+    // The first press went out alone; the second keyboard's press was read after it.
+    EXPECT_EQ(queuedAtWrite, std::vector<size_t>{0});
+    EXPECT_EQ(app->Scheduler().PendingEventCount(), 1u);
+}
+
 TEST_F(HeadlessFrontEndTest, NoKeyboardAtAllIsSaidAndWaitedFor) {
     Start({});
     EXPECT_EQ(Said<NoKeyboardYet>().size(), 1u);

@@ -7,6 +7,7 @@
 
 #include "keyboard/keyboard_events.h"
 #include "keyboard/text_decoding.h"
+#include "keyboard/typing_characters.h"
 #include "keyboard/typing_normaliser.h"
 #include "support/event_recorder.h"
 
@@ -180,3 +181,22 @@ TEST(StrokeForTypedCharacter, KanaAsciiAndTheRest) {
 }
 
 }  // namespace
+
+// A text to type is held in one byte a character: every ASCII character and half-width kana
+// comes back as it went in, and a text with anything else is held as it was given, whole.
+TEST(TypingCharacters, EveryTypableCharacterComesBackAndOthersAreKeptAsGiven) {
+    std::u32string typable;
+    for (char32_t c = 0; c < 0x80; ++c) {
+        typable.push_back(c);
+    }
+    for (char32_t c = U'\uFF61'; c <= U'\uFF9F'; ++c) {
+        typable.push_back(c);
+    }
+    const TypingCharacters held(typable);
+    EXPECT_EQ(held.ToU32String(), typable);
+    TypingCharacters mixed(U"ｱ");
+    mixed.push_back(U'漢');
+    mixed.push_back(U'\u00A1');  // the byte the kana ｡ is held as, as a character of its own
+    EXPECT_EQ(mixed.ToU32String(), U"ｱ漢\u00A1");
+    EXPECT_EQ(mixed.size(), 3u);
+}

@@ -181,6 +181,11 @@ void ChildProcess::Signal(int signalNumber) {
         kill(pid, signalNumber);
 }
 
+void ChildProcess::SignalGroup(int signalNumber) {
+    if (pid > 0)
+        kill(-pid, signalNumber);
+}
+
 int RunCommand(const std::vector<std::string>& argv, int timeoutMs, std::string* output,
                const std::vector<std::string>& extraEnvironment) {
     ChildProcess child;

@@ -32,6 +32,9 @@ class ChildProcess {
     bool WaitForExit(int timeoutMs, int& status);
     bool Running();
     void Signal(int signalNumber);
+    // The signal to the child's whole process group (it leads one of its own), so that what a
+    // wrapper (strace, a shell) started goes too.
+    void SignalGroup(int signalNumber);
     // Stops reading the program's standard output and closes our end of its pipe, as a reader
     // that ends early does (`| head`): its next write fails, with SIGPIPE.
     void CloseOutput();

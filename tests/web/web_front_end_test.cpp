@@ -79,7 +79,7 @@ TEST(WebBridge, ANewerTextReplacesTheOneWaiting) {
     std::vector<char32_t> texts;
     for (const WebCall& call : calls) {
         if (const auto* typed = std::get_if<Commands::TypeText>(&std::get<AppCommand>(call))) {
-            texts.push_back(typed->text.text.front());
+            texts.push_back(typed->text.text[0]);
         }
     }
     EXPECT_EQ(texts, std::vector<char32_t>{U'c'});

@@ -99,10 +99,12 @@ BenchRun::BenchRun(BenchDisplay& bench, bool pulseDevice, std::string headlessKe
 
 BenchRun::~BenchRun() {
     std::remove(sendTimesPath.c_str());
+    // The whole group of each: a wrapper given as --emulator (strace) leaves nothing running.
+    emulator.SignalGroup(SIGKILL);
+    simulator.SignalGroup(SIGKILL);
+    int status = 0;
+    emulator.WaitForExit(5000, status);
     if (!runtimePath.empty()) {
-        emulator.Signal(SIGKILL);
-        int status = 0;
-        emulator.WaitForExit(5000, status);
         std::filesystem::remove_all(runtimePath);
     }
 }
@@ -133,18 +135,28 @@ bool BenchRun::Start() {
 
     launchedMs = MonotonicMs();
     const std::string sendTimes = "FM77AV_SEND_TIMES=" + sendTimesPath;
-    std::vector<std::string> headless = {
-        "env",        "-u",         "DISPLAY", "-u", "WAYLAND_DISPLAY", "--", display.emulatorPath,
-        "--headless", "--keyboard", keyboard};
-    headless.insert(headless.end(), extraArguments.begin(), extraArguments.end());
-    headless.push_back(path);
-    // Its type socket in a folder of its own, apart from a service that may run on this
-    // machine.
-    std::vector<std::string> environment = {sendTimes, "RUNTIME_DIRECTORY=" + runtimePath};
+    std::vector<std::string> program = keyboard.empty()
+                                           ? std::vector<std::string>{display.emulatorPath}
+                                           : std::vector<std::string>{"env",
+                                                                      "-u",
+                                                                      "DISPLAY",
+                                                                      "-u",
+                                                                      "WAYLAND_DISPLAY",
+                                                                      "--",
+                                                                      display.emulatorPath,
+                                                                      "--headless",
+                                                                      "--keyboard",
+                                                                      keyboard};
+    program.insert(program.end(), extraArguments.begin(), extraArguments.end());
+    program.push_back(path);
+    // Its type socket (and a web panel's token) in a folder of its own, apart from a service
+    // that may run on this machine.
+    std::vector<std::string> environment = {sendTimes, "RUNTIME_DIRECTORY=" + runtimePath,
+                                            "STATE_DIRECTORY=" + runtimePath};
     environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
-    const bool started = keyboard.empty() ? emulator.Start({display.emulatorPath, path},
-                                                           {display.server.EnvEntry(), sendTimes})
-                                          : emulator.Start(headless, environment);
+    const bool started = keyboard.empty()
+                             ? emulator.Start(program, {display.server.EnvEntry(), sendTimes})
+                             : emulator.Start(program, environment);
     if (!started) {
         failure = "the program did not start";
         return false;

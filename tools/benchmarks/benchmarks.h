@@ -1,6 +1,8 @@
 // The measurements; each prints its figures and verdicts and returns whether every budget held.
 #pragma once
 
+#include <string>
+
 #include "bench_report.h"
 #include "bench_rig.h"
 
@@ -13,12 +15,14 @@ bool BenchRigFloor(BenchDisplay& display, int samples, Summary& floor);
 // measured); gaps of queued events; gaps of held-key repeats.
 bool BenchLatencyAndPacing(BenchDisplay& display, bool pulseDevice, int samples,
                            const Summary* floor);
-// --headless: the same records taken by a bare relay from a FIFO to a pseudo-terminal, the
-// least that rig takes (fills `floor`); then a kernel keyboard's event (through a FIFO) to the
-// code at the transceiver, also as the part above that floor.
-bool BenchHeadlessFloor(int samples, Summary& floor);
-bool BenchHeadlessLatency(BenchDisplay& display, bool pulseDevice, int samples,
-                          const Summary* floor);
+// --headless (with --web or without): a kernel keyboard's event (through a FIFO) to the
+// program's write and to the code at the transceiver, in blocks alternating with its floor,
+// bare-relay (a process of its own that reads the same records from a FIFO and writes each
+// press's command, recording its write as the program does); the write against the floor's.
+bool BenchHeadless(BenchDisplay& display, bool pulseDevice, int samples, bool web);
+// --type making a 16 MiB text ready: its peak memory against the file's size, its time against
+// iconv(1) decoding the same file.
+bool BenchPrepare(const std::string& emulator);
 // The web page: a live-keys frame on the WebSocket to the port write, against a kernel
 // keyboard's event to the write in the same run; then a keydown in Debian's chromium (driven by
 // Playwright) to the write and to the code at the transceiver.

@@ -1,11 +1,13 @@
 // fm77av-bench: runs the real program under its own Xvfb display against the simulated
 // transceiver and prints start-up time, key latency, pacing and typing time against their
 // budgets. Exit status 0 when every budget held, 1 when one did not, 2 when a run failed.
-// headless measures --headless's latency from a kernel keyboard's event instead (no display);
+// headless measures --headless's latency from a kernel keyboard's event instead (no display),
+// without and with --web.
+// prepare measures --type making a 16 MiB text ready (memory and time; no display).
 // memory what --headless holds under a flood of keys and of web uploads (no display).
 // web, only when asked, from a keydown in the web page (Debian's chromium through Playwright).
-//   fm77av-bench [startup] [latency] [typing] [headless] [memory] [web] [--code | --pulse]
-//                [--runs N]
+//   fm77av-bench [startup] [latency] [typing] [headless] [prepare] [memory] [web]
+//                [--code | --pulse] [--runs N]
 //                [--samples N]
 //                [--emulator PROGRAM]   (default: the fm77av-keyboard of this build) [--load]
 //                [--confirm-delay MS]
@@ -24,8 +26,8 @@
 
 int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    bool startup = false, latency = false, typing = false, headless = false, memory = false;
-    bool web = false;
+    bool startup = false, latency = false, typing = false, headless = false, prepare = false;
+    bool memory = false, web = false;
     std::vector<bool> kinds = {false, true};  // code device, pulse device
     int runs = 5, samples = 300;
     bool load = false;
@@ -41,6 +43,8 @@ int main(int argc, char** argv) {
             typing = true;
         } else if (argument == "headless") {
             headless = true;
+        } else if (argument == "prepare") {
+            prepare = true;
         } else if (argument == "memory") {
             memory = true;
         } else if (argument == "web") {
@@ -60,17 +64,16 @@ int main(int argc, char** argv) {
         } else if (argument == "--samples" && i + 1 < argc) {
             samples = std::max(10, std::atoi(argv[++i]));
         } else {
-            std::fprintf(
-                stderr,
-                "Usage: fm77av-bench [startup] [latency] [typing] [headless] [memory] [web]"
-                " [--code | --pulse]"
-                " [--runs N] [--samples N] [--emulator PROGRAM] [--load]"
-                " [--confirm-delay MS]\n");
+            std::fprintf(stderr,
+                         "Usage: fm77av-bench [startup] [latency] [typing] [headless] [prepare]"
+                         " [memory] [web] [--code | --pulse]"
+                         " [--runs N] [--samples N] [--emulator PROGRAM] [--load]"
+                         " [--confirm-delay MS]\n");
             return 2;
         }
     }
-    if (!startup && !latency && !typing && !headless && !memory && !web) {
-        startup = latency = typing = headless = memory = true;
+    if (!startup && !latency && !typing && !headless && !prepare && !memory && !web) {
+        startup = latency = typing = headless = prepare = memory = true;
     }
 
     BenchDisplay display;
@@ -88,10 +91,11 @@ int main(int argc, char** argv) {
         std::printf("under load: %d busy loops, one per core\n", busyLoops.Start());
     }
     bool met = true;
+    if (prepare) {
+        met = BenchPrepare(display.emulatorPath) && met;
+    }
     Summary floor;
     const bool floorMeasured = latency && BenchRigFloor(display, samples, floor);
-    Summary headlessFloor;
-    const bool headlessFloorMeasured = headless && BenchHeadlessFloor(samples, headlessFloor);
     for (bool pulse : kinds) {
         if (startup) {
             met = BenchStartup(display, pulse, runs) && met;
@@ -108,9 +112,9 @@ int main(int argc, char** argv) {
             met = BenchWebLatency(display, pulse, samples) && met;
         }
         if (headless) {
-            met = BenchHeadlessLatency(display, pulse, samples,
-                                       headlessFloorMeasured ? &headlessFloor : nullptr) &&
-                  met;
+            for (const bool withWeb : {false, true}) {
+                met = BenchHeadless(display, pulse, samples, withWeb) && met;
+            }
         }
     }
     if (memory) {

@@ -1,18 +1,19 @@
 // --headless's key latency: a kernel keyboard's event (written to the FIFO the program reads
-// as its keyboard, the same records a keyboard's device gives) to the code at the transceiver;
-// and the rig's floor for it, a bare relay that writes one byte to a pseudo-terminal for each
-// key press it reads from such a FIFO.
+// as its keyboard, the same records a keyboard's device gives) to the program's write and to
+// the code at the transceiver; and its floor, bare-relay, a process that writes each press's
+// command to a pseudo-terminal as it reads the press from such a FIFO, the two taken in
+// alternating blocks so that the machine's drift falls on both alike.
 #include <fcntl.h>
 #include <linux/input-event-codes.h>
 #include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdio>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "bench_line.h"
@@ -59,54 +60,22 @@ int ConnectKeyboard(const std::string& path, int timeoutMs) {
     return -1;
 }
 
-// The bare relay: each key press read from the FIFO becomes one byte on the line.
-class BareRelay {
-  public:
-    BareRelay(int keyboardFd, int lineFd) : keyboard(keyboardFd), line(lineFd) {
-        if (pipe(stop) == 0) {
-            thread = std::thread([this] { Run(); });
-        }
+// When the floor's relay wrote each command, by its own record (as the program's).
+std::vector<double> RecordedWrites(const std::string& path) {
+    std::vector<double> times;
+    FILE* file = std::fopen(path.c_str(), "r");
+    if (file == nullptr) {
+        return times;
     }
-    ~BareRelay() {
-        if (thread.joinable()) {
-            const char byte = 0;
-            (void)!write(stop[1], &byte, 1);
-            thread.join();
-        }
-        close(stop[0]);
-        close(stop[1]);
+    double ms = 0;
+    long long count = 0;
+    unsigned first = 0;
+    while (std::fscanf(file, "%lf %lld %x", &ms, &count, &first) == 3) {
+        times.push_back(ms);
     }
-    BareRelay(const BareRelay&) = delete;
-    BareRelay& operator=(const BareRelay&) = delete;
-
-    // When the relay last wrote a byte for a press: its own event to write.
-    std::atomic<double> lastWriteMs{0};
-
-  private:
-    void Run() {
-        UseFifoPriority(1);  // as the program runs where it may
-        for (;;) {
-            pollfd waiting[2] = {{keyboard, POLLIN, 0}, {stop[0], POLLIN, 0}};
-            poll(waiting, 2, -1);
-            if (waiting[1].revents != 0) {
-                return;
-            }
-            Record records[16];
-            const ssize_t got = read(keyboard, records, sizeof records);
-            for (ssize_t i = 0; i < got / static_cast<ssize_t>(sizeof(Record)); ++i) {
-                if (records[i].type == EV_KEY && records[i].value == 1) {
-                    lastWriteMs = MonotonicMs();
-                    (void)!write(line, "k", 1);
-                }
-            }
-        }
-    }
-
-    int keyboard;
-    int line;
-    int stop[2] = {-1, -1};
-    std::thread thread;
-};
+    std::fclose(file);
+    return times;
+}
 
 // Taps letters 20 to 35 ms apart into `keyboard`; the time from each press written until
 // `arrived` says it came, by `arrival` (which is told when the press was written).
@@ -138,105 +107,145 @@ bool Tap(int keyboard, int samples, std::vector<double>& latencies, CountFn coun
 
 }  // namespace
 
-bool BenchHeadlessFloor(int samples, Summary& floor) {
-    std::printf("\nthe --headless rig's floor: a bare relay from a FIFO to a line, %d samples\n",
-                samples);
+namespace {
+
+constexpr int kBlock = 25;  // taps on one side before the other takes its turn
+
+// A FIFO for a keyboard, made afresh.
+bool MakeFifo(const std::string& path) {
+    unlink(path.c_str());
+    return mkfifo(path.c_str(), 0600) == 0;
+}
+
+}  // namespace
+
+bool BenchHeadless(BenchDisplay& display, bool pulseDevice, int samples, bool web) {
+    std::printf(
+        "\n--headless%s key latency, %s device, %d samples, in blocks of %d alternating"
+        " with its floor\n",
+        web ? " --web" : "", pulseDevice ? "pulse" : "code", samples, kBlock);
+    std::printf(
+        "  the floor, bare-relay: a process of its own that reads the keyboard and writes"
+        " each press's command\n  (as long as the program's), recording its write as the"
+        " program does\n");
+    const std::string id = std::to_string(getpid());
+    const std::string relayFifo = "/tmp/fm77av-bench-floor-keyboard-" + id;
+    const std::string relayTimes = "/tmp/fm77av-bench-floor-writes-" + id;
+    const std::string fifo = "/tmp/fm77av-bench-keyboard-" + id;
     Pty line;
-    int ends[2];
-    if (!line.Open() || pipe(ends) != 0) {
-        std::printf("  failed: no pseudo-terminal or pipe\n");
+    if (!line.Open() || !MakeFifo(relayFifo) || !MakeFifo(fifo)) {
+        std::printf("  failed: no pseudo-terminal or FIFO\n");
         return false;
     }
-    std::vector<double> latencies;
-    std::vector<double> toWrite;
-    bool ok = false;
-    {
-        Receiver receiver(line.master);
-        BareRelay relay(ends[0], line.slave);
+    Receiver receiver(line.master);
+    ChildProcess relay;
+    std::vector<std::string> relayArgv = {RELAY_PATH, relayFifo, ptsname(line.master), relayTimes};
+    if (pulseDevice) {
+        relayArgv.push_back("--pulse");
+    }
+    const int relayKeyboard = relay.Start(relayArgv) ? ConnectKeyboard(relayFifo, 5000) : -1;
+    unlink(relayFifo.c_str());
+    BenchRun run(display, pulseDevice, fifo);
+    if (web) {
+        // A port of its own for this run, on this machine only.
+        run.extraArguments = {"--web", "127.0.0.1:" + std::to_string(20000 + getpid() % 20000)};
+    }
+    const int keyboard = relayKeyboard >= 0 && run.Start() && run.WaitReady(20000)
+                             ? ConnectKeyboard(fifo, 10000)
+                             : -1;
+    unlink(fifo.c_str());  // both ends are open, or it failed
+    const auto finish = [&] {
+        if (relayKeyboard >= 0) {
+            close(relayKeyboard);
+        }
+        if (keyboard >= 0) {
+            close(keyboard);
+        }
+        relay.SignalGroup(SIGKILL);
+        int status = 0;
+        relay.WaitForExit(2000, status);
+    };
+    if (keyboard < 0) {
+        std::printf("  failed: %s\n", relayKeyboard < 0 ? "bare-relay did not open its keyboard"
+                                      : run.failure.empty()
+                                          ? "the program did not open its keyboard"
+                                          : run.failure.c_str());
+        finish();
+        std::remove(relayTimes.c_str());
+        return false;
+    }
+
+    std::vector<double> floorLatencies, latencies, toWrite;
+    std::vector<double> relaySent;  // every press written to the relay, warm-ups too
+    std::vector<bool> relayCounted;
+    size_t sendsBefore = run.KeyCodeSendTimes().size();
+    bool ok = true;
+    for (int done = 0; ok && done < samples; done += kBlock) {
+        const int block = std::min(kBlock, samples - done);
         ok = Tap(
-            ends[1], samples, latencies, [&] { return static_cast<size_t>(receiver.Count()); },
+            relayKeyboard, block, floorLatencies,
+            [&] { return static_cast<size_t>(receiver.Count()); },
             [&](int i, size_t before, double sent, double& arrived) {
+                relaySent.push_back(sent);
+                relayCounted.push_back(i >= 3);
                 const double until = MonotonicMs() + 3000;
                 while (static_cast<size_t>(receiver.Count()) == before && MonotonicMs() < until) {
                     SleepMs(0.05);
                 }
                 if (static_cast<size_t>(receiver.Count()) == before) {
-                    std::printf("  tap %d: no byte arrived\n", i);
+                    std::printf("  floor tap %d: no byte arrived\n", i);
                     return false;
                 }
                 arrived = receiver.LastArrival();
-                if (i >= 3) {
-                    toWrite.push_back(relay.lastWriteMs.load() - sent);
-                }
                 return true;
             });
+        // The same presses by the program's own record of when it wrote each code to the port
+        // (FM77AV_SEND_TIMES, on the same monotonic clock): the event to the wire as far as
+        // the program goes, without the pseudo-terminal's delivery and the rig's reading of it.
+        ok = ok && Tap(
+                       keyboard, block, latencies, [&] { return run.KeyEvents().size(); },
+                       [&](int i, size_t before, double sent, double& arrived) {
+                           if (!run.WaitForKeyEvents(before + 2, 3000)) {
+                               std::printf("  tap %d: no key events arrived\n", i);
+                               return false;
+                           }
+                           const TimedLine press = run.KeyEvents()[before];
+                           const std::string expected =
+                               std::string("press ") + kLetters[i % 26].name;
+                           if (press.text != expected) {
+                               std::printf("  tap %d: expected \"%s\", got \"%s\"\n", i,
+                                           expected.c_str(), press.text.c_str());
+                               return false;
+                           }
+                           arrived = press.ms;
+                           const std::vector<double> sends = run.KeyCodeSendTimes();
+                           if (sends.size() > sendsBefore && i >= 3) {
+                               toWrite.push_back(sends[sendsBefore] - sent);
+                           }
+                           sendsBefore = sends.size();
+                           return true;
+                       });
     }
-    close(ends[0]);
-    close(ends[1]);
-    if (ok) {
-        floor = Summarize(latencies);
-        PrintSummary("key event to byte", floor);
-        PrintSummary("key event to write", Summarize(toWrite));
-    }
-    return ok;
-}
-
-bool BenchHeadlessLatency(BenchDisplay& display, bool pulseDevice, int samples,
-                          const Summary* floor) {
-    std::printf("\n--headless key latency, %s device, %d samples\n", pulseDevice ? "pulse" : "code",
-                samples);
-    const std::string fifo = "/tmp/fm77av-bench-keyboard-" + std::to_string(getpid());
-    unlink(fifo.c_str());
-    if (mkfifo(fifo.c_str(), 0600) != 0) {
-        std::printf("  failed: no FIFO at %s\n", fifo.c_str());
-        return false;
-    }
-    BenchRun run(display, pulseDevice, fifo);
-    const int keyboard = run.Start() && run.WaitReady(20000) ? ConnectKeyboard(fifo, 10000) : -1;
-    unlink(fifo.c_str());  // both ends are open, or it failed
-    if (keyboard < 0) {
-        std::printf("  failed: %s\n", run.failure.empty() ? "the program did not open its keyboard"
-                                                          : run.failure.c_str());
-        return false;
-    }
-    std::vector<double> latencies;
-    // The same presses by the program's own record of when it wrote each code to the port
-    // (FM77AV_SEND_TIMES, on the same monotonic clock): the event to the wire as far as the
-    // program goes, without the pseudo-terminal's delivery and the rig's reading of it.
-    std::vector<double> toWrite;
-    size_t sendsBefore = run.KeyCodeSendTimes().size();
-    const bool ok = Tap(
-        keyboard, samples, latencies, [&] { return run.KeyEvents().size(); },
-        [&](int i, size_t before, double sent, double& arrived) {
-            if (!run.WaitForKeyEvents(before + 2, 3000)) {
-                std::printf("  tap %d: no key events arrived\n", i);
-                return false;
-            }
-            const TimedLine press = run.KeyEvents()[before];
-            const std::string expected = std::string("press ") + kLetters[i % 26].name;
-            if (press.text != expected) {
-                std::printf("  tap %d: expected \"%s\", got \"%s\"\n", i, expected.c_str(),
-                            press.text.c_str());
-                return false;
-            }
-            arrived = press.ms;
-            const std::vector<double> sends = run.KeyCodeSendTimes();
-            if (sends.size() > sendsBefore && i >= 3) {
-                toWrite.push_back(sends[sendsBefore] - sent);
-            }
-            sendsBefore = sends.size();
-            return true;
-        });
-    close(keyboard);
+    finish();
+    const std::vector<double> writes = RecordedWrites(relayTimes);
+    std::remove(relayTimes.c_str());
     if (!ok) {
         return false;
     }
-    const Summary summary = Summarize(latencies);
-    PrintSummary("kernel key event to code", summary);
-    if (floor != nullptr) {
-        std::printf("  above the rig's floor: median %.3f ms, 99th percentile %.3f ms\n",
-                    summary.median - floor->median, summary.p99 - floor->p99);
+    if (writes.size() != relaySent.size()) {
+        std::printf("  the relay recorded %zu of %zu presses\n", writes.size(), relaySent.size());
+        return false;
     }
+    std::vector<double> floorToWrite;
+    for (size_t i = 0; i < writes.size(); ++i) {
+        if (relayCounted[i]) {
+            floorToWrite.push_back(writes[i] - relaySent[i]);
+        }
+    }
+    const Summary floor = Summarize(floorToWrite);
+    PrintSummary("floor: key event to bytes at the line", Summarize(floorLatencies));
+    PrintSummary("floor: key event to write", floor);
+    PrintSummary("kernel key event to code", Summarize(latencies));
     if (toWrite.size() != latencies.size()) {
         std::printf("  the program recorded %zu of %zu presses sent\n", toWrite.size(),
                     latencies.size());
@@ -244,5 +253,11 @@ bool BenchHeadlessLatency(BenchDisplay& display, bool pulseDevice, int samples,
     }
     const Summary written = Summarize(toWrite);
     PrintSummary("kernel key event to write", written);
-    return Verdict("median latency to the write", written.median, true, 0.2, "ms");
+    bool met = Verdict("median latency to the write", written.median, true, 0.2, "ms");
+    if (floor.median > 0) {
+        met = Verdict("median to write / floor's", written.median / floor.median, true, 1.3, "") &&
+              met;
+    }
+    // Under --load: every core busy, the program on real-time scheduling where it may have it.
+    return Verdict("99th percentile to the write", written.p99, true, 1.0, "ms") && met;
 }

@@ -97,7 +97,14 @@ bool MeasureLatency(BenchRun& run, XInput& input, int samples, const Summary* fl
         std::printf("  above the rig's floor: median %.3f ms, 99th percentile %.3f ms\n",
                     summary.median - floor->median, summary.p99 - floor->p99);
     }
-    const bool met = Verdict("median latency", summary.median, true, 0.3, "ms");
+    bool met = Verdict("median latency", summary.median, true, 0.3, "ms");
+    // The bare X client's byte and the program's code cross the same pseudo-terminal, read the
+    // same way: the ratio is the program's share against the least a program can take.
+    if (floor != nullptr && floor->median > 0) {
+        met =
+            Verdict("median / the bare client's", summary.median / floor->median, true, 1.2, "") &&
+            met;
+    }
     return Verdict("99th percentile latency", summary.p99, true, 1.0, "ms") && met;
 }
 

@@ -71,6 +71,7 @@ bool BenchTyping(BenchDisplay& display, bool pulseDevice) {
     }
     SleepMs(300);
     const size_t before = run.KeyEvents().size();
+    const size_t sendsBefore = run.KeyCodeSendTimes().size();
     if (!run.ClickAt(kPasteButton[0], kPasteButton[1])) {
         std::printf("  failed: the window has gone\n");
         return false;
@@ -82,25 +83,52 @@ bool BenchTyping(BenchDisplay& display, bool pulseDevice) {
     const std::vector<TimedLine> events = run.KeyEvents();
     const double actual = events[before + expected - 1].ms - events[before].ms;
 
-    std::vector<double> steps, withinCharacter;
-    for (size_t c = 0; c < firstEvent.size(); ++c) {
-        const size_t first = before + firstEvent[c];
-        if (c > 0) {
-            steps.push_back(events[first].ms - events[before + firstEvent[c - 1]].ms);
+    // The same gaps twice: as the program sent them (its own time of each write) and as the
+    // simulator received them (a late delivery there shortens the gap after it, which the
+    // program never sent).
+    const auto gaps = [&](const std::vector<double>& times, size_t from, std::vector<double>& steps,
+                          std::vector<double>& withinCharacter) {
+        for (size_t c = 0; c < firstEvent.size(); ++c) {
+            const size_t first = from + firstEvent[c];
+            if (c > 0) {
+                steps.push_back(times[first] - times[from + firstEvent[c - 1]]);
+            }
+            const size_t end =
+                c + 1 < firstEvent.size() ? from + firstEvent[c + 1] : from + expected;
+            for (size_t i = first + 1; i < end; ++i) {
+                withinCharacter.push_back(times[i] - times[i - 1]);
+            }
         }
-        const size_t end =
-            c + 1 < firstEvent.size() ? before + firstEvent[c + 1] : before + expected;
-        for (size_t i = first + 1; i < end; ++i) {
-            withinCharacter.push_back(events[i].ms - events[i - 1].ms);
-        }
+    };
+    std::vector<double> received;
+    for (const TimedLine& event : events) {
+        received.push_back(event.ms);
     }
-    PrintSummary("step (first events)", Summarize(steps));
-    PrintSummary("gaps within a character", Summarize(withinCharacter));
+    std::vector<double> steps, withinCharacter;
+    gaps(received, before, steps, withinCharacter);
+    const std::vector<double> sent = run.KeyCodeSendTimes();
+    bool sentMet = true;
+    if (sent.size() >= sendsBefore + expected) {
+        std::vector<double> sentSteps, sentWithin;
+        gaps(sent, sendsBefore, sentSteps, sentWithin);
+        PrintSummary("step as sent", Summarize(sentSteps));
+        PrintSummary("gaps within a character as sent", Summarize(sentWithin));
+        // No step sooner than its interval after the one before it, however late that one was.
+        sentMet = Verdict("shortest step as sent", Summarize(sentSteps).min, false, kStepMs, "ms");
+        sentMet =
+            Verdict("shortest gap as sent", Summarize(sentWithin).min, false, kEventGapMs, "ms") &&
+            sentMet;
+    } else {
+        std::printf("  the program's send times are missing (%zu of %zu)\n",
+                    sent.size() - std::min(sent.size(), sendsBefore), expected);
+    }
+    PrintSummary("step as received", Summarize(steps));
+    PrintSummary("gaps within a character as received", Summarize(withinCharacter));
     std::printf("  first to last key event %.1f ms, ideal %.1f ms (%zu events)\n", actual, ideal,
                 expected);
     // The pace of automatic typing (AUTO-TYPE and PASTE type alike).
     std::printf("  key events a second %.1f, ideal %.1f\n",
                 static_cast<double>(expected - 1) * 1000 / actual,
                 static_cast<double>(expected - 1) * 1000 / ideal);
-    return Verdict("typing time / ideal", actual / ideal, true, 1.03, "");
+    return Verdict("typing time / ideal", actual / ideal, true, 1.03, "") && sentMet;
 }

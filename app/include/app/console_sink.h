@@ -72,7 +72,8 @@ class ConsoleSink {
     template <typename Event>
     void Follow(ConsoleText (*textOf)(const Event&)) {
         followed.push_back(std::make_shared<typename EventChannel<Event>::Subscription>(
-            EventChannel<Event>::Subscribe([this, textOf](const Event& e) { Show(textOf(e)); })));
+            EventChannel<Event>::SubscribeDeferred(
+                [this, textOf](const Event& e) { Show(textOf(e)); })));
     }
 
   private:

@@ -5,7 +5,9 @@
 // knows none of them.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 class KeyboardEmulatorApp;
@@ -30,7 +32,30 @@ class FrontEnd {
     // What the loop's wait watches for this front end beside its deadline (a keyboard's
     // device, a socket); the window's own events are waited on by the loop in any case.
     virtual void AddWaitSources(std::vector<FrontEndWaitSource>& sources) const { (void)sources; }
+    // The loop tells which of the sources added were ready when its wait ended. TakeInput looks
+    // at a source only when SourceReady says so: a read or an accept on the chance of input
+    // would come before the key's write in the turn that takes a key.
+    void SetReadySources(std::span<const intptr_t> handles) {
+        readyKnown = true;
+        ready.assign(handles.begin(), handles.end());
+    }
+    // Readiness is the loop's word for its next turn: once the loop has ended, every source is
+    // looked at again.
+    void ForgetReadySources() {
+        readyKnown = false;
+        ready.clear();
+    }
+    // Until a wait has told (the first turn, a test that calls TakeInput itself), every source.
+    bool SourceReady(intptr_t handle) const {
+        return !readyKnown || std::find(ready.begin(), ready.end(), handle) != ready.end();
+    }
+    // Whether a wait has told: a source it found ready needs no look of its own before a read.
+    bool ReadinessKnown() const { return readyKnown; }
     // Whether this front end has ended the loop without ending the program (a test's script
     // does; one front end could hand over to another so).
     virtual bool EndsTheLoop() const { return false; }
+
+  private:
+    bool readyKnown = false;
+    std::vector<intptr_t> ready;
 };

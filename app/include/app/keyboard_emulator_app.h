@@ -72,6 +72,9 @@ class KeyboardEmulatorApp {
     // update, the heartbeat), the port scan and the quit's progress.
     void Supervise();
     void RunTimedTasks();
+    // A key that is due goes out now: the loop asks as soon as a front end has given its
+    // input, before anything else of the turn.
+    void SendKeysDue();
     // When Supervise next has something to do by its parts' clocks if no input comes first: the
     // earliest of the key scheduler's pacing, the link's time-outs and steps, the typing step and
     // the port scan. The application's own waits (the heartbeat, the quit's bound, AUTO-FIRE's

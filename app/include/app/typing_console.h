@@ -9,6 +9,7 @@
 #include "app/console_sink.h"
 #include "app/typing_progress.h"
 #include "clock/clock.h"
+#include "console/console.h"
 #include "window/tw.h"
 
 // On a terminal the progress line is rewritten at most this often.
@@ -103,7 +104,7 @@ class TypingConsole {
     }
     static void Write(const std::string& text) {
         std::fwrite(text.data(), 1, text.size(), stdout);
-        std::fflush(stdout);
+        FlushConsoleOutput();
     }
 
     const TextProgress& progress;

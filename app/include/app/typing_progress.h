@@ -6,10 +6,12 @@
 #include <string_view>
 #include <vector>
 
+#include "keyboard/typing_characters.h"
+
 class TextProgress {
   public:
     // Lines end as automatic typing ends them: CR, LF, or CR LF as one.
-    explicit TextProgress(std::u32string_view text);
+    explicit TextProgress(const TypingCharacters& text);
 
     int32_t LineCount() const { return static_cast<int32_t>(lineStarts.size()); }
     // The line (from 1) that holds the character at `position`.

@@ -29,6 +29,9 @@ class EvdevReader {
     // Appends the whole records read from `fd` to `events`. `reason` says why it Ended when
     // the system gave one.
     Status Read(int fd, std::vector<InputEvent>& events, std::string* reason = nullptr);
+    // The same for a descriptor that a wait has just found ready (input, or its hang-up): read
+    // at once, without asking first.
+    Status ReadReady(int fd, std::vector<InputEvent>& events, std::string* reason = nullptr);
 
     // The size of one record, and one laid out as the kernel writes it (for tests and tools
     // that play a keyboard).

@@ -87,6 +87,9 @@ class IrLink {
     // as a pulse train of its sampler form on a pulse device (written by the next Update).
     // Does nothing when CanTakeKeyCode() is false.
     void SendKeyCode(const IrCodePattern& pattern);
+    // A pulse train just begun is written now rather than by the next Update, with nothing
+    // before it: the loop writes a key before anything else of its turn.
+    void WriteBegunTransmission();
 
     std::vector<uint8_t> GetTrafficLog() const { return trafficLog.GetTrafficLog(); }
 

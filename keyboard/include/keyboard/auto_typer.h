@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "keyboard/key_scheduler.h"
+#include "keyboard/typing_characters.h"
 
 struct TypingProgress {
     bool inLines;  // false: in characters
@@ -25,7 +26,8 @@ class AutoTyper {
     // Starts typing `text` (as NormaliseForTyping leaves it) from its beginning, with
     // `lineDelayMs` after each line end. A start while typing first ends that typing. A key
     // name also ends at each of `keyNameEnds` (TextToType's).
-    void StartText(std::u32string text, int32_t lineDelayMs, std::vector<size_t> keyNameEnds = {});
+    void StartText(TypingCharacters text, int32_t lineDelayMs,
+                   std::vector<size_t> keyNameEnds = {});
     // The same with each byte one character, as the bytes stand (no decoding).
     void Start(const std::vector<uint8_t>& bytes, int32_t lineDelayMs);
     // Ends typing; a KANA lock left otherwise than the typing found it is turned back.
@@ -55,11 +57,17 @@ class AutoTyper {
     void PutKanaLockBack();
 
     KeyScheduler& scheduler;
-    std::u32string text;
+    TypingCharacters text;
     std::vector<size_t> keyNameEnds;
     int64_t position = 0;
     int64_t lineDelayMs = 0;
+    // When the last step was taken (with its line delay on top); once its first key has left,
+    // when that key left: a step that went out late puts the next one off as much, so that no
+    // step follows the one before it sooner than its interval.
+    int64_t StepBase() const;
     int64_t lastStepTime = 0;
+    int64_t stepDelayTicks = 0;
+    bool stepAwaitsSend = false;
     bool kanaLockAtStart = false;
     int64_t lineCount = 0;
     int64_t linesEnded = 0;

@@ -42,6 +42,12 @@ class KeyScheduler {
     // Hands the next event to the link when the pacing lets it go.
     void SendWhenDue(IrLink& link);
     int64_t MillisecondsSinceLastSend() const;
+    // When the first queued event sent after NoteNextSend left, or 0 until it has.
+    void NoteNextSend() {
+        noteNextSend = true;
+        notedSendTime = 0;
+    }
+    int64_t NotedSendTime() const { return notedSendTime; }
     size_t PendingEventCount() const { return queue.size(); }
     bool HasHeldKeys() const { return !heldKeys.empty(); }
 
@@ -59,6 +65,8 @@ class KeyScheduler {
 
   private:
     int64_t lastSendTime = 0;
+    bool noteNextSend = false;
+    int64_t notedSendTime = 0;
     std::deque<KeyEvent> queue;
     std::vector<Fm77avKey> heldKeys;
     std::vector<Fm77avKey> heldBeforeReset;

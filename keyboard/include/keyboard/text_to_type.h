@@ -6,10 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "keyboard/typing_characters.h"
 #include "keyboard/untypable_characters.h"
 
 struct TextToType {
-    std::u32string text;
+    TypingCharacters text;
     // What cannot be typed (none when `untypable.count` is 0), and whether each became a blank
     // (the clipboard's text) or was left out (a file's).
     UntypableCharacters untypable;

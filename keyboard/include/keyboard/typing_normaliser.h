@@ -11,3 +11,6 @@
 // included, is kept as it is: a character the FM77AV cannot type stays for the caller to skip
 // or blank and to report.
 std::u32string NormaliseForTyping(std::u32string_view text);
+// The same for one character: its normalised form (one character, or a kana letter and its
+// voiced or semi-voiced mark) in `out`, and how many characters that is.
+size_t NormaliseCharacter(char32_t c, char32_t (&out)[2]);

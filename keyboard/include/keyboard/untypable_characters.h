@@ -16,3 +16,37 @@ struct UntypableCharacters {
 };
 
 UntypableCharacters FindUntypableCharacters(std::u32string_view normalised);
+
+// The same, for a normalised text taken one character at a time as it is made.
+class UntypableCounter {
+  public:
+    void Take(char32_t c) {
+        // Printable ASCII, most of any text: neither a line end nor untypable.
+        if (c >= 0x20 && c < 0x7F) {
+            previous = c;
+            return;
+        }
+        TakeOther(c);
+    }
+    // A character at or above 0x80, whose typability the caller has found already.
+    void TakeNonAscii(char32_t c, bool untypable) {
+        previous = c;
+        if (untypable) {
+            Count(c);
+        }
+    }
+    void Count(char32_t c) {
+        if (found.count == 0) {
+            found.first = c;
+            found.firstLine = line;
+        }
+        ++found.count;
+    }
+    const UntypableCharacters& Found() const { return found; }
+
+  private:
+    void TakeOther(char32_t c);
+    UntypableCharacters found;
+    int64_t line = 1;
+    char32_t previous = 0;
+};

@@ -47,19 +47,20 @@ void TwSwapBuffers();
 // ---- Waiting for something to do ------------------------------------------------------------
 // A handle waited on beside the window: a file descriptor (on Windows a HANDLE), -1 for none.
 // When `readable`, its bytes wake the wait; when `writable`, room for more output does; its
-// hang-up or failure always does.
+// hang-up or failure always does. The wait sets `ready` to whether it found this one so.
 struct TwWaitSource {
     intptr_t handle = -1;
     bool readable = false;
     bool writable = false;
+    bool ready = false;
 };
 // Sleeps until the window system has input for us, one of `extras` is ready, a signal arrives,
 // or the program clock reaches `deadline` (0: no deadline), whichever comes first; the events
 // found are taken by the next TwPollEvents. Under a driven clock it never sleeps: with nothing
-// ready, the clock is moved on to the deadline instead.
-void TwWaitForEvents(int64_t deadline, std::span<const TwWaitSource> extras);
+// ready, the clock is moved on to the deadline instead. Each of `extras` is marked ready or not.
+void TwWaitForEvents(int64_t deadline, std::span<TwWaitSource> extras);
 inline void TwWaitForEvents(int64_t deadline, TwWaitSource extra = {}) {
-    TwWaitForEvents(deadline, std::span<const TwWaitSource>(&extra, 1));
+    TwWaitForEvents(deadline, std::span<TwWaitSource>(&extra, 1));
 }
 
 // ---- Input events ---------------------------------------------------------------------------
