@@ -12,6 +12,7 @@
 
 #include "app/console_sink.h"
 #include "app/main_loop.h"
+#include "app/real_time_scheduling.h"
 #include "app/send_times.h"
 #include "app/type_front_end.h"
 #include "app/typing_console.h"
@@ -204,9 +205,10 @@ int RunTypeCommand(const TypeCommandOptions& options) {
     app.Start();
     // Paced as the window and --headless pace: under load a step is woken on time. Said only
     // with -v, beside the other lines --type keeps for it.
-    const std::string scheduling = TwUseRealTimeScheduling();
     if (options.verbose) {
-        std::printf("%s\n", scheduling.c_str());
+        UseRealTimeSchedulingForTheLoop();
+    } else {
+        TwUseRealTimeScheduling();
     }
     RunApp(app, {&typing});
     return typing.ExitStatus(app);
