@@ -92,7 +92,7 @@ TEST_F(TypeServiceE2e, TypeFindsTheRunningInstanceWhichTypesTheText) {
     // Standard input, as `ssh box fm77av-keyboard --type - < listing.bas` gives it.
     const size_t before = device->process.Output().size();
     std::string piped;
-    const std::string pipeline = "printf 'xy' | " + std::string(EMULATOR_PATH) + " --type -";
+    const std::string pipeline = "printf 'xy' | " + ShellCommandFor(EMULATOR_PATH) + " --type -";
     status = RunCommand({"env", "-u", "DISPLAY", "-u", "XDG_RUNTIME_DIR", "sh", "-c", pipeline},
                         30000, &piped, Environment());
     EXPECT_EQ(status, 0) << piped;
