@@ -8,3 +8,7 @@ set(FM77AV_TARGET_TRIPLET arm-linux-gnueabihf)
 set(FM77AV_DEBIAN_ARCH armhf)
 set(FM77AV_QEMU qemu-arm-static)
 include(${CMAKE_CURRENT_LIST_DIR}/debian-cross.cmake)
+
+# GCC notes that armhf passes some aggregates differently since GCC 7.1; everything here is
+# built by one compiler, so the note says nothing.
+set(CMAKE_CXX_FLAGS_INIT "-Wno-psabi")

@@ -87,9 +87,13 @@ if [ "$with_tests" = ON ]; then
   say "running the tests under qemu"
   # The cross build has no tests that need a display or a browser (tests/e2e, tests/web);
   # with --package, the package's test runs once, below.
-  selection=(-E "$QEMU_GAPS")
-  [ "$with_package" = 1 ] && selection+=(-LE package)
-  (cd "$BUILD" && ctest --output-on-failure -j "$jobs" "${selection[@]}")
+  others="e2e"
+  [ "$with_package" = 1 ] && others="e2e|package"
+  # The end-to-end runs start programs under qemu, whose start-up is slow on a busy machine:
+  # fewer at once.
+  e2e_jobs=$((jobs < 4 ? jobs : 4))
+  (cd "$BUILD" && ctest --output-on-failure -j "$jobs" -LE "$others" -E "$QEMU_GAPS" &&
+    ctest --output-on-failure -j "$e2e_jobs" -L e2e -E "$QEMU_GAPS")
 fi
 
 if [ "$with_package" = 1 ]; then
