@@ -33,14 +33,6 @@ done
 BUILD="$ROOT/build-$arch"
 say() { echo "build-arm $arch: $*"; }
 
-# The tools (this machine's), then the libraries the program links (the target's), and those
-# only the tests link (ICU, the X client library of the tests' helpers).
-ARM_TOOL_PACKAGES=(crossbuild-essential-"$arch" qemu-user-static cmake pkg-config googletest
-  dpkg-dev lintian file)
-ARM_LIBRARY_PACKAGES=(libsdl2-dev libgl-dev libx11-dev libudev-dev libxkbcommon-dev
-  libsystemd-dev libcpp-httplib-dev)
-ARM_TEST_LIBRARY_PACKAGES=(libicu-dev libxtst-dev)
-
 if ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
   say "adding the architecture $arch to dpkg"
   sudo=""
@@ -48,8 +40,9 @@ if ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
   $sudo dpkg --add-architecture "$arch"
   # install_missing_packages updates the lists when something is missing, as it will be.
 fi
-wanted=("${ARM_TOOL_PACKAGES[@]}")
-for package in "${ARM_LIBRARY_PACKAGES[@]}" "${ARM_TEST_LIBRARY_PACKAGES[@]}"; do
+# The lists are scripts/setup.sh's.
+wanted=(crossbuild-essential-"$arch" "${ARM_TOOL_PACKAGES[@]}")
+for package in "${ARM_LIBRARY_PACKAGES[@]}"; do
   wanted+=("$package:$arch")
 done
 install_missing_packages "${wanted[@]}" || {
