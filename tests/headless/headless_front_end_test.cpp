@@ -157,6 +157,7 @@ TEST_F(HeadlessFrontEndTest, ANamedKeyboardIsTriedUntilItComesAndAgainAfterItGoe
 TEST_F(HeadlessFrontEndTest, AFifoOfAnotherSystemsRecordsIsRefusedOnceAndNotOpenedAgain) {
     HeadlessOptions options;
     options.keyboards = {"/tmp/kbd"};
+    options.mode = TranslationMode::Direct;
     platform.present.insert("/tmp/kbd");
     Start(options);
     platform.Key("/tmp/kbd", KEY_A, 1);
