@@ -37,9 +37,10 @@ namespace {
 // Whether a record read is one of this system's, as Read's comment says; `stamped` is whether
 // one with a time stamp has come before.
 bool Plausible(const input_event& event, bool& stamped) {
-    const bool zeroTime = event.input_event_sec == 0 && event.input_event_usec == 0;
-    if (event.type > EV_MAX || event.input_event_usec < 0 || event.input_event_usec >= 1000000 ||
-        (zeroTime && stamped)) {
+    // A long, or an unsigned long where a 32-bit system's time_t is 64 bits.
+    const long long usec = static_cast<long long>(event.input_event_usec);
+    const bool zeroTime = event.input_event_sec == 0 && usec == 0;
+    if (event.type > EV_MAX || usec < 0 || usec >= 1000000 || (zeroTime && stamped)) {
         return false;
     }
     stamped = stamped || !zeroTime;
