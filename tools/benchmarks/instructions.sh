@@ -48,10 +48,12 @@ record() {
 instructions_now() {
   rm -f "$work"/callgrind.out.*
   callgrind_control -d "$program" >/dev/null 2>&1
-  local dump tries=100
+  local dump="" tries=100
   while :; do
-    dump="$(ls "$work"/callgrind.out.* 2>/dev/null | grep -v "\.$program$" | head -1 || true)"
-    [ -n "$dump" ] && grep -q '^totals:' "$dump" 2>/dev/null && break
+    # The dump is callgrind.out.PID.N; callgrind.out.PID itself comes only at the exit.
+    for dump in "$work"/callgrind.out.*.*; do
+      [ -f "$dump" ] && grep -q '^totals:' "$dump" && break 2
+    done
     tries=$((tries - 1))
     [ "$tries" -gt 0 ] || { echo "callgrind wrote no dump" >&2; exit 2; }
     sleep 0.1
