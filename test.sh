@@ -69,4 +69,12 @@ else
   status=1
 fi
 
+# ARM: the arm64 and armhf cross builds (a Raspberry Pi's), their tests under qemu-user and
+# their packages checked and run as extracted (scripts/build-arm.sh; the README's "On a
+# Raspberry Pi" says what runs there and what it costs).
+for arch in arm64 armhf; do
+  "$ROOT/scripts/build-arm.sh" "$arch" --test --package ||
+    { echo "The $arch build, its tests or its package failed." >&2; status=1; }
+done
+
 exit $status

@@ -7,8 +7,16 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 static_assert(kInputKeyEvent == EV_KEY);
+
+namespace {
+
+// The size of the other layout: 16 bytes where time_t is 64 bits, 24 where it is 32.
+constexpr size_t kOtherRecordSize = sizeof(input_event) == 24 ? 16 : 24;
+
+}  // namespace
 
 size_t EvdevReader::RecordSize() {
     return sizeof(input_event);
@@ -24,8 +32,28 @@ std::vector<unsigned char> EvdevReader::Record(uint16_t type, uint16_t code, int
     return bytes;
 }
 
+namespace {
+
+// Whether a record read is one of this system's, as Read's comment says; `stamped` is whether
+// one with a time stamp has come before.
+bool Plausible(const input_event& event, bool& stamped) {
+    // A long, or an unsigned long where a 32-bit system's time_t is 64 bits.
+    const long long usec = static_cast<long long>(event.input_event_usec);
+    const bool zeroTime = event.input_event_sec == 0 && usec == 0;
+    if (event.type > EV_MAX || usec < 0 || usec >= 1000000 || (zeroTime && stamped)) {
+        return false;
+    }
+    stamped = stamped || !zeroTime;
+    return true;
+}
+
+}  // namespace
+
 EvdevReader::Status EvdevReader::Read(int fd, std::vector<InputEvent>& events,
                                       std::string* reason) {
+    if (refused) {
+        return Status::Refused;
+    }
     // Asked first, so that a FIFO nobody has opened for writing yet is left alone (its read
     // would say end of file) while one whose writer has gone says so by its hang-up.
     pollfd poller{fd, POLLIN, 0};
@@ -46,6 +74,10 @@ EvdevReader::Status EvdevReader::Read(int fd, std::vector<InputEvent>& events,
 
 EvdevReader::Status EvdevReader::ReadReady(int fd, std::vector<InputEvent>& events,
                                            std::string* reason) {
+    if (refused) {
+        return Status::Refused;
+    }
+    const size_t given = events.size();
     unsigned char buffer[64 * sizeof(input_event)];
     for (;;) {
         const ssize_t got = read(fd, buffer, sizeof buffer);
@@ -70,6 +102,18 @@ EvdevReader::Status EvdevReader::ReadReady(int fd, std::vector<InputEvent>& even
         for (; at + sizeof(input_event) <= partial.size(); at += sizeof(input_event)) {
             input_event event;
             std::memcpy(&event, partial.data() + at, sizeof event);
+            if (!Plausible(event, stamped)) {
+                refused = true;
+                partial.clear();
+                events.resize(given);
+                if (reason != nullptr) {
+                    *reason = "its records are not this system's " +
+                              std::to_string(sizeof(input_event)) + "-byte input events (" +
+                              std::to_string(kOtherRecordSize) + "-byte ones, from a " +
+                              (kOtherRecordSize == 16 ? "32" : "64") + "-bit system?)";
+                }
+                return Status::Refused;
+            }
             events.push_back(InputEvent{event.type, event.code, event.value});
         }
         partial.erase(partial.begin(), partial.begin() + static_cast<std::ptrdiff_t>(at));

@@ -97,14 +97,20 @@ void HeadlessFrontEnd::Grab(OpenKeyboard& keyboard, bool on) {
     }
 }
 
-void HeadlessFrontEnd::Lose(size_t index) {
+void HeadlessFrontEnd::Lose(size_t index, const std::string* refusal) {
     const std::unique_ptr<OpenKeyboard> keyboard = std::move(keyboards[index]);
     keyboards.erase(keyboards.begin() + static_cast<std::ptrdiff_t>(index));
     keys.RemoveKeyboard(keyboard->id);
     platform.Close(keyboard->fd);
-    EmitEvent<HeadlessEvent>(HeadlessEvents::KeyboardLost{keyboard->path});
+    if (refusal != nullptr) {
+        EmitEvent<HeadlessEvent>(HeadlessEvents::KeyboardRefused{keyboard->path, *refusal});
+    } else {
+        EmitEvent<HeadlessEvent>(HeadlessEvents::KeyboardLost{keyboard->path});
+    }
     for (NamedKeyboard& name : named) {
         if (name.path == keyboard->path) {
+            // Opened again, the same writer would send the same again.
+            name.refused = refusal != nullptr;
             name.open = false;
             name.failureSaid = false;
             name.retryTime = TwNow() + kReopenMs * kTwTicksPerMs;
@@ -115,7 +121,7 @@ void HeadlessFrontEnd::Lose(size_t index) {
 void HeadlessFrontEnd::RetryNamed() {
     const int64_t now = TwNow();
     for (NamedKeyboard& name : named) {
-        if (name.open || now < name.retryTime) {
+        if (name.open || name.refused || now < name.retryTime) {
             continue;
         }
         // Said once each time it is missing, not at every try.
@@ -144,9 +150,10 @@ void HeadlessFrontEnd::TakeInput(KeyboardEmulatorApp& application) {
             continue;
         }
         events.clear();
-        const EvdevReader::Status status = ReadinessKnown()
-                                               ? keyboard.reader.ReadReady(keyboard.fd, events)
-                                               : keyboard.reader.Read(keyboard.fd, events);
+        std::string refusal;
+        const EvdevReader::Status status =
+            ReadinessKnown() ? keyboard.reader.ReadReady(keyboard.fd, events, &refusal)
+                             : keyboard.reader.Read(keyboard.fd, events, &refusal);
         bool keyEvents = false;
         for (const InputEvent& event : events) {
             keys.OnEvent(keyboard.id, event);
@@ -157,8 +164,8 @@ void HeadlessFrontEnd::TakeInput(KeyboardEmulatorApp& application) {
             // Its key on the wire before the next keyboard is read.
             application.SendKeysDue();
         }
-        if (status == EvdevReader::Status::Ended) {
-            Lose(i);
+        if (status != EvdevReader::Status::Open) {
+            Lose(i, status == EvdevReader::Status::Refused ? &refusal : nullptr);
             delivered = true;
             continue;
         }
@@ -214,7 +221,7 @@ int64_t HeadlessFrontEnd::NextDueTime() const {
         }
     };
     for (const NamedKeyboard& name : named) {
-        if (!name.open) {
+        if (!name.open && !name.refused) {
             earlier(name.retryTime);
         }
     }

@@ -58,11 +58,13 @@ class HeadlessFrontEnd : public FrontEnd {
         bool open = false;
         bool failureSaid = false;
         int64_t retryTime = 0;
+        bool refused = false;  // what it sent was not input events: not opened again
     };
 
     // false when it could not be opened (said once per absence for a named one).
     bool OpenKeyboardAt(const std::string& path, bool sayFailure);
-    void Lose(size_t index);
+    // Closes it; `refusal` says why when it was refused rather than gone.
+    void Lose(size_t index, const std::string* refusal = nullptr);
     void Grab(OpenKeyboard& keyboard, bool on);
     void RetryNamed();
     // Keyboards plugged in or taken away, as the hotplug monitor tells.

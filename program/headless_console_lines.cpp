@@ -35,6 +35,11 @@ std::string Text(const KeyboardLost& event) {
     return "Keyboard " + EscapeForConsole(event.path) + " lost: its keys are released\n";
 }
 
+std::string Text(const KeyboardRefused& event) {
+    return "Keyboard " + EscapeForConsole(event.path) + " refused: " + event.reason +
+           "; its keys are released\n";
+}
+
 std::string Text(const KeyboardNotGrabbed& event) {
     return "Keyboard " + EscapeForConsole(event.path) +
            " not grabbed (the console takes its keys too): " + event.reason + "\n";

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the release files into dist/: the .deb and the tarball for this machine's
-# architecture and, where scripts/build-windows.sh exists, the Windows zip. Each comes from a
+# architecture, the arm64 and armhf .debs for a Raspberry Pi and, where
+# scripts/build-windows.sh exists, the Windows zip. Each comes from a
 # build folder of its own (build-release/), so the trees of run.sh and test.sh stay as they are.
 #   scripts/release.sh           every package
 #   scripts/release.sh --linux   the Linux packages alone (no Windows build)
@@ -35,6 +36,17 @@ trap 'rm -f "$stamp"' EXIT
 cpack --config "$ROOT/build-release/CPackConfig.cmake" -G "DEB;TGZ" \
   -B "$ROOT/build-release/packages" >/dev/null || { echo "cpack failed." >&2; exit 1; }
 cp "$ROOT"/build-release/packages/*.deb "$ROOT"/build-release/packages/*.tar.gz "$dist/"
+
+# The Raspberry Pi packages: the arm64 and armhf .debs, each cross-built and checked (fields,
+# lintian, the extracted program under qemu) by scripts/build-arm.sh.
+release_arm_packages() {
+  local arch
+  for arch in arm64 armhf; do
+    bash "$ROOT/scripts/build-arm.sh" "$arch" --package || return 1
+    cp "$ROOT/build-$arch/packages/out/"*_"$arch.deb" "$dist/" || return 1
+  done
+}
+release_arm_packages || { echo "The ARM packages failed." >&2; exit 1; }
 
 if [ -z "$linux_only" ] && [ -f "$ROOT/scripts/build-windows.sh" ]; then
   bash "$ROOT/scripts/build-windows.sh" || { echo "The Windows build failed." >&2; exit 1; }

@@ -37,6 +37,16 @@ WINDOWS_PACKAGES=(
   libxrandr2 libxrender1 libxxf86vm1
 )
 
+# The Raspberry Pi builds (scripts/build-arm.sh arm64|armhf): this machine's tools, beside
+# crossbuild-essential-<arch>, and the target's development packages of the libraries the
+# program links (ICU and libXtst: the tests' and the benchmarks' only), asked for as
+# NAME:<arch>. They install beside this machine's own (Debian's multi-arch).
+ARM_TOOL_PACKAGES=(qemu-user-static cmake pkg-config googletest dpkg-dev lintian file)
+ARM_LIBRARY_PACKAGES=(
+  libsdl2-dev libgl-dev libx11-dev libudev-dev libxkbcommon-dev libsystemd-dev libcpp-httplib-dev
+  libicu-dev libxtst-dev
+)
+
 # install_missing_packages [package...]: the given packages, or PACKAGES.
 install_missing_packages() {
   local wanted=("$@")
@@ -54,8 +64,10 @@ install_missing_packages() {
   if [ "$(id -u)" -ne 0 ]; then
     sudo="sudo"
   fi
-  $sudo apt-get update -qq || return 1
+  # Others may be installing at the same time: wait for dpkg's lock rather than fail.
+  $sudo apt-get -o DPkg::Lock::Timeout=600 update -qq || return 1
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends \
+    -o DPkg::Lock::Timeout=600 \
     "${missing[@]}" || return 1
 }
 

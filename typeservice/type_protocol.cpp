@@ -174,7 +174,9 @@ std::optional<TypeMessage> TypeMessageReader::Next() {
         return std::nullopt;
     }
     const uint8_t* payload = frame + kTypeFrameHeaderBytes;
-    start += kTypeFrameHeaderBytes + length;
+    // Within the bounds checked above, so it fits a 32-bit size_t too.
+    const size_t size = static_cast<size_t>(length);
+    start += kTypeFrameHeaderBytes + size;
     switch (kind) {
         case kTypeRequest:
             if ((payload[0] & ~kBasicFlag) != 0) {
@@ -182,7 +184,7 @@ std::optional<TypeMessage> TypeMessageReader::Next() {
                 return std::nullopt;
             }
             return TypeMessages::TypeRequest{(payload[0] & kBasicFlag) != 0,
-                                             std::vector<uint8_t>(payload + 1, payload + length)};
+                                             std::vector<uint8_t>(payload + 1, payload + size)};
         case kStopRequest:
             return TypeMessages::StopRequest{};
         case kStarted:
@@ -205,7 +207,6 @@ std::optional<TypeMessage> TypeMessageReader::Next() {
                                        static_cast<int64_t>(NumberAt(payload + 9, 8)),
                                        length == 18 ? payload[17] : uint8_t{0}};
         default:
-            return TypeMessages::Refused{
-                std::string(reinterpret_cast<const char*>(payload), length)};
+            return TypeMessages::Refused{std::string(reinterpret_cast<const char*>(payload), size)};
     }
 }

@@ -115,8 +115,10 @@ bool Start(Running& run, KernelKeyboard& keyboard, const std::vector<std::string
         return false;
     }
     run.runtime = runtime;
+    // Real time, the program's start-up and the link's bring-up: generous, for a cross build's
+    // program under qemu-user on a busy machine.
     return run.program.Start(argv, {"RUNTIME_DIRECTORY=" + run.runtime}) &&
-           run.program.WaitForOutput("Ready on port", 15000) != std::string::npos &&
+           run.program.WaitForOutput("Ready on port", 60000) != std::string::npos &&
            keyboard.Connect();
 }
 

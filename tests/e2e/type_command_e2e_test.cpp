@@ -146,7 +146,7 @@ TEST(TypeCommand, TypesStandardInputAndEchoesWithVerbose) {
     ASSERT_NE(device, nullptr);
     std::string console;
     const std::string pipeline =
-        "printf 'a\\nb' | " + std::string(EMULATOR_PATH) + " --type - -v " + device->path;
+        "printf 'a\\nb' | " + ShellCommandFor(EMULATOR_PATH) + " --type - -v " + device->path;
     const int status = RunCommand(
         {"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "sh", "-c", pipeline}, 30000, &console);
     EXPECT_EQ(status, 0) << console;

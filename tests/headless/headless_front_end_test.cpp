@@ -67,6 +67,10 @@ class FakePlatform : public KeyboardPlatform {
         ASSERT_EQ(write(writers[path], bytes.data(), bytes.size()),
                   static_cast<ssize_t>(bytes.size()));
     }
+    void Raw(const std::string& path, const std::vector<unsigned char>& bytes) {
+        ASSERT_EQ(write(writers[path], bytes.data(), bytes.size()),
+                  static_cast<ssize_t>(bytes.size()));
+    }
     void Unplug(const std::string& path) {
         close(writers[path]);
         writers.erase(path);
@@ -152,6 +156,34 @@ TEST_F(HeadlessFrontEndTest, ANamedKeyboardIsTriedUntilItComesAndAgainAfterItGoe
     TwSetDrivenClock(frontEnd->NextDueTime());
     Turn();
     EXPECT_EQ(Said<KeyboardNotOpened>().size(), 2u);  // missing again: said again
+}
+
+TEST_F(HeadlessFrontEndTest, AFifoOfAnotherSystemsRecordsIsRefusedOnceAndNotOpenedAgain) {
+    HeadlessOptions options;
+    options.keyboards = {"/tmp/kbd"};
+    options.mode = TranslationMode::Direct;
+    platform.present.insert("/tmp/kbd");
+    Start(options);
+    platform.Key("/tmp/kbd", KEY_A, 1);
+    Turn();
+    EXPECT_EQ(Held(), std::vector<Fm77avKey>{Fm77av::A});
+    // A record whose type no kernel defines, as one of the other size reads.
+    std::vector<unsigned char> odd = EvdevReader::Record(0, 0, 0);
+    odd[odd.size() - 8] = 0xd0;
+    odd[odd.size() - 7] = 0x93;
+    platform.Raw("/tmp/kbd", odd);
+    Turn();
+    ASSERT_EQ(Said<KeyboardRefused>().size(), 1u);
+    EXPECT_EQ(Said<KeyboardRefused>()[0].path, "/tmp/kbd");
+    EXPECT_NE(Said<KeyboardRefused>()[0].reason.find("input events"), std::string::npos);
+    EXPECT_TRUE(Said<KeyboardLost>().empty());
+    EXPECT_TRUE(Held().empty());
+    EXPECT_EQ(frontEnd->OpenKeyboards(), 0u);
+    // The same writer would send the same again: no retry.
+    EXPECT_EQ(frontEnd->NextDueTime(), 0);
+    TwSetDrivenClock(TwNow() + 10 * HeadlessFrontEnd::kReopenMs * kTwTicksPerMs);
+    Turn();
+    EXPECT_EQ(Said<KeyboardOpened>().size(), 1u);
 }
 
 TEST_F(HeadlessFrontEndTest, EveryKeyboardTheSystemHasAndEachOnePluggedInLater) {

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# install_test.sh BUILD_DIR SCRATCH_DIR VERSION
+# install_test.sh BUILD_DIR SCRATCH_DIR VERSION [EMULATOR...]
 # Installs the build with DESTDIR into SCRATCH_DIR and checks what a desktop finds there: the
 # files in their places, the program running from there, a valid desktop entry whose icon
 # exists at each size, a man page that renders without warnings, a udev rule that
 # changes nothing until a line is enabled, and a systemd unit that systemd takes.
 set -u
 build="$1" scratch="$2" version="$3"
+# A cross build's programs run under its emulator (qemu-user).
+emulator=("${@:4}")
 here="$(cd "$(dirname "$0")" && pwd)"
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
@@ -29,9 +31,9 @@ outside="$(cd "$root" && find . -path ./usr -prune -o \( -type f -o -type l \) -
 [ "$outside" = ./etc/default/fm77av-keyboard ] || fail "files outside the prefix: $outside"
 
 # Runs from its installed place, without the build tree.
-out="$("$prefix/bin/fm77av-keyboard" --version 2>&1)"
+out="$("${emulator[@]}" "$prefix/bin/fm77av-keyboard" --version 2>&1)"
 [ "$out" = "fm77av-keyboard $version" ] || fail "installed --version printed: $out"
-"$prefix/bin/fm77av-transceiver-sim" --help >/dev/null 2>&1 || fail "installed simulator --help"
+"${emulator[@]}" "$prefix/bin/fm77av-transceiver-sim" --help >/dev/null 2>&1 || fail "installed simulator --help"
 
 desktop="$prefix/share/applications/fm77av-keyboard.desktop"
 out="$(desktop-file-validate "$desktop" 2>&1)" || fail "desktop-file-validate: $out"
@@ -71,7 +73,7 @@ for page in fm77av-keyboard fm77av-transceiver-sim; do
 done
 # Every option that --help names has its place in the page (as the page writes it: \-\-list).
 for program in fm77av-keyboard fm77av-transceiver-sim; do
-  for option in $("$prefix/bin/$program" --help | grep -oE -- '--[a-z][a-z-]*' | sort -u); do
+  for option in $("${emulator[@]}" "$prefix/bin/$program" --help | grep -oE -- '--[a-z][a-z-]*' | sort -u); do
     written="$(printf '%s' "$option" | sed 's/-/\\-/g')"
     gzip -dc "$prefix/share/man/man1/$program.1.gz" | grep -qF -- "$written" ||
       fail "$program(1) does not name $option"

@@ -1,13 +1,81 @@
 #!/usr/bin/env bash
-# package_test.sh BUILD_DIR SCRATCH_DIR VERSION
+# package_test.sh BUILD_DIR SCRATCH_DIR VERSION [ARCH MACHINE [EMULATOR...]]
 # Builds the .deb and the tarball from the build with cpack and checks them with dpkg and
-# lintian: the control fields, the file list, Debian's policy, and that the package unpacks
-# into a scratch root and purges from it without a trace.
+# lintian: the control fields, the file list, Debian's policy, that the package unpacks into a
+# scratch root and purges from it without a trace, and that the programs it holds run as
+# extracted: --version, --help, and a key of a keyboard FIFO through --headless to the
+# simulator. A cross build names its Debian architecture, its machine (as uname -m says it)
+# and the emulator its programs run under (qemu-user).
 set -u
 build="$1" scratch="$2" version="$3"
+arch="${4:-$(dpkg --print-architecture)}"
+machine="${5:-$(uname -m)}"
+emulator=("${@:6}")
 here="$(cd "$(dirname "$0")" && pwd)"
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# One key event record as the target's kernel lays it out: a time stamp (two longs, zero here),
+# type, code and value, little-endian; 16 bytes on armhf (32-bit time_t), 24 elsewhere.
+record() {
+  local type="$1" code="$2" value="$3" stamp=16
+  [ "$arch" = armhf ] && stamp=8
+  head -c "$stamp" /dev/zero
+  printf "$(printf '\\x%02x\\x%02x\\x%02x\\x%02x\\x%02x\\x%02x\\x%02x\\x%02x' \
+    $((type & 255)) $((type >> 8)) $((code & 255)) $((code >> 8)) \
+    $((value & 255)) $(((value >> 8) & 255)) $(((value >> 16) & 255)) $(((value >> 24) & 255)))"
+}
+
+# wait_for FILE TEXT SECONDS: until FILE holds TEXT.
+wait_for() {
+  local tries=$(($3 * 10))
+  while [ "$tries" -gt 0 ]; do
+    grep -qF -- "$2" "$1" 2>/dev/null && return 0
+    sleep 0.1
+    tries=$((tries - 1))
+  done
+  echo "no \"$2\" in $1 after $3 s:"
+  cat "$1"
+  return 1
+}
+
+run_extracted() {
+  local root="$1" ok=0
+  local program=("${emulator[@]}" "$root/usr/bin/fm77av-keyboard")
+  local output
+  output="$("${program[@]}" --version 2>&1)" || { echo "--version: $output"; ok=1; }
+  [[ "$output" == *"$version"* ]] || { echo "--version says: $output"; ok=1; }
+  output="$("${program[@]}" --help 2>&1)" || { echo "--help: $output"; ok=1; }
+  [[ "$output" == *"--headless"* ]] || { echo "--help says: $output"; ok=1; }
+
+  # The simulator prints its pseudo-terminal first, then what the FM77AV was sent.
+  local work="$scratch/run" sim_pid program_pid
+  mkdir -p "$work/runtime"
+  "${emulator[@]}" "$root/usr/bin/fm77av-transceiver-sim" >"$work/sim.log" 2>&1 &
+  sim_pid=$!
+  wait_for "$work/sim.log" /dev/ 20 || { kill "$sim_pid"; return 1; }
+  local pty
+  pty="$(head -1 "$work/sim.log")"
+  mkfifo "$work/keyboard"
+  env -u DISPLAY -u WAYLAND_DISPLAY RUNTIME_DIRECTORY="$work/runtime" "${program[@]}" \
+    --headless --keyboard "$work/keyboard" --layout us "$pty" >"$work/program.log" 2>&1 &
+  program_pid=$!
+  if wait_for "$work/program.log" "Ready on port" 60; then
+    # KEY_A (30) down and up, each with its SYN_REPORT.
+    { record 1 30 1; record 0 0 0; sleep 0.2; record 1 30 0; record 0 0 0; } >"$work/keyboard"
+    wait_for "$work/sim.log" "release A" 30 || ok=1
+    grep -q "press A" "$work/sim.log" || { echo "no press A"; ok=1; }
+  else
+    ok=1
+  fi
+  kill -TERM "$program_pid" 2>/dev/null
+  local status=0
+  wait "$program_pid" || status=$?
+  [ "$status" -eq 0 ] || { echo "--headless ended with status $status:"; cat "$work/program.log"; ok=1; }
+  kill "$sim_pid" 2>/dev/null
+  wait "$sim_pid" 2>/dev/null
+  return $ok
+}
 
 rm -rf "$scratch"
 mkdir -p "$scratch"
@@ -16,7 +84,6 @@ if ! cpack --config "$build/CPackConfig.cmake" -G "DEB;TGZ" -B "$scratch/out" >"
   echo "FAIL: cpack"
   exit 1
 fi
-arch="$(dpkg --print-architecture)"
 deb="$scratch/out/fm77av-keyboard_${version}_${arch}.deb"
 [ -f "$deb" ] || { ls "$scratch/out"; echo "FAIL: no $deb"; exit 1; }
 
@@ -52,9 +119,9 @@ owners="$(dpkg-deb -c "$deb" | awk '{print $2}' | sort -u)"
 [ "$owners" = root/root ] || fail "files not owned by root: $owners"
 [[ "$(dpkg-deb -c "$deb" | grep ' ./usr/bin/fm77av-keyboard$')" == -rwxr-xr-x* ]] || fail "the program is not executable"
 
-tarball="$scratch/out/fm77av-keyboard-${version}-Linux-$(uname -m).tar.gz"
+tarball="$scratch/out/fm77av-keyboard-${version}-Linux-$machine.tar.gz"
 if [ -f "$tarball" ]; then
-  top="fm77av-keyboard-${version}-Linux-$(uname -m)"
+  top="fm77av-keyboard-${version}-Linux-$machine"
   { cat "$here/installed_files.txt"; echo etc/default/fm77av-keyboard; } | sed "s|^|$top/|" |
     LC_ALL=C sort >"$scratch/expected-tar.txt"
   tar -tzf "$tarball" | grep -v '/$' | LC_ALL=C sort >"$scratch/tar-files.txt"
@@ -75,7 +142,10 @@ if [ "$(id -u)" -eq 0 ]; then
   # The folders systemd's own package gives a system, where the links and records go.
   mkdir -p "$root/etc/systemd/system" "$root/var/lib/systemd"
   : >"$root/var/lib/dpkg/status"
-  dpkg_root() { dpkg --root="$root" --log=/dev/null --force-depends --force-script-chrootless "$@"; }
+  forced=(--force-depends --force-script-chrootless)
+  # A package of another architecture unpacks the same: the root is only a folder.
+  [ "$arch" = "$(dpkg --print-architecture)" ] || forced+=(--force-architecture)
+  dpkg_root() { dpkg --root="$root" --log=/dev/null "${forced[@]}" "$@"; }
   if dpkg_root -i "$deb" >"$scratch/dpkg.log" 2>&1; then
     [ -x "$root/usr/bin/fm77av-keyboard" ] || fail "dpkg -i left no program"
     grep -qxF 'ExecStart=/usr/bin/fm77av-keyboard --headless -q $OPTIONS' \
@@ -105,6 +175,15 @@ if [ "$(id -u)" -eq 0 ]; then
     cat "$scratch/dpkg.log"
     fail "dpkg -i into a scratch root"
   fi
+fi
+
+# The programs as extracted (dpkg-deb -x), not as built: what the package holds runs with the
+# libraries of the system it is installed on.
+extracted="$scratch/extracted"
+if dpkg-deb -x "$deb" "$extracted"; then
+  run_extracted "$extracted" || fail "the extracted programs"
+else
+  fail "dpkg-deb -x"
 fi
 
 # Debian's own checks: no error, no warning; and none of its hardening notes, which it only

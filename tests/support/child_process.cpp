@@ -1,5 +1,6 @@
 #include "support/child_process.h"
 
+#include <elf.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -10,10 +11,62 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 
 extern char** environ;
 
 namespace {
+
+#if defined(FM77AV_TEST_EMULATOR)
+// A cross build's tests run under qemu-user without binfmt, so a program of the target that a
+// test starts must be started under the same emulator; the machine's own tools are run as
+// they are.
+constexpr Elf32_Half kTargetMachine =
+#if defined(__aarch64__)
+    EM_AARCH64;
+#elif defined(__arm__)
+    EM_ARM;
+#else
+    EM_NONE;
+#endif
+
+bool IsTargetProgram(const std::string& path) {
+    if (path.find('/') == std::string::npos) {
+        return false;
+    }
+    std::ifstream file(path, std::ios::binary);
+    unsigned char header[EI_NIDENT + 4] = {};
+    if (!file.read(reinterpret_cast<char*>(header), sizeof header) ||
+        std::memcmp(header, ELFMAG, SELFMAG) != 0) {
+        return false;
+    }
+    // e_machine follows e_type, in the file's own (here little-endian) order.
+    const unsigned machine = header[EI_NIDENT + 2] | (header[EI_NIDENT + 3] << 8);
+    return machine == kTargetMachine;
+}
+
+// The emulator goes before the first word that is a program of the target, so that one
+// started through another (`env -u DISPLAY -- program`) is found too.
+std::vector<std::string> UnderEmulator(const std::vector<std::string>& argv) {
+    const auto program = std::find_if(argv.begin(), argv.end(), IsTargetProgram);
+    if (program == argv.end()) {
+        return argv;
+    }
+    std::vector<std::string> prefixed(argv.begin(), program);
+    const std::string emulator = FM77AV_TEST_EMULATOR;
+    size_t from = 0;
+    for (size_t at; (at = emulator.find('|', from)) != std::string::npos; from = at + 1) {
+        prefixed.push_back(emulator.substr(from, at - from));
+    }
+    prefixed.push_back(emulator.substr(from));
+    prefixed.insert(prefixed.end(), program, argv.end());
+    return prefixed;
+}
+#else
+const std::vector<std::string>& UnderEmulator(const std::vector<std::string>& argv) {
+    return argv;
+}
+#endif
 
 int64_t NowMs() {
     using namespace std::chrono;
@@ -68,6 +121,7 @@ bool ChildProcess::Start(const std::vector<std::string>& argv,
         close(outPipe[1]);
         return false;
     }
+    const std::vector<std::string> command = UnderEmulator(argv);
     pid = fork();
     if (pid < 0) {
         return false;
@@ -90,7 +144,7 @@ bool ChildProcess::Start(const std::vector<std::string>& argv,
             _exit(126);
         }
         std::vector<char*> args;
-        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        for (const std::string& a : command) args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
         execvp(args[0], args.data());
         _exit(127);
@@ -199,6 +253,16 @@ int RunCommand(const std::vector<std::string>& argv, int timeoutMs, std::string*
     if (output)
         *output = child.Output();
     return status;
+}
+
+std::string ShellCommandFor(const std::string& program) {
+#if defined(FM77AV_TEST_EMULATOR)
+    std::string words = FM77AV_TEST_EMULATOR;
+    std::replace(words.begin(), words.end(), '|', ' ');
+    return words + " " + program;
+#else
+    return program;
+#endif
 }
 
 bool ProgramAvailable(const std::string& name) {

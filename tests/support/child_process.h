@@ -57,5 +57,9 @@ class ChildProcess {
 int RunCommand(const std::vector<std::string>& argv, int timeoutMs, std::string* output = nullptr,
                const std::vector<std::string>& extraEnvironment = {});
 
+// The shell's words for a program of this build, in a command line given to `sh -c`: under
+// the tests' emulator in a cross build (a program started directly is put under it by Start).
+std::string ShellCommandFor(const std::string& program);
+
 // Whether a program can be found on PATH.
 bool ProgramAvailable(const std::string& name);

@@ -22,12 +22,23 @@ constexpr uint16_t kInputKeyEvent = 1;  // EV_KEY; value 1 down, 0 up, 2 the ker
 class EvdevReader {
   public:
     enum class Status {
-        Open,   // read what there was (possibly nothing)
-        Ended,  // the other end is gone: the device unplugged, the FIFO's writer closed it
+        Open,     // read what there was (possibly nothing)
+        Ended,    // the other end is gone: the device unplugged, the FIFO's writer closed it
+        Refused,  // what came is not this system's records (`reason` says so); read no more
     };
 
     // Appends the whole records read from `fd` to `events`. `reason` says why it Ended when
-    // the system gave one.
+    // the system gave one, and why it was Refused.
+    //
+    // The kernel writes records of its reader's own layout, but a FIFO takes whatever its
+    // writer lays out: on armhf (32-bit time_t) a record is 16 bytes, on arm64 and amd64 24,
+    // and a stream of the other size would be misread. Such a stream is told by the records'
+    // own fields, read at this size: a type the kernel does not define, microseconds of a
+    // million or more, or a zero time stamp after one that was not (the kernel always stamps
+    // its records, and a time never goes back to zero). Misread, a stamped stream fails on its
+    // first or second record; one of unstamped records fails by its first key or two, having
+    // given only real events before (what is misread at this size comes out as the
+    // synchronisation record with no time). Nothing of the read that refuses is given.
     Status Read(int fd, std::vector<InputEvent>& events, std::string* reason = nullptr);
     // The same for a descriptor that a wait has just found ready (input, or its hang-up): read
     // at once, without asking first.
@@ -40,4 +51,6 @@ class EvdevReader {
 
   private:
     std::vector<unsigned char> partial;
+    bool stamped = false;  // a record with a time stamp has come
+    bool refused = false;
 };

@@ -25,6 +25,13 @@ struct KeyboardLost {
     std::string path;
     bool operator==(const KeyboardLost&) const = default;
 };
+// What it sent is not this system's input events (a FIFO written by another kind of system):
+// its keys held are let go, and it is read no more.
+struct KeyboardRefused {
+    std::string path;
+    std::string reason;
+    bool operator==(const KeyboardRefused&) const = default;
+};
 struct KeyboardNotGrabbed {
     std::string path;
     std::string reason;
@@ -84,9 +91,8 @@ struct NoSuchChord {
 
 }  // namespace HeadlessEvents
 
-using HeadlessEvent =
-    std::variant<HeadlessEvents::KeyboardOpened, HeadlessEvents::KeyboardNotOpened,
-                 HeadlessEvents::KeyboardLost, HeadlessEvents::KeyboardNotGrabbed,
-                 HeadlessEvents::NoKeyboardYet, HeadlessEvents::HotplugNotFollowed,
-                 HeadlessEvents::LayoutChosen, HeadlessEvents::LayoutNotFound,
-                 HeadlessEvents::ChordTaken, HeadlessEvents::NoSuchChord>;
+using HeadlessEvent = std::variant<
+    HeadlessEvents::KeyboardOpened, HeadlessEvents::KeyboardNotOpened, HeadlessEvents::KeyboardLost,
+    HeadlessEvents::KeyboardRefused, HeadlessEvents::KeyboardNotGrabbed,
+    HeadlessEvents::NoKeyboardYet, HeadlessEvents::HotplugNotFollowed, HeadlessEvents::LayoutChosen,
+    HeadlessEvents::LayoutNotFound, HeadlessEvents::ChordTaken, HeadlessEvents::NoSuchChord>;
