@@ -43,7 +43,8 @@ WINDOWS_PACKAGES=(
 # NAME:<arch>. They install beside this machine's own (Debian's multi-arch).
 ARM_TOOL_PACKAGES=(qemu-user-static cmake pkg-config googletest dpkg-dev lintian file)
 ARM_LIBRARY_PACKAGES=(
-  libsdl2-dev libgl-dev libx11-dev libudev-dev libxkbcommon-dev libsystemd-dev libcpp-httplib-dev
+  libsdl2-dev libgl-dev libx11-dev libudev-dev libxkbcommon-dev libsystemd-dev libboost-dev
+  libqrencode-dev
   libicu-dev libxtst-dev
 )
 
