@@ -10,6 +10,7 @@
 
 #include "console/console_escape.h"
 #include "decoder/traffic_log_decoder.h"
+#include "text/utf8_path.h"
 
 namespace {
 
@@ -18,7 +19,8 @@ constexpr std::uintmax_t kMaxFileBytes = 16 * 1024 * 1024;
 
 bool ReadLog(const std::string& path, std::vector<uint8_t>& bytes) {
     std::error_code problem;
-    const std::filesystem::file_status status = std::filesystem::status(path, problem);
+    const std::filesystem::file_status status =
+        std::filesystem::status(PathFromUtf8(path), problem);
     if (problem) {
         std::fprintf(stderr, "Cannot decode %s: %s.\n", EscapeForConsole(path).c_str(),
                      problem.message().c_str());
@@ -34,13 +36,13 @@ bool ReadLog(const std::string& path, std::vector<uint8_t>& bytes) {
                      EscapeForConsole(path).c_str());
         return false;
     }
-    const std::uintmax_t size = std::filesystem::file_size(path, problem);
+    const std::uintmax_t size = std::filesystem::file_size(PathFromUtf8(path), problem);
     if (!problem && size > kMaxFileBytes) {
         std::fprintf(stderr, "Cannot decode %s: %llu bytes is far more than a traffic log holds.\n",
                      EscapeForConsole(path).c_str(), static_cast<unsigned long long>(size));
         return false;
     }
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = OpenUtf8File(path, "rb");
     if (file == nullptr) {
         std::fprintf(stderr, "Cannot decode %s: %s.\n", EscapeForConsole(path).c_str(),
                      std::strerror(errno));

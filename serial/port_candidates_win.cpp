@@ -13,6 +13,7 @@
 #include "serial/serial_port.h"
 #include "serial/system_serial_devices.h"
 #include "serial_port_win.h"
+#include "text/utf8_path.h"
 
 namespace {
 
@@ -26,17 +27,6 @@ struct Candidates {
 Candidates& PortCandidates() {
     static Candidates candidates;
     return candidates;
-}
-
-std::wstring Widened(const std::string& text) {
-    const int length = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
-    if (length <= 0) {
-        return {};
-    }
-    std::wstring wide(static_cast<size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, wide.data(), length);
-    wide.pop_back();
-    return wide;
 }
 
 bool StartsWith(const std::string& text, const char* prefix) {
@@ -84,24 +74,13 @@ std::vector<ListedPort> ListedPorts() {
         if (result != ERROR_SUCCESS || type != REG_SZ) {
             continue;
         }
-        ports.push_back({Narrowed(valueName), Narrowed(data)});
+        ports.push_back({Utf8FromWide(valueName), Utf8FromWide(data)});
     }
     RegCloseKey(key);
     return ports;
 }
 
 }  // namespace
-
-std::string Narrowed(const wchar_t* wide) {
-    const int length = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
-    if (length <= 0) {
-        return {};
-    }
-    std::string text(static_cast<size_t>(length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide, -1, text.data(), length, nullptr, nullptr);
-    text.pop_back();
-    return text;
-}
 
 std::string ListedComDevice(const std::string& name) {
     const std::string plain = WithoutDeviceNamespace(name);
@@ -132,8 +111,8 @@ HANDLE OpenComPortExclusive(const std::string& name, DWORD& error, DWORD flags) 
     // The device namespace reaches every COM number; the plain name only COM1 to COM9.
     const std::string path =
         IsComName(name) && !StartsWith(name, kDeviceNamespace) ? kDeviceNamespace + name : name;
-    const HANDLE port = CreateFileW(Widened(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                    OPEN_EXISTING, flags, nullptr);
+    const HANDLE port = CreateFileW(WideFromUtf8(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                                    nullptr, OPEN_EXISTING, flags, nullptr);
     error = port == INVALID_HANDLE_VALUE ? GetLastError() : 0;
     return port;
 }

@@ -9,8 +9,6 @@
 // without sharing, so a port another program holds is refused; `flags` as CreateFileW takes
 // them (FILE_FLAG_OVERLAPPED). Returns INVALID_HANDLE_VALUE with the system's reason in `error`
 // on failure.
-// A system text (UTF-16) as UTF-8.
-std::string Narrowed(const wchar_t* wide);
 HANDLE OpenComPortExclusive(const std::string& name, DWORD& error, DWORD flags = 0);
 // The device a COM name stands for as the system lists it ("\\Device\\Serial0"), or an empty text
 // when it is not listed.

@@ -9,6 +9,7 @@
 #include <setupapi.h>
 
 #include "serial_port_win.h"
+#include "text/utf8_path.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ std::string DeviceProperty(HDEVINFO devices, SP_DEVINFO_DATA& device, DWORD prop
         (type != REG_SZ && type != REG_MULTI_SZ)) {
         return {};
     }
-    return Narrowed(value);
+    return Utf8FromWide(value);
 }
 
 // The COM name the device's driver gave it ("PortName" in its device key).
@@ -38,7 +39,7 @@ std::string PortNameOf(HDEVINFO devices, SP_DEVINFO_DATA& device) {
     const LONG result =
         RegQueryValueExW(key, L"PortName", nullptr, &type, reinterpret_cast<BYTE*>(name), &bytes);
     RegCloseKey(key);
-    return result == ERROR_SUCCESS && type == REG_SZ ? Narrowed(name) : std::string();
+    return result == ERROR_SUCCESS && type == REG_SZ ? Utf8FromWide(name) : std::string();
 }
 
 }  // namespace
