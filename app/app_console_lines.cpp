@@ -89,6 +89,14 @@ std::string Line(const AppEvent& event) {
                 return "Waiting for " + paths + " to appear.\n";
             } else if constexpr (std::is_same_v<E, DeviceAppeared>) {
                 return EscapeForConsole(e.path) + " is there now: connecting.\n";
+            } else if constexpr (std::is_same_v<E, WaitingForAdapter>) {
+                return std::string(kWaitingForAdapter) + ".\n";
+            } else if constexpr (std::is_same_v<E, WaitingForFreePort>) {
+                return EscapeForConsole(
+                           WaitingForFreePortText(e.path, e.holderProgram, e.holderPid)) +
+                       ".\n";
+            } else if constexpr (std::is_same_v<E, PortFreeAgain>) {
+                return EscapeForConsole(e.path) + " is free now: connecting.\n";
             } else if constexpr (std::is_same_v<E, DeviceBack>) {
                 return "The transceiver is back on " + EscapeForConsole(e.path) +
                        ": connecting again.\n";

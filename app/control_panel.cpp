@@ -126,6 +126,8 @@ void ControlPanel::AddAction(CheapGUI::Widget* widget, std::function<AppCommand(
 }
 
 void ControlPanel::Build(const std::vector<int>& foundPorts, int currentPort) {
+    panel = CheapGUI::Panel{};  // built again when other ports are found
+    panel.needsRedraw = true;
     const bool portRow = foundPorts.size() >= 2;
     const int m = portRow ? 172 : 138;
     const int h = kRowHeight;
@@ -338,6 +340,12 @@ void ControlPanel::Refresh(const PanelSources& sources) {
     if (typing) {
         text = TypingText(sources.typer.Progress());
         colour = kTyping;
+    } else if (sources.scanner.WaitingFor() == PortScanner::Waiting::ForAdapter) {
+        text = "CONDITION:WAITING FOR ADAPTER";
+        colour = kBad;
+    } else if (sources.scanner.WaitingFor() == PortScanner::Waiting::ForFreePort) {
+        text = "CONDITION:PORT IN USE, RETRYING";
+        colour = kBad;
     } else if (showFailure) {
         text = std::string("CONDITION:") + OpenFailureWords(failure);
         colour = kBad;

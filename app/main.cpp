@@ -154,6 +154,7 @@ int main(int argc, char** argv) {
         const ConsoleSink console;
         SetPortCandidates(devices);
         KeyboardEmulatorApp app(startupDirectory);
+        app.Scanner().KeepLooking();
         RecordSendTimesIfAsked(app.Link());
         WebPanel web;
         if (!web.Start(line)) {
@@ -176,6 +177,7 @@ int main(int argc, char** argv) {
     SetPortCandidates(devices);
 
     KeyboardEmulatorApp app(startupDirectory);
+    app.Scanner().KeepLooking();
     WindowFrontEnd window(app);
     RecordSendTimesIfAsked(app.Link());
     WebPanel web;

@@ -68,6 +68,10 @@ LoopStatistics RunApp(KeyboardEmulatorApp& app, const std::vector<FrontEnd*>& fr
         // next thing falls due; a signal ends the wait too.
         const IrLink::WaitSource device = app.Link().GetWaitSource();
         sources.assign(1, TwWaitSource{device.handle, device.readable, device.writable});
+        // While no transceiver is connected: the system's notice of a device plugged in.
+        if (const intptr_t arrivals = app.Scanner().WaitHandle(); arrivals != -1) {
+            sources.push_back(TwWaitSource{arrivals, true, false});
+        }
         frontEndSources.clear();
         for (const FrontEnd* frontEnd : frontEnds) {
             frontEnd->AddWaitSources(frontEndSources);

@@ -44,6 +44,30 @@ void Say(AppEvent event) {
     EventChannel<AppEvent>::Emit(event);
 }
 
+// The device paths of the candidates worth trying, in the order of their numbers.
+std::vector<std::string> ListedPaths() {
+    std::vector<std::string> paths;
+    for (const int port : ListedPortNumbers()) {
+        paths.push_back(PortDevicePath(port));
+    }
+    return paths;
+}
+
+// The candidate another program holds, by the latest open of each: `preferred` first (the one
+// the scan last tried), then the highest. Failure None when none was found in use.
+PortOpenProblem BusyCandidate(int preferred = -1) {
+    if (preferred > 0 && LastOpenProblem(preferred).failure == PortOpenFailure::InUse) {
+        return LastOpenProblem(preferred);
+    }
+    const std::vector<int> listed = ListedPortNumbers();
+    for (auto port = listed.rbegin(); port != listed.rend(); ++port) {
+        if (LastOpenProblem(*port).failure == PortOpenFailure::InUse) {
+            return LastOpenProblem(*port);
+        }
+    }
+    return {};
+}
+
 AppEvents::UnansweredStep UnansweredStepOf(const IrLink& link) {
     switch (link.UnansweredStep()) {
         case LinkState::SelfTest:
@@ -57,12 +81,26 @@ AppEvents::UnansweredStep UnansweredStepOf(const IrLink& link) {
 
 }  // namespace
 
+std::string PortScanner::WaitingText() const {
+    switch (waiting) {
+        case Waiting::Nothing:
+            break;
+        case Waiting::ForAdapter:
+            return AppEvents::kWaitingForAdapter;
+        case Waiting::ForFreePort:
+            return AppEvents::WaitingForFreePortText(busyPort.path, busyPort.holderProgram,
+                                                     busyPort.holderPid);
+    }
+    return "";
+}
+
 PortScanner::PortScanner(IrLink& irLink, std::function<void()> onReset,
                          std::function<void()> onFailedOpen)
     : link(irLink), resetEmulation(std::move(onReset)), connectionFailed(std::move(onFailedOpen)) {}
 
 void PortScanner::Start() {
     autoScan = true;
+    waiting = Waiting::Nothing;
     noPortFailure = PortOpenFailure::None;
     foundPorts = EnumerateComPorts();
     currentPort = foundPorts.empty() ? -1 : foundPorts.back();
@@ -72,7 +110,11 @@ void PortScanner::Start() {
         const std::vector<int> listed = ListedPortNumbers();
         const int highest = listed.empty() ? 0 : listed.back();
         noPortFailure = highest > 0 ? LastOpenProblem(highest).failure : PortOpenFailure::None;
-        Say(AppEvents::NoPortOpened{});
+        // A program that keeps looking says what it waits for instead, once the scan is over.
+        if (!keepLooking ||
+            (PortCandidatesNamed() && BusyCandidate().failure != PortOpenFailure::InUse)) {
+            Say(AppEvents::NoPortOpened{});
+        }
         link.ReportDeviceNotFound();
         std::vector<std::string> absent;
         for (int port = 1; port <= highest; ++port) {
@@ -203,11 +245,13 @@ void PortScanner::ScanNextPort() {
     if (!autoScan) {
         WatchForReturn();
         WaitForNamedDevice();
+        LookAgain();
     }
     if (autoScan && (link.GetState() == LinkState::DeviceIoError || connectFailed)) {
         auto found = std::find(foundPorts.begin(), foundPorts.end(), currentPort);
         if (foundPorts.size() < 2 || found == foundPorts.end() || found == foundPorts.begin()) {
             autoScan = false;
+            BeginWaiting();
         } else {
             currentPort = *(found - 1);
             Say(AppEvents::TryingPort{currentPort, PortDevicePath(currentPort)});
@@ -228,7 +272,89 @@ int64_t PortScanner::NextDueTime() const {
     }
     // A lost device is looked for every kLookEveryMs until it is back, a named one that was
     // never there every kLookForNamedEveryMs.
-    return !autoScan && (lost || waitingForDevice) ? nextLookTime : 0;
+    if (autoScan) {
+        return 0;
+    }
+    if (waiting != Waiting::Nothing) {
+        return nextWaitLookTime;
+    }
+    return lost || waitingForDevice ? nextLookTime : 0;
+}
+
+intptr_t PortScanner::WaitHandle() const {
+    return waiting != Waiting::Nothing && watch ? watch->WaitHandle() : -1;
+}
+
+int64_t PortScanner::LookEveryMs() const {
+    if (waiting == Waiting::ForFreePort) {
+        return kRetryBusyEveryMs;
+    }
+    return watch && watch->WaitHandle() != -1 ? kRescanWithNoticesMs : kRescanWithoutNoticesMs;
+}
+
+void PortScanner::BeginWaiting() {
+    if (!keepLooking || waitingForDevice || link.GetState() == LinkState::Ready) {
+        return;
+    }
+    busyPort = BusyCandidate(currentPort);
+    if (busyPort.failure == PortOpenFailure::InUse) {
+        waiting = Waiting::ForFreePort;
+    } else if (!PortCandidatesNamed()) {
+        waiting = Waiting::ForAdapter;
+    } else {
+        return;  // the devices named are there and unusable: nothing new will come
+    }
+    pathsSeen = ListedPaths();
+    if (!watch) {
+        watch = OpenSystemSerialDeviceWatch();
+    }
+    watch->TakeArrivals();  // what came before now is in the list already
+    nextWaitLookTime = TwNow() + LookEveryMs() * kTwTicksPerMs;
+    if (waiting == Waiting::ForFreePort) {
+        Say(AppEvents::WaitingForFreePort{busyPort.path, busyPort.holderProgram,
+                                          busyPort.holderPid});
+    } else {
+        Say(AppEvents::WaitingForAdapter{});
+    }
+}
+
+void PortScanner::LookAgain() {
+    if (waiting == Waiting::Nothing) {
+        return;
+    }
+    const bool told = watch && watch->TakeArrivals();
+    const int64_t now = TwNow();
+    if (!told && now < nextWaitLookTime) {
+        return;
+    }
+    nextWaitLookTime = now + LookEveryMs() * kTwTicksPerMs;
+    RelistPortCandidates();
+    const std::vector<std::string> paths = ListedPaths();
+    for (const std::string& path : paths) {
+        if (std::find(pathsSeen.begin(), pathsSeen.end(), path) == pathsSeen.end()) {
+            waiting = Waiting::Nothing;
+            Say(AppEvents::DeviceAppeared{path});
+            Start();
+            return;
+        }
+    }
+    // One unplugged and plugged in again between two looks is new the next time.
+    pathsSeen = paths;
+    if (waiting != Waiting::ForFreePort) {
+        return;
+    }
+    const PortOpenProblem nowProblem = ProbeDevice(busyPort.path);
+    if (nowProblem.failure == PortOpenFailure::None) {
+        waiting = Waiting::Nothing;
+        Say(AppEvents::PortFreeAgain{busyPort.path});
+        Start();
+    } else if (nowProblem.failure == PortOpenFailure::InUse &&
+               (nowProblem.holderPid != busyPort.holderPid ||
+                nowProblem.holderProgram != busyPort.holderProgram)) {
+        busyPort = nowProblem;
+        Say(AppEvents::WaitingForFreePort{busyPort.path, busyPort.holderProgram,
+                                          busyPort.holderPid});
+    }
 }
 
 void PortScanner::ChoosePort(int port) {
@@ -237,6 +363,7 @@ void PortScanner::ChoosePort(int port) {
     }
     autoScan = false;
     waitingForDevice = false;
+    waiting = Waiting::Nothing;
     lost = false;
     currentPort = port;
     Connect(currentPort);

@@ -35,9 +35,14 @@ WindowFrontEnd::~WindowFrontEnd() {
 void WindowFrontEnd::Start() {
     const std::vector<uint32_t> icon = WindowIconPixels();
     TwSetWindowIcon(kWindowIconSize, kWindowIconSize, icon.data());
-    panel.ForgetShown();
-    panel.Build(app.Scanner().FoundPorts(), app.Scanner().CurrentPort());
+    BuildPanel();
     TwSetCloseWindowHandler(OnCloseWindow, this);
+}
+
+void WindowFrontEnd::BuildPanel() {
+    builtForPorts = app.Scanner().FoundPorts();
+    panel.ForgetShown();
+    panel.Build(builtForPorts, app.Scanner().CurrentPort());
 }
 
 bool WindowFrontEnd::OnCloseWindow(void* context) {
@@ -51,6 +56,10 @@ void WindowFrontEnd::TakeInput(KeyboardEmulatorApp&) {
 }
 
 void WindowFrontEnd::Show(KeyboardEmulatorApp&) {
+    // A scan started again (an adapter plugged in) may have found other ports.
+    if (app.Scanner().FoundPorts() != builtForPorts) {
+        BuildPanel();
+    }
     RefreshPanel();
     // The exposure flag is consulted (and so reset) only when the panel itself has nothing new.
     if (panel.NeedsRedraw() || TwCheckExposure()) {

@@ -52,6 +52,7 @@ int RunHeadless(const CommandLine& line, const std::vector<std::string>& devices
     const std::unique_ptr<XkbLayout> layout = ChooseLayout(line.headless.layout);
     SetPortCandidates(devices);
     KeyboardEmulatorApp app(startupDirectory);
+    app.Scanner().KeepLooking();
     const std::unique_ptr<KeyboardPlatform> platform = MakeLinuxKeyboardPlatform();
     HeadlessFrontEnd keyboards(app, *platform, *layout, line.headless);
     RecordSendTimesIfAsked(app.Link());

@@ -1,6 +1,10 @@
 // Port numbers 1..31 stand for device paths: the ones the user named, or the system's own.
 
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "device_open.h"
@@ -17,8 +21,25 @@ constexpr size_t kMaxPorts = 31;
 
 struct Candidates {
     bool chosen = false;
+    bool named = false;
     std::vector<std::string> paths;
 };
+
+// The system's devices, or, where FM77AV_SERIAL_DEVICE_DIR names a directory, its entries in
+// order of name: the tests' stand-ins for adapters plugged in (links to pseudo-terminals).
+std::vector<std::string> SystemCandidates() {
+    const char* standIns = std::getenv("FM77AV_SERIAL_DEVICE_DIR");
+    if (standIns == nullptr || *standIns == '\0') {
+        return PutStableDeviceFirst(ListSystemSerialDevices(), kStableTransceiverDevice);
+    }
+    std::vector<std::string> paths;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(standIns, error)) {
+        paths.push_back(entry.path().string());
+    }
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
 
 Candidates& PortCandidates() {
     static Candidates candidates;
@@ -38,14 +59,23 @@ const std::vector<std::string>& CandidatePaths() {
 void SetPortCandidates(const std::vector<std::string>& devicePaths) {
     Candidates& candidates = PortCandidates();
     candidates.chosen = true;
+    candidates.named = !devicePaths.empty();
     ForgetOpenProblems();
-    candidates.paths = devicePaths.empty() ? PutStableDeviceFirst(ListSystemSerialDevices(),
-                                                                  kStableTransceiverDevice)
-                                           : devicePaths;
+    candidates.paths = devicePaths.empty() ? SystemCandidates() : devicePaths;
     if (candidates.paths.size() > kMaxPorts) {
         EmitEvent<SerialEvent>(PortCandidatesCut{static_cast<int32_t>(kMaxPorts)});
         candidates.paths.resize(kMaxPorts);
     }
+}
+
+void RelistPortCandidates() {
+    if (!PortCandidates().named) {
+        SetPortCandidates({});
+    }
+}
+
+bool PortCandidatesNamed() {
+    return PortCandidates().named;
 }
 
 std::string PortDevicePath(int portNumber) {

@@ -126,6 +126,13 @@ void SetPortCandidates(const std::vector<std::string>& devicePaths) {
     }
 }
 
+// The system's ports are listed anew at each look (ListedPortNumbers).
+void RelistPortCandidates() {}
+
+bool PortCandidatesNamed() {
+    return !PortCandidates().named.empty();
+}
+
 std::string PortDevicePath(int portNumber) {
     const std::vector<std::string>& named = PortCandidates().named;
     if (!named.empty()) {

@@ -31,6 +31,12 @@ std::optional<std::string> ServiceStatusOf(const AppEvent& event) {
                 return "The device at " + e.path + " failed starting up";
             } else if constexpr (std::is_same_v<E, PortNotOpened>) {
                 return "Cannot open " + e.path;
+            } else if constexpr (std::is_same_v<E, WaitingForAdapter>) {
+                return std::string(kWaitingForAdapter);
+            } else if constexpr (std::is_same_v<E, WaitingForFreePort>) {
+                return WaitingForFreePortText(e.path, e.holderProgram, e.holderPid);
+            } else if constexpr (std::is_same_v<E, PortFreeAgain>) {
+                return "Connecting to " + e.path;
             } else if constexpr (std::is_same_v<E, NoPortOpened>) {
                 return std::string("No serial device could be opened");
             } else {

@@ -42,7 +42,9 @@ std::string NoticeOf(const AppEvent& event) {
                        std::holds_alternative<AppEvents::DeviceBack>(event) ||
                        std::holds_alternative<AppEvents::ReadyOnPort>(event) ||
                        std::holds_alternative<AppEvents::NoTransceiverAnswered>(event) ||
-                       std::holds_alternative<AppEvents::NoPortOpened>(event);
+                       std::holds_alternative<AppEvents::NoPortOpened>(event) ||
+                       std::holds_alternative<AppEvents::WaitingForAdapter>(event) ||
+                       std::holds_alternative<AppEvents::WaitingForFreePort>(event);
     if (!shown) {
         return "";
     }

@@ -62,6 +62,7 @@ WebState WebStateOf(const KeyboardEmulatorApp& app) {
     } else if (const char* condition = PanelConditionText(link.GetCondition())) {
         state.condition = condition;
     }
+    state.waiting = app.Scanner().WaitingText();
     state.port = app.Scanner().CurrentPort();
     if (state.port >= 0) {
         state.devicePath = PortDevicePath(state.port);
@@ -130,6 +131,7 @@ std::string WebStateJson(const WebState& s) {
     };
     field("status", JsonString(s.status));
     field("condition", JsonString(s.condition));
+    field("waiting", JsonString(s.waiting));
     field("takesKeys", Bool(s.takesKeys));
     field("port", std::to_string(s.port));
     field("device", JsonString(s.devicePath));

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/main_loop.h"
@@ -18,8 +19,10 @@
 #include "console/console.h"
 #include "headless_session.h"
 #include "irlink/link_events.h"
+#include "serial/serial_device_watch.h"
 #include "serial/serial_port.h"
 #include "support/event_recorder.h"
+#include "support/holding_program.h"
 #include "support/pseudo_terminal.h"
 #include "support/test_environment.h"
 #include "test_program.h"
@@ -472,6 +475,158 @@ TEST_F(PortConnection, TheConditionLineGivesTheReasonAPortCouldNotBeUsed) {
     close(taken);
     close(holder);
     std::filesystem::remove_all(directory);
+}
+
+// The system's notice of a device plugged in, played by the test: `notice` is taken by the
+// next look; `handle`, when not -1, is what a real watch would give the loop to wait on.
+class FakeDeviceWatch : public SerialDeviceWatch {
+  public:
+    FakeDeviceWatch(bool& noticeFlag, intptr_t waitHandle)
+        : notice(noticeFlag), handle(waitHandle) {}
+    intptr_t WaitHandle() const override { return handle; }
+    bool TakeArrivals() override { return std::exchange(notice, false); }
+
+  private:
+    bool& notice;
+    intptr_t handle;
+};
+
+// A program that keeps looking (the window, --headless) with the system's own candidates: the
+// entries of a scratch directory (FM77AV_SERIAL_DEVICE_DIR), links to pseudo-terminals standing
+// in for adapters plugged in.
+class KeepLooking : public PortConnection {
+  protected:
+    void SetUp() override {
+        PortConnection::SetUp();
+        devices = TestScratchDir() + "/plugged";
+        std::filesystem::remove_all(devices);
+        std::filesystem::create_directories(devices);
+        setenv("FM77AV_SERIAL_DEVICE_DIR", devices.c_str(), 1);
+        ASSERT_EQ(pipe(neverReady), 0);
+    }
+    void TearDown() override {
+        unsetenv("FM77AV_SERIAL_DEVICE_DIR");
+        PortConnection::TearDown();
+        std::filesystem::remove_all(devices);
+        close(neverReady[0]);
+        close(neverReady[1]);
+    }
+    // Starts with the system's candidates, the fake watch given a descriptor to wait on or not.
+    void StartLooking(bool withHandle) {
+        app->Scanner().KeepLooking();
+        app->Scanner().SetDeviceWatch(
+            std::make_unique<FakeDeviceWatch>(notice, withHandle ? neverReady[0] : -1));
+        SetPortCandidates({});
+        Start();
+    }
+    // A device plugged in under `name`: a code device that answers ('d') or one that never does.
+    std::string Plug(const std::string& name, char kind) {
+        terminals.push_back(std::make_unique<PseudoTerminal>());
+        answering += kind;
+        const std::string path = devices + "/" + name;
+        std::filesystem::create_symlink(terminals.back()->SlavePath(), path);
+        return path;
+    }
+
+    std::string devices;
+    bool notice = false;
+    int neverReady[2] = {-1, -1};
+};
+
+// Nothing at start: it says what it waits for (not that there is no transceiver), and a device
+// plugged in is found at the watch's notice at once, or by the rescan within its period.
+TEST_F(KeepLooking, AnAdapterPluggedInLaterIsFoundByTheNoticeOrTheRescan) {
+    struct Case {
+        bool withHandle;
+        bool notice;
+        int64_t withinMs;
+    };
+    for (const Case c : {Case{true, true, 50}, Case{true, false, kRescanWithNoticesMs},
+                         Case{false, false, kRescanWithoutNoticesMs}}) {
+        Restart();
+        AppEventRecorder told;
+        StartLooking(c.withHandle);
+        Frames(7000);
+        EXPECT_EQ(app->Scanner().WaitingFor(), PortScanner::Waiting::ForAdapter);
+        EXPECT_EQ(app->Scanner().WaitingText(), "Waiting for a USB serial adapter");
+        EXPECT_EQ(conditionLines.back(), "CONDITION:WAITING FOR ADAPTER 255,0,0");
+        EXPECT_EQ(told.All<AppEvents::WaitingForAdapter>().size(), 1u);
+        EXPECT_TRUE(told.All<AppEvents::NoPortOpened>().empty());
+        const std::string path = Plug("ttyUSB0", 'd');
+        notice = c.notice;
+        const int64_t pluggedAt = TwNow();
+        ASSERT_TRUE(RunUntil([&] { return !told.All<AppEvents::DeviceAppeared>().empty(); }, 6000));
+        EXPECT_LE((TwNow() - pluggedAt) / kTwTicksPerMs, c.withinMs) << c.withHandle << c.notice;
+        EXPECT_EQ(told.All<AppEvents::DeviceAppeared>(),
+                  std::vector<AppEvents::DeviceAppeared>{{path}});
+        EXPECT_TRUE(UntilState(LinkState::Ready, 5000));
+        EXPECT_EQ(app->Scanner().WaitingFor(), PortScanner::Waiting::Nothing);
+        EXPECT_EQ(PortChecks(), std::vector<bool>{true});  // the panel has its button now
+    }
+}
+
+// A device that is no transceiver is tried once; the next one plugged in is scanned as at start.
+TEST_F(KeepLooking, AfterNoTransceiverAnsweredTheNextAdapterIsTried) {
+    Plug("ttyUSB0", 'x');
+    AppEventRecorder told;
+    StartLooking(true);
+    ASSERT_TRUE(RunUntil([&] { return !told.All<AppEvents::WaitingForAdapter>().empty(); }, 20000));
+    EXPECT_EQ(told.All<AppEvents::NoTransceiverAnswered>().size(), 1u);
+    Frames(6000);
+    EXPECT_EQ(opened, std::vector<int>{1});  // not reset again and again
+    const std::string path = Plug("ttyUSB1", 'd');
+    notice = true;
+    EXPECT_TRUE(UntilState(LinkState::Ready, 5000));
+    EXPECT_EQ(app->Scanner().CurrentPort(), 2);
+    EXPECT_EQ(PortDevicePath(2), path);
+}
+
+// A port another program holds at start is tried again every few seconds and taken once it is
+// let go; what is said names the holder, never a missing transceiver.
+TEST_F(KeepLooking, ABusyPortIsTakenOnceLetGo) {
+    for (const bool named : {true, false}) {
+        Restart();
+        const std::string path = Plug("ttyUSB0", 'd');
+        auto holder = std::make_unique<HoldingProgram>(path, true);
+        ASSERT_TRUE(holder->holding);
+        AppEventRecorder told;
+        if (named) {
+            app->Scanner().KeepLooking();
+            SetPortCandidates({path});
+            Start();
+        } else {
+            StartLooking(true);
+        }
+        Frames(10000);
+        EXPECT_EQ(app->Scanner().WaitingFor(), PortScanner::Waiting::ForFreePort) << named;
+        EXPECT_EQ(told.All<AppEvents::WaitingForFreePort>(),
+                  (std::vector<AppEvents::WaitingForFreePort>{
+                      {path, "fm77av-holder", static_cast<int>(holder->pid)}}))
+            << named;
+        EXPECT_EQ(app->Scanner().WaitingText(), path + " is in use by fm77av-holder (pid " +
+                                                    std::to_string(holder->pid) +
+                                                    "); trying again");
+        EXPECT_TRUE(told.All<AppEvents::NoPortOpened>().empty());
+        EXPECT_EQ(conditionLines.back(), "CONDITION:PORT IN USE, RETRYING 255,0,0");
+        holder.reset();
+        const int64_t freedAt = TwNow();
+        ASSERT_TRUE(RunUntil([&] { return !told.All<AppEvents::PortFreeAgain>().empty(); }, 8000));
+        EXPECT_LE((TwNow() - freedAt) / kTwTicksPerMs, PortScanner::kRetryBusyEveryMs);
+        EXPECT_EQ(told.All<AppEvents::PortFreeAgain>(),
+                  std::vector<AppEvents::PortFreeAgain>{{path}});
+        EXPECT_TRUE(UntilState(LinkState::Ready, 5000)) << named;
+    }
+}
+
+// A program that ends by itself (--type) does not keep looking: it is told there is no port.
+TEST_F(KeepLooking, WithoutKeepingOnLookingNoPortIsSaidOnce) {
+    AppEventRecorder told;
+    SetPortCandidates({});
+    Start();
+    Frames(3000);
+    EXPECT_EQ(told.All<AppEvents::NoPortOpened>().size(), 1u);
+    EXPECT_TRUE(told.All<AppEvents::WaitingForAdapter>().empty());
+    EXPECT_EQ(app->Scanner().WaitingFor(), PortScanner::Waiting::Nothing);
 }
 
 }  // namespace

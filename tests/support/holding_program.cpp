@@ -10,7 +10,8 @@
 HoldingProgram::HoldingProgram(const std::string& path, bool withFlock) {
     int ready[2] = {-1, -1};
     int stay[2] = {-1, -1};
-    if (pipe(ready) != 0 || pipe(stay) != 0) {
+    // Not inherited by programs the test starts later, which would keep the holder waiting.
+    if (pipe2(ready, O_CLOEXEC) != 0 || pipe2(stay, O_CLOEXEC) != 0) {
         return;
     }
     pid = fork();

@@ -26,6 +26,10 @@ TEST(ServiceStatus, EachEventOfTheConnectionLeavesItsLine) {
         {DeviceFailedStartingUp{1, tty}, "The device at /dev/ttyUSB0 failed starting up"},
         {PortNotOpened{1, tty, "busy"}, "Cannot open /dev/ttyUSB0"},
         {NoPortOpened{}, "No serial device could be opened"},
+        {WaitingForAdapter{}, "Waiting for a USB serial adapter"},
+        {WaitingForFreePort{tty, "minicom", 1234},
+         "/dev/ttyUSB0 is in use by minicom (pid 1234); trying again"},
+        {PortFreeAgain{tty}, "Connecting to /dev/ttyUSB0"},
         {Heartbeat{}, std::nullopt},
         {TypingStopped{}, std::nullopt},
     };

@@ -33,7 +33,7 @@ function show(state) {
   status.textContent = state.status || "STATUS";
   status.className = "status" + (state.status === "Ready" ? " good" :
                                  state.status === "Device I/O Error" ? " bad" : "");
-  $("condition").textContent = state.condition;
+  $("condition").textContent = state.waiting || state.condition;
   $("device").textContent = state.device ? state.device + " (port " + state.port + ")" : "-";
   $("deviceVersion").textContent = state.deviceVersion;
   $("samplerVersion").textContent = state.samplerVersion;

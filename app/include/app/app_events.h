@@ -64,6 +64,35 @@ struct DeviceAppeared {
     std::string path;
     bool operator==(const DeviceAppeared&) const = default;
 };
+// A program that keeps looking for its transceiver (the window, --headless) has none: it waits
+// for a serial adapter to be plugged in, or for the port another program holds to be let go
+// (`holderProgram` and `holderPid` where the holder was seen; tried again every few seconds).
+struct WaitingForAdapter {
+    bool operator==(const WaitingForAdapter&) const = default;
+};
+struct WaitingForFreePort {
+    std::string path;
+    std::string holderProgram;
+    int holderPid = 0;
+    bool operator==(const WaitingForFreePort&) const = default;
+};
+// What a program that keeps looking waits for, in the words of the console (with a full stop),
+// the service's status and the web page.
+inline constexpr const char* kWaitingForAdapter = "Waiting for a USB serial adapter";
+// "/dev/ttyUSB0 is in use by minicom (pid 1234); trying again"
+inline std::string WaitingForFreePortText(const std::string& path, const std::string& holderProgram,
+                                          int holderPid) {
+    std::string holder = holderProgram.empty() ? "another program" : holderProgram;
+    if (holderPid != 0) {
+        holder += " (pid " + std::to_string(holderPid) + ")";
+    }
+    return path + " is in use by " + holder + "; trying again";
+}
+// The port waited for is free now: the scan starts again.
+struct PortFreeAgain {
+    std::string path;
+    bool operator==(const PortFreeAgain&) const = default;
+};
 // A lost device is there again, at `path`: it is connected again.
 struct DeviceBack {
     std::string path;
@@ -154,7 +183,8 @@ using AppEvent = std::variant<
     AppEvents::ReadyOnPort, AppEvents::TryingPort, AppEvents::LostDevice,
     AppEvents::NoTransceiverAnswered, AppEvents::DeviceFailedStartingUp, AppEvents::PortNotOpened,
     AppEvents::NoPortOpened, AppEvents::WaitingForDevice, AppEvents::DeviceAppeared,
-    AppEvents::DeviceBack, AppEvents::TypingStopped, AppEvents::TypingStoppedByLostDevice,
+    AppEvents::DeviceBack, AppEvents::WaitingForAdapter, AppEvents::WaitingForFreePort,
+    AppEvents::PortFreeAgain, AppEvents::TypingStopped, AppEvents::TypingStoppedByLostDevice,
     AppEvents::TypingRefusedNotReady, AppEvents::NothingToPaste, AppEvents::UntypableText,
     AppEvents::DirectoryNotRestored, AppEvents::TrafficLogNotCreated,
     AppEvents::TrafficLogNotWritten, AppEvents::TrafficLogSaved, AppEvents::TrafficLogStatus,

@@ -5,11 +5,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "app/app_events.h"
 #include "irlink/ir_link.h"
 #include "serial/port_open_problem.h"
+#include "serial/serial_device_watch.h"
 
 class PortScanner {
   public:
@@ -37,6 +40,29 @@ class PortScanner {
     // The user chose a port: the scan ends and that port is connected.
     void ChoosePort(int port);
 
+    // For the programs that run until asked to end (the window, --headless): whenever no
+    // transceiver is connected, it is looked for again. With no usable adapter the system's
+    // devices are listed again on each notice of the watch and at a slow rescan; a port in use
+    // by another program is tried again every kRetryBusyEveryMs; a new device is scanned as at
+    // start. Call before Start.
+    void KeepLooking() { keepLooking = true; }
+    // Notices of devices plugged in (the system's own watch, opened when first needed, unless
+    // one is given here: the tests' fake).
+    void SetDeviceWatch(std::unique_ptr<SerialDeviceWatch> deviceWatch) {
+        watch = std::move(deviceWatch);
+    }
+    // What the program waits for while it keeps looking.
+    enum class Waiting { Nothing, ForAdapter, ForFreePort };
+    Waiting WaitingFor() const { return waiting; }
+    // The port found in use while waiting ForFreePort, with its holder where it was seen.
+    const PortOpenProblem& BusyPort() const { return busyPort; }
+    // WaitingFor() in words (kWaitingForAdapter, WaitingForFreePortText); empty for Nothing.
+    std::string WaitingText() const;
+    // What the loop waits on for the watch's notices while looking, or -1.
+    intptr_t WaitHandle() const;
+
+    static constexpr int64_t kRetryBusyEveryMs = 3000;
+
     const std::vector<int>& FoundPorts() const { return foundPorts; }
     int CurrentPort() const { return currentPort; }
     bool Scanning() const { return autoScan; }
@@ -51,6 +77,11 @@ class PortScanner {
     void ReportConnection();
     void WatchForReturn();
     void WaitForNamedDevice();
+    // Keeping on looking: waiting begins once nothing is connected, and each look (a notice,
+    // the rescan, the retry of a busy port) starts the scan again when something changed.
+    void BeginWaiting();
+    void LookAgain();
+    int64_t LookEveryMs() const;
 
     IrLink& link;
     std::function<void()> resetEmulation;
@@ -75,4 +106,11 @@ class PortScanner {
     int64_t nextLookTime = 0;
     // No port found at start, and some device named is not there: looked for at nextLookTime.
     bool waitingForDevice = false;
+    bool keepLooking = false;
+    Waiting waiting = Waiting::Nothing;
+    PortOpenProblem busyPort;
+    // The candidates' paths when the waiting began: a path not among them is a new device.
+    std::vector<std::string> pathsSeen;
+    int64_t nextWaitLookTime = 0;
+    std::unique_ptr<SerialDeviceWatch> watch;
 };

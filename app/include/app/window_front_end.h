@@ -42,7 +42,11 @@ class WindowFrontEnd : public FrontEnd {
     // The file chooser's answer, once it has one.
     void TakeChosenFile();
 
+    // The panel with a button for each port found (built again when the ports change).
+    void BuildPanel();
+
     KeyboardEmulatorApp& app;
     ControlPanel panel;
+    std::vector<int> builtForPorts;
     EventChannel<AppEvent>::Subscription events;
 };

@@ -16,6 +16,12 @@
 // candidates are the system's serial devices (from /sys/class/tty). Call before
 // EnumerateComPorts.
 void SetPortCandidates(const std::vector<std::string>& devicePaths);
+// Lists the system's devices again when the candidates are the system's own (none were named),
+// for a program waiting for an adapter to be plugged in; named candidates stay as they are.
+// Port numbers may stand for other devices afterwards.
+void RelistPortCandidates();
+// The candidates were named (SetPortCandidates with a list), not the system's own.
+bool PortCandidatesNamed();
 // A device named on the command line, as a path that still holds after the program has moved
 // into its own directory: a relative path is taken from `startupDirectory`.
 std::string DevicePathFromArgument(const std::string& argument,

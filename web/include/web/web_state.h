@@ -11,6 +11,9 @@ struct WebState {
     std::string status;      // the panel's status line: "Ready", "Handshake", ...
     std::string condition;   // the condition line without "CONDITION:", empty when all is well
     bool takesKeys = false;  // the link can take keys (Ready, or busy with one)
+    // What the program waits for while it has no transceiver ("Waiting for a USB serial
+    // adapter"), empty otherwise.
+    std::string waiting;
     int port = -1;
     std::string devicePath;
     std::string deviceVersion;
