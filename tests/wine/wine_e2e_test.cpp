@@ -24,7 +24,8 @@ TEST_P(WineBringUp, ReachesReadyTypesTheWindowsKeysAndClosesInOrder) {
         7, pulse ? std::vector<std::string>{"--pulse"} : std::vector<std::string>{});
     ASSERT_NE(device, nullptr) << session.Console();
     std::vector<std::string> expected = {
-        "Testing COM7\n",     "Found Port 1.\n", "Port 1 is COM7",          "Default Bits/Byte=",
+        // Port 7 is COM7, named or scanned.
+        "Testing COM7\n",     "Found Port 7.\n", "Port 7 is COM7",          "Default Bits/Byte=",
         "Default Baud Rate=", "Speed set to ",   "COM7 has no modem lines", "Sent 5 bytes\n"};
     if (pulse) {
         expected.push_back("Danger! '$' detected!  Not going to send it!\n");

@@ -68,7 +68,8 @@ TEST(WineList, ShowsTheComPortsThatExistAndNoOthers) {
     REQUIRE_WINE(session);
     SimulatedTransceiver* five = session.StartTransceiver(5);
     SimulatedTransceiver* seven = session.StartTransceiver(7);
-    ASSERT_TRUE(five != nullptr && seven != nullptr);
+    SimulatedTransceiver* high = session.StartTransceiver(35);
+    ASSERT_TRUE(five != nullptr && seven != nullptr && high != nullptr);
     const std::vector<std::string> environment = {"WINEPREFIX=" + session.prefix};
     const std::string ports = "HKLM\\Software\\Wine\\Ports";
     auto reg = [&](std::vector<std::string> arguments, std::string* output = nullptr) {
@@ -77,6 +78,7 @@ TEST(WineList, ShowsTheComPortsThatExistAndNoOthers) {
     };
     reg({"add", ports, "/v", "COM5", "/t", "REG_SZ", "/d", five->path, "/f"});
     reg({"add", ports, "/v", "COM7", "/t", "REG_SZ", "/d", seven->path, "/f"});
+    reg({"add", ports, "/v", "COM35", "/t", "REG_SZ", "/d", high->path, "/f"});
     RunCommand({"wineserver", "-k"}, 10000, nullptr, environment);
 
     ChildProcess list;
@@ -88,6 +90,7 @@ TEST(WineList, ShowsTheComPortsThatExistAndNoOthers) {
     reg({"query", "HKLM\\HARDWARE\\DEVICEMAP\\SERIALCOMM"}, &listed);
     reg({"delete", ports, "/v", "COM5", "/f"});
     reg({"delete", ports, "/v", "COM7", "/f"});
+    reg({"delete", ports, "/v", "COM35", "/f"});
     RunCommand({"wineserver", "-k"}, 10000, nullptr, environment);
     ASSERT_TRUE(ended);
     EXPECT_EQ(status, 0);
@@ -108,4 +111,11 @@ TEST(WineList, ShowsTheComPortsThatExistAndNoOthers) {
         EXPECT_EQ(output.find(line) != std::string::npos, exists) << name << "\n" << output;
     }
     EXPECT_EQ(output.find("\\\\.\\"), std::string::npos) << output;
+    // Above the scan's reach: not numbered, but not forgotten either.
+    EXPECT_NE(listed.find("COM35"), std::string::npos) << listed;
+    EXPECT_EQ(output.find(" 35  COM35\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("Left out, as the scan covers COM1 to COM31 (used when named):\n"
+                          "     COM35\n"),
+              std::string::npos)
+        << output;
 }
