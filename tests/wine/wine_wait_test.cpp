@@ -45,8 +45,8 @@ TEST(WineWait, ReadyAndIdleTheLoopSleepsAndItsWindowIsAtTheOrigin) {
 }
 
 // The reader thread ends with the hang-up and wakes the loop, which names the lost device at
-// once, as on Linux.
-TEST(WineWait, AHangUpIsNamedWithinASecondAndAHalf) {
+// once, as on Linux: well before the loop's next look of its own.
+TEST(WineWait, AHangUpIsNamedWithinAThirdOfASecond) {
     WineSession session;
     REQUIRE_WINE(session);
     SimulatedTransceiver* device = session.StartReady(7, {"--hang-up-after-keys", "2"});
@@ -54,7 +54,7 @@ TEST(WineWait, AHangUpIsNamedWithinASecondAndAHalf) {
     ASSERT_TRUE(session.Xdotool({"key", "a"}));
     ASSERT_NE(device->process.WaitForOutput("hung up\n", 10000), std::string::npos)
         << device->process.Output();
-    EXPECT_NE(session.WaitForConsole("Lost the transceiver on COM7: ", 1500), std::string::npos)
+    EXPECT_NE(session.WaitForConsole("Lost the transceiver on COM7: ", 300), std::string::npos)
         << session.Console();
     ASSERT_TRUE(session.display.RequestClose(session.window));
     EXPECT_EQ(session.ExitStatusWithin(5000), 0) << session.Console();
