@@ -85,3 +85,34 @@ TEST(WineDesktop, PasteTypesTheClipboardAndTheSavedLogHoldsTheTraffic) {
     EXPECT_FALSE(sent.empty());
     EXPECT_EQ(sent, TracedHex(device->process.Output(), "rx"));
 }
+
+// --help is the Windows build's own; what only the Linux build has is refused as such, with
+// the status of a bad command line, before anything is opened.
+TEST(WineCommandLine, HelpIsWindowsOwnAndLinuxOnlyOptionsAreRefused) {
+    WineSession session;
+    REQUIRE_WINE(session);
+    const std::string exe = session.scratch + "/fm77av-keyboard.exe";
+    ChildProcess help;
+    ASSERT_TRUE(session.StartWindowsProgram(help, exe, {"--help"}));
+    int status = -1;
+    ASSERT_TRUE(help.WaitForExit(60000, status));
+    EXPECT_EQ(status, 0);
+    const std::string text = help.Output();
+    EXPECT_NE(text.find("COM3"), std::string::npos) << text;
+    for (const char* linux : {"--headless", "--web", "/dev/tty", "SIGTERM", "SSH", "--layout"}) {
+        EXPECT_EQ(text.find(linux), std::string::npos) << linux << "\n" << text;
+    }
+
+    const std::vector<std::vector<std::string>> refused = {
+        {"--headless", "--layout", "jp", "COM7"}, {"--web", "8077"}, {"--keyboard", "x", "COM7"}};
+    for (const std::vector<std::string>& arguments : refused) {
+        ChildProcess run;
+        ASSERT_TRUE(session.StartWindowsProgram(run, exe, arguments));
+        ASSERT_TRUE(run.WaitForExit(60000, status)) << arguments[0];
+        EXPECT_EQ(status, 2) << arguments[0];
+        EXPECT_NE(run.ErrorOutput().find("fm77av-keyboard: " + arguments[0] +
+                                         " is not in the Windows build"),
+                  std::string::npos)
+            << run.ErrorOutput();
+    }
+}
