@@ -42,6 +42,10 @@ TEST(WineWait, ReadyAndIdleTheLoopSleepsAndItsWindowIsAtTheOrigin) {
     session.emulator.WaitUntil([] { return false; }, kIdleMs);
     const long woken = Wakeups(pid) - before;
     EXPECT_LT(woken, 600) << woken << " wake-ups in " << kIdleMs << " ms";
+    // The heartbeat's dots continue one line, not a line each.
+    const std::string console = session.Console();
+    EXPECT_NE(console.find(".."), std::string::npos) << console;
+    EXPECT_EQ(console.find("\n.\n."), std::string::npos) << console;
 }
 
 // The reader thread ends with the hang-up and wakes the loop, which names the lost device at
