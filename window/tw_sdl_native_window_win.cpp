@@ -65,6 +65,16 @@ void ReadyConsole() {
 
 }  // namespace
 
+// Looked up, not linked: Windows before 10 (1607) has no GetDpiForWindow.
+int TwSdlWindowDpi(SDL_Window* window) {
+    using GetDpi = UINT(WINAPI*)(HWND);
+    static const GetDpi getDpi = reinterpret_cast<GetDpi>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+    const HWND panel = reinterpret_cast<HWND>(TwSdlNativeWindowHandle(window));
+    const UINT dpi = getDpi != nullptr && panel != nullptr ? getDpi(panel) : 0;
+    return dpi > 0 ? static_cast<int>(dpi) : 96;
+}
+
 uintptr_t TwSdlNativeWindowHandle(SDL_Window* window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/wait_until.h"
 #include "wine_session.h"
 
 namespace {
@@ -122,4 +123,67 @@ TEST(WineList, ShowsTheComPortsThatExistAndNoOthers) {
                           "     COM35\n"),
               std::string::npos)
         << output;
+}
+
+// At 192 dpi (Windows' 200 %) the panel is drawn twice as large, and a click on a button where
+// it is drawn reaches it: here EXIT, which ends the program in order.
+TEST(WineDpi, At192DpiThePanelIsTwiceAsLargeAndClicksLandOnItsButtons) {
+    WineSession session;
+    REQUIRE_WINE(session);
+    const std::string desktop = "HKCU\\Control Panel\\Desktop";
+    auto restart = [&] {
+        RunCommand({"wineserver", "-k"}, 10000, nullptr, {"WINEPREFIX=" + session.prefix});
+    };
+    session.Reg({"add", desktop, "/v", "LogPixels", "/t", "REG_DWORD", "/d", "192", "/f"});
+    restart();
+    SimulatedTransceiver* device = session.StartReady(7);
+    WindowGeometry geometry{};
+    const bool measured =
+        device != nullptr && session.display.GetGeometry(session.window, geometry);
+    bool clicked = false;
+    int status = -1;
+    int titleInk = 0;
+    if (measured) {
+        // Without a window manager Wine draws the frame inside the X window, borders alike.
+        const int border = (geometry.width - 2 * 640) / 2;
+        const int caption = geometry.height - 2 * 480 - 2 * border;
+        // The title's last letters (x 300 to 390 of the panel) drawn at twice the size: ink
+        // where 16 x 24 glyphs would have left the white empty.
+        // (The window is larger than the 1024 x 768 screen: the screen is what can be taken.)
+        WaitUntil(
+            [&] {
+                Screenshot screen;
+                if (!session.display.CaptureScreen(screen)) {
+                    return false;
+                }
+                titleInk = 0;
+                for (int y = 2 * 10; y < 2 * 36; ++y) {
+                    for (int x = 2 * 300; x < 2 * 390; ++x) {
+                        const int px = geometry.x + border + x;
+                        const int py = geometry.y + border + caption + y;
+                        if (px < screen.width && py < screen.height &&
+                            screen.At(px, py) != 0xFFFFFF) {
+                            ++titleInk;
+                        }
+                    }
+                }
+                return titleInk > 0;
+            },
+            5000);
+        clicked = session.Xdotool(
+            {"mousemove", std::to_string(geometry.x + border + 2 * panel::kExit.CentreX()),
+             std::to_string(geometry.y + border + caption + 2 * panel::kExit.CentreY()), "click",
+             "1"});
+        status = session.ExitStatusWithin(15000);
+    }
+    session.Reg({"delete", desktop, "/v", "LogPixels", "/f"});
+    restart();
+    ASSERT_NE(device, nullptr) << session.Console();
+    ASSERT_TRUE(measured);
+    EXPECT_GE(geometry.width, 1280) << geometry.width << " x " << geometry.height;
+    EXPECT_GE(geometry.height, 960) << geometry.width << " x " << geometry.height;
+    EXPECT_LT(geometry.width, 1280 + 40) << geometry.width << " x " << geometry.height;
+    EXPECT_GT(titleInk, 100);
+    EXPECT_TRUE(clicked);
+    EXPECT_EQ(status, 0) << session.Console();
 }
