@@ -6,6 +6,7 @@
 #   ./run.sh --simulator-pulse the simulated transceiver, as a pulse device
 #   ./run.sh --help            these forms
 # Any other arguments go to the emulator (./run.sh --list, ./run.sh --decode comlog.bin).
+# JOBS=N: the build runs N jobs at once (default: every core).
 set -u
 ROOT="$(cd "$(dirname "$0")" && pwd)"
 
@@ -26,6 +27,7 @@ Other arguments go to the emulator itself, for example:
   ./run.sh --list             the serial devices it would try
   ./run.sh --decode comlog.bin
 The emulator's own options: build/app/fm77av-keyboard --help
+The build runs one job per core; JOBS=N ./run.sh runs N (JOBS=1 on a small machine).
 USAGE
     exit 0
     ;;

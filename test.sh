@@ -3,7 +3,8 @@
 # with AddressSanitizer and UndefinedBehaviorSanitizer, and once for Windows (cross-built with
 # mingw-w64, run under Wine), after checking that every C++ source is formatted. Warnings are
 # errors. Exits non-zero when a check or a test fails. Its trees (build-test/,
-# build-sanitize/, build-windows/) are its own: run.sh builds in build/.
+# build-sanitize/, build-windows/) are its own: run.sh builds in build/. JOBS=N builds and
+# tests with N jobs at once instead of one per core.
 set -u
 ROOT="$(cd "$(dirname "$0")" && pwd)"
 . "$ROOT/scripts/setup.sh"
@@ -18,7 +19,8 @@ fi
 (cd "$ROOT/tests/web/e2e" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund) ||
   { echo "Could not install playwright-core." >&2; exit 1; }
 
-jobs="$(nproc)"
+# JOBS=N: that many build and test jobs at once (default: every core).
+jobs="$(build_jobs)"
 status=0
 
 # Every C++ file of the tree but the build trees.

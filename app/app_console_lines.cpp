@@ -100,6 +100,12 @@ std::string Line(const AppEvent& event) {
             } else if constexpr (std::is_same_v<E, DeviceBack>) {
                 return "The transceiver is back on " + EscapeForConsole(e.path) +
                        ": connecting again.\n";
+            } else if constexpr (std::is_same_v<E, LiveInputDropped>) {
+                return "Keys are coming faster than the FM77AV takes them: with " +
+                       std::to_string(e.bound) +
+                       " key events waiting, the keys beyond are dropped until they are out.\n";
+            } else if constexpr (std::is_same_v<E, WaitingTextReplaced>) {
+                return "A text waiting to be typed was replaced by a newer one.\n";
             } else if constexpr (std::is_same_v<E, TypingStopped>) {
                 return "Automatic typing stopped.\n";
             } else if constexpr (std::is_same_v<E, TypingStoppedByLostDevice>) {

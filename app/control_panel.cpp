@@ -121,6 +121,20 @@ const char* PanelConditionText(LinkCondition condition) {
     return line != nullptr ? line->text : nullptr;
 }
 
+std::string InUseText(const std::string& holderProgram) {
+    if (holderProgram.empty()) {
+        return "CONDITION:PORT IN USE, RETRYING";
+    }
+    // The panel's letters: capitals, and '?' for what it cannot draw.
+    std::string holder;
+    for (const char c : holderProgram.substr(0, 16)) {
+        holder += c >= 'a' && c <= 'z'  ? static_cast<char>(c - 'a' + 'A')
+                  : c > ' ' && c < 0x7f ? c
+                                        : '?';
+    }
+    return "CONDITION:IN USE BY " + holder;
+}
+
 void ControlPanel::AddAction(CheapGUI::Widget* widget, std::function<AppCommand(bool)> command) {
     actions.emplace_back(widget, std::move(command));
 }
@@ -344,7 +358,7 @@ void ControlPanel::Refresh(const PanelSources& sources) {
         text = "CONDITION:WAITING FOR ADAPTER";
         colour = kBad;
     } else if (sources.scanner.WaitingFor() == PortScanner::Waiting::ForFreePort) {
-        text = "CONDITION:PORT IN USE, RETRYING";
+        text = InUseText(sources.scanner.BusyPort().holderProgram);
         colour = kBad;
     } else if (showFailure) {
         text = std::string("CONDITION:") + OpenFailureWords(failure);

@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <system_error>
 #include <vector>
 
+#include "app/console_sink.h"
 #include "console/console_escape.h"
 #include "decoder/traffic_log_decoder.h"
 #include "text/utf8_path.h"
@@ -17,35 +19,36 @@ namespace {
 // A traffic log is at most 64 KiB; anything far larger is no log, and is not read whole.
 constexpr std::uintmax_t kMaxFileBytes = 16 * 1024 * 1024;
 
+// On standard error after the program's name, as every error of the commands that end by
+// themselves.
+void Refuse(const std::string& path, const std::string& why) {
+    WriteErrorLine("Cannot decode " + EscapeForConsole(path) + ": " + why + ".");
+}
+
 bool ReadLog(const std::string& path, std::vector<uint8_t>& bytes) {
     std::error_code problem;
     const std::filesystem::file_status status =
         std::filesystem::status(PathFromUtf8(path), problem);
     if (problem) {
-        std::fprintf(stderr, "Cannot decode %s: %s.\n", EscapeForConsole(path).c_str(),
-                     problem.message().c_str());
+        Refuse(path, problem.message());
         return false;
     }
     if (std::filesystem::is_directory(status)) {
-        std::fprintf(stderr, "Cannot decode %s: it is a directory.\n",
-                     EscapeForConsole(path).c_str());
+        Refuse(path, "it is a directory");
         return false;
     }
     if (!std::filesystem::is_regular_file(status)) {
-        std::fprintf(stderr, "Cannot decode %s: it is not a regular file.\n",
-                     EscapeForConsole(path).c_str());
+        Refuse(path, "it is not a regular file");
         return false;
     }
     const std::uintmax_t size = std::filesystem::file_size(PathFromUtf8(path), problem);
     if (!problem && size > kMaxFileBytes) {
-        std::fprintf(stderr, "Cannot decode %s: %llu bytes is far more than a traffic log holds.\n",
-                     EscapeForConsole(path).c_str(), static_cast<unsigned long long>(size));
+        Refuse(path, std::to_string(size) + " bytes is far more than a traffic log holds");
         return false;
     }
     std::FILE* file = OpenUtf8File(path, "rb");
     if (file == nullptr) {
-        std::fprintf(stderr, "Cannot decode %s: %s.\n", EscapeForConsole(path).c_str(),
-                     std::strerror(errno));
+        Refuse(path, std::strerror(errno));
         return false;
     }
     // Room for the whole file at once: growing by doubling would hold two copies for a while.
@@ -61,8 +64,7 @@ bool ReadLog(const std::string& path, std::vector<uint8_t>& bytes) {
     const int error = errno;
     std::fclose(file);
     if (failed) {
-        std::fprintf(stderr, "Cannot decode %s: %s.\n", EscapeForConsole(path).c_str(),
-                     std::strerror(error));
+        Refuse(path, std::strerror(error));
         return false;
     }
     return true;

@@ -117,22 +117,47 @@ void KeyboardEmulatorApp::Do(const AppCommand& command) {
         command);
 }
 
+bool KeyboardEmulatorApp::TakesLiveInput() {
+    const size_t queued = keyScheduler.PendingEventCount();
+    if (queued < kMaxQueuedLiveEvents) {
+        // Said again only for a new flood, once the last one has gone out.
+        if (liveInputDropped && queued == 0) {
+            liveInputDropped = false;
+        }
+        return true;
+    }
+    if (!liveInputDropped) {
+        liveInputDropped = true;
+        Say(AppEvents::LiveInputDropped{static_cast<int64_t>(kMaxQueuedLiveEvents)});
+    }
+    return false;
+}
+
 void KeyboardEmulatorApp::OnKeyPress(int twKey, KeyModifiers modifiers) {
-    if (!quitting && !quit) {
+    if (!quitting && !quit && TakesLiveInput()) {
         translator.OnKey(twKey, modifiers);
     }
 }
 
 void KeyboardEmulatorApp::OnCharacter(char32_t character) {
-    if (!quitting && !quit) {
+    if (!quitting && !quit && TakesLiveInput()) {
         translator.OnCharacter(character);
     }
 }
 
 void KeyboardEmulatorApp::OnKeyStates(const PcKeyStates& keys) {
-    if (!quitting && !quit) {
-        translator.UpdateKeyStates(keys);
+    if (quitting || quit) {
+        return;
     }
+    PcKeyStates taken = keys;
+    if (!TakesLiveInput()) {
+        // Let go of what is let go; a key not held before is no new press now.
+        for (size_t k = 0; k < taken.size(); ++k) {
+            taken[k] = taken[k] && liveKeysTaken[k];
+        }
+    }
+    liveKeysTaken = taken;
+    translator.UpdateKeyStates(taken);
 }
 
 void KeyboardEmulatorApp::QuitNow() {
@@ -197,6 +222,11 @@ void KeyboardEmulatorApp::SuperviseQuit() {
         return;
     }
     if (closeAsked) {
+        // A connection made afresh meanwhile (its reset forgets a close put off behind a key
+        // code) is Ready with no close to come: asked again, or the quit would never end.
+        if (link.GetState() == LinkState::Ready) {
+            link.RequestDisconnect();
+        }
         return;
     }
     const bool released = keyScheduler.PendingEventCount() == 0 && !keyScheduler.HasHeldKeys();
@@ -299,7 +329,10 @@ void KeyboardEmulatorApp::SaveTrafficLog() {
 
 void KeyboardEmulatorApp::Supervise() {
     RunTimedTasks();
-    scanner.ScanNextPort();
+    // A program that is ending connects to nothing new.
+    if (!quitting) {
+        scanner.ScanNextPort();
+    }
     // After the link's update, which may have made it Ready again.
     StartDeferredTyping();
     SuperviseQuit();

@@ -128,6 +128,9 @@ int main(int argc, char** argv) {
         if (const std::optional<int> status = TypeThroughRunningInstanceIfAny(typing)) {
             return *status;
         }
+        if (typing.devices.empty()) {
+            typing.instanceSockets = TypeSocketPaths();
+        }
 #endif
         return RunTypeCommand(typing);
     }
@@ -170,7 +173,7 @@ int main(int argc, char** argv) {
     const ConsoleSink console;
     if (!TwTryOpenWindow(0, 0, 640, 480, true)) {
         WriteErrorLine("Error! Could not open a window.");
-        WriteErrorLine("without a display, use --type FILE or --list (see --help).");
+        WriteErrorLine(kNoDisplayHint);
         return 1;
     }
     TwChangeToProgramDir();

@@ -174,6 +174,7 @@ void PortScanner::WatchForReturn() {
         lost = true;
         seenGone = false;
         nextLookTime = TwNow();
+        pathsSeen = SystemPortCandidates();
     }
     const int64_t now = TwNow();
     if (now < nextLookTime) {
@@ -193,6 +194,7 @@ void PortScanner::WatchForReturn() {
     }
     if (back.empty()) {
         seenGone = true;
+        TakeAnotherAdapter();
         return;
     }
     if (!seenGone) {
@@ -210,6 +212,25 @@ void PortScanner::WatchForReturn() {
         connectedByIds = byIds;
         nextLookTime = now + kRetryAfterFailedOpenMs * kTwTicksPerMs;
     }
+}
+
+void PortScanner::TakeAnotherAdapter() {
+    if (!keepLooking || PortCandidatesNamed()) {
+        return;
+    }
+    const std::vector<std::string> paths = SystemPortCandidates();
+    for (const std::string& path : paths) {
+        if (std::find(pathsSeen.begin(), pathsSeen.end(), path) == pathsSeen.end()) {
+            // Another adapter in place of the one lost (or the same under another name): the
+            // scan as at start.
+            lost = false;
+            Say(AppEvents::DeviceAppeared{path});
+            SetPortCandidates({});
+            Start();
+            return;
+        }
+    }
+    pathsSeen = paths;
 }
 
 void PortScanner::ReportConnection() {
@@ -338,8 +359,12 @@ void PortScanner::LookAgain() {
             return;
         }
     }
-    // One unplugged and plugged in again between two looks is new the next time.
-    pathsSeen = paths;
+    if (paths != pathsSeen) {
+        // One unplugged: the ports are numbered afresh, as the panel's buttons must show.
+        waiting = Waiting::Nothing;
+        Start();
+        return;
+    }
     if (waiting != Waiting::ForFreePort) {
         return;
     }

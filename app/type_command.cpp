@@ -15,6 +15,7 @@
 #include "app/type_front_end.h"
 #include "app/typing_console.h"
 #include "console/console.h"
+#include "console/console_escape.h"
 #include "events/event_channel.h"
 #include "irlink/link_events.h"
 #include "keyboard/keyboard_events.h"
@@ -52,6 +53,22 @@ int64_t MsSince(int64_t start) {
 }
 
 }  // namespace
+
+std::string NoSerialDevicesText(const std::vector<std::string>& instanceSockets) {
+    if (instanceSockets.empty()) {
+        return "No serial devices found.";
+    }
+    std::string where;
+    for (size_t i = 0; i < instanceSockets.size(); ++i) {
+        where += (i == 0                            ? ""
+                  : i + 1 == instanceSockets.size() ? " or "
+                                                    : ", ") +
+                 EscapeForConsole(instanceSockets[i]);
+    }
+    return "No serial devices found (no USB serial adapter is plugged in), and no running "
+           "instance answered at " +
+           where + ".";
+}
 
 TypeFrontEnd::TypeFrontEnd(TextToType typed, int32_t lineDelay, bool verbose)
     : text(std::move(typed)),
@@ -108,7 +125,7 @@ void TypeFrontEnd::Show(KeyboardEmulatorApp& app) {
                         ? "No transceiver answered the version query."
                         : "No transceiver answered.");
             } else if (ListedPortNumbers().empty()) {
-                console->EndWithError("No serial devices found.");
+                console->EndWithError(NoSerialDevicesText(instanceSockets));
             }
             status = kExitDeviceFailed;
             phase = Phase::Quitting;
@@ -189,6 +206,7 @@ int RunTypeCommand(const TypeCommandOptions& options) {
     CatchConsoleInterruptsForTheLoop();
     TypeFrontEnd typing(std::move(prepared), options.basic ? kBasicLineDelayMs : 0,
                         options.verbose);
+    typing.SetInstanceSockets(options.instanceSockets);
     SetPortCandidates(options.devices);
     // Destroyed before the front end, so that what closing the port says is still shown.
     KeyboardEmulatorApp app;

@@ -73,14 +73,27 @@ install(FILES ${FM77AV_PACKAGING_DIR}/70-fm77av-transceiver.rules
 # its staging folder) and is for /usr/local. systemd
 # reads lib/systemd/system below /usr and /usr/local alike. Nothing enables it:
 # `systemctl enable --now fm77av-keyboard` does.
+# Its options live in /etc/default/fm77av-keyboard below /usr (the .deb, where it is a
+# conffile), in etc/default/ below any other prefix (the tarball's tree, for /usr/local).
 install(CODE "
   set(prefix \"\${CMAKE_INSTALL_PREFIX}\")
+  set(defaults_folder \"\${CMAKE_INSTALL_PREFIX}/etc/default\")
   if(prefix STREQUAL \"\" OR prefix STREQUAL \"/\" OR prefix MATCHES \"/_CPack_Packages/.*/TGZ/\")
     set(prefix /usr/local)
   endif()
+  if(prefix STREQUAL \"/usr\")
+    set(defaults_folder /etc/default)
+  endif()
   set(CMAKE_INSTALL_FULL_BINDIR \"\${prefix}/${CMAKE_INSTALL_BINDIR}\")
+  set(FM77AV_DEFAULTS_FILE \"\${prefix}/etc/default/fm77av-keyboard\")
+  if(prefix STREQUAL \"/usr\")
+    set(FM77AV_DEFAULTS_FILE /etc/default/fm77av-keyboard)
+  endif()
   configure_file(\"${FM77AV_PACKAGING_DIR}/fm77av-keyboard.service.in\"
                  \"${CMAKE_CURRENT_BINARY_DIR}/systemd/fm77av-keyboard.service\" @ONLY)
+  file(INSTALL DESTINATION \"\${defaults_folder}\" TYPE FILE
+       FILES \"${FM77AV_PACKAGING_DIR}/fm77av-keyboard.default\"
+       RENAME fm77av-keyboard)
 ")
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/systemd/fm77av-keyboard.service
         DESTINATION lib/systemd/system)

@@ -36,6 +36,20 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS "libgl1, xkb-data")
 # The file chooser of AUTO-TYPE is one of these; the program runs without them.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "zenity | kdialog")
 
+# The maintainer scripts: the service installed and never enabled or started by the package,
+# stopped on remove, its links and records gone on purge (deb-systemd-helper and
+# deb-systemd-invoke, as dh_installsystemd --no-enable --no-start has them); the options file
+# kept as the admin left it.
+set(FM77AV_DEFAULTS_FILE /etc/default/fm77av-keyboard)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/debian/conffiles.in
+               ${CMAKE_CURRENT_BINARY_DIR}/debian/conffiles @ONLY)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
+    ${PROJECT_SOURCE_DIR}/packaging/debian/postinst ${PROJECT_SOURCE_DIR}/packaging/debian/prerm
+    ${PROJECT_SOURCE_DIR}/packaging/debian/postrm ${CMAKE_CURRENT_BINARY_DIR}/debian/conffiles)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# deb-systemd-helper and deb-systemd-invoke.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "${CPACK_DEBIAN_PACKAGE_DEPENDS}, init-system-helpers (>= 1.54~)")
+
 # The .deb installs below /usr; the tarball holds the tree without a prefix (bin/, share/,
 # lib/udev/), to unpack below /usr/local or ~/.local.
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/cpack_options.cmake)

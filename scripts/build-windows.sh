@@ -74,7 +74,7 @@ build_sdl2() {
     -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL2_DISABLE_SDL2MAIN=ON \
     -DSDL_AUDIO=OFF -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF -DSDL_HIDAPI=OFF -DSDL_SENSOR=OFF \
     -DSDL_RENDER=OFF -DSDL_POWER=OFF >/dev/null
-  cmake --build "$work/build" -j "$(nproc)" >/dev/null
+  cmake --build "$work/build" -j "$(build_jobs)" >/dev/null
   cmake --install "$work/build" >/dev/null
   # Into place in one step, so an interrupted build never looks cached.
   mkdir -p "$(dirname "$SDL2_PREFIX")"
@@ -117,8 +117,8 @@ install_missing_packages "${WINDOWS_PACKAGES[@]}" || {
 build_sdl2
 cmake -S "$ROOT" -B "$BUILD" -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DSDL2_DIR="$SDL2_PREFIX/lib/cmake/SDL2" -DFM77AV_TESTS="$with_tests" >/dev/null
-cmake --build "$BUILD" -j "$(nproc)"
+cmake --build "$BUILD" -j "$(build_jobs)"
 pack_zip
 if [ "$with_tests" = ON ]; then
-  (cd "$BUILD" && ctest --output-on-failure -j "$(nproc)")
+  (cd "$BUILD" && ctest --output-on-failure -j "$(build_jobs)")
 fi

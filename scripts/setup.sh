@@ -58,10 +58,23 @@ install_missing_packages() {
     "${missing[@]}" || return 1
 }
 
+# build_jobs: how many jobs a build runs at once: JOBS from the environment (JOBS=1 on a
+# Raspberry Pi with 1 GB), else every core.
+build_jobs() {
+  case "${JOBS:-}" in
+    "") nproc ;;
+    *[!0-9]* | 0*)
+      echo "JOBS must be a number of jobs above 0, not '$JOBS': using every core." >&2
+      nproc
+      ;;
+    *) echo "$JOBS" ;;
+  esac
+}
+
 # build_tree DIR [cmake options...]
 build_tree() {
   local dir="$1"
   shift
   cmake -S "$ROOT" -B "$ROOT/$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null || return 1
-  cmake --build "$ROOT/$dir" -j "$(nproc)" || return 1
+  cmake --build "$ROOT/$dir" -j "$(build_jobs)" || return 1
 }

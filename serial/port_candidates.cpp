@@ -78,6 +78,10 @@ bool PortCandidatesNamed() {
     return PortCandidates().named;
 }
 
+std::vector<std::string> SystemPortCandidates() {
+    return SystemCandidates();
+}
+
 std::string PortDevicePath(int portNumber) {
     const std::vector<std::string>& paths = CandidatePaths();
     if (portNumber < 1 || static_cast<size_t>(portNumber) > paths.size()) {

@@ -199,6 +199,33 @@ bool PortCandidatesNamed() {
     return !PortCandidates().named.empty();
 }
 
+namespace {
+
+// The ports the scan tries: those of COM1 to COM31 the system lists, but not the on-board ones.
+std::vector<int> ScannedPortNumbers() {
+    std::vector<int> numbers;
+    for (const ListedPort& port : ListedPorts()) {
+        const int number = ComNumber(port.name);
+        if (number >= 1 && static_cast<size_t>(number) <= kMaxPorts &&
+            !IsOnBoardSerialPort(port.name, port.device)) {
+            numbers.push_back(number);
+        }
+    }
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    return numbers;
+}
+
+}  // namespace
+
+std::vector<std::string> SystemPortCandidates() {
+    std::vector<std::string> names;
+    for (const int number : ScannedPortNumbers()) {
+        names.push_back("COM" + std::to_string(number));
+    }
+    return names;
+}
+
 std::string PortDevicePath(int portNumber) {
     const std::vector<NamedPort>& named = PortCandidates().named;
     if (!named.empty()) {
@@ -224,16 +251,7 @@ std::vector<int> ListedPortNumbers() {
         }
         return numbers;
     }
-    for (const ListedPort& port : ListedPorts()) {
-        const int number = ComNumber(port.name);
-        if (number >= 1 && static_cast<size_t>(number) <= kMaxPorts &&
-            !IsOnBoardSerialPort(port.name, port.device)) {
-            numbers.push_back(number);
-        }
-    }
-    std::sort(numbers.begin(), numbers.end());
-    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
-    return numbers;
+    return ScannedPortNumbers();
 }
 
 std::vector<int> EnumerateComPorts() {

@@ -1,8 +1,10 @@
 #include "typeservice/type_client.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "app/app_commands.h"
+#include "app/console_sink.h"
 #include "app/typing_console.h"
 #include "app/typing_progress.h"
 #include "console/console_escape.h"
@@ -72,12 +75,46 @@ class InterruptsWhileWaiting {
     sigset_t waitingMask;
 };
 
+// The group that owns the socket at `path` (the service's Group=), or an empty text.
+std::string SocketGroup(const std::string& path) {
+    struct stat about {};
+    if (stat(path.c_str(), &about) != 0) {
+        return "";
+    }
+    std::vector<char> buffer(4096);
+    group entry{};
+    group* found = nullptr;
+    if (getgrgid_r(about.st_gid, &entry, buffer.data(), buffer.size(), &found) != 0 ||
+        found == nullptr) {
+        return "";
+    }
+    return found->gr_name;
+}
+
 std::string Where(const TextProgress& progress, int64_t position) {
     return "line " + std::to_string(progress.LineAt(position)) + " of " +
            std::to_string(progress.LineCount());
 }
 
 }  // namespace
+
+std::vector<std::string> TypeSocketPaths() {
+    std::vector<std::string> paths;
+    for (const std::string& directory : TypeSocketDirectories()) {
+        paths.push_back(TypeSocketPathIn(directory));
+    }
+    return paths;
+}
+
+std::string UnreachableInstanceText(const std::string& path, int error, const std::string& group) {
+    std::string text = "Cannot reach the running instance at " + EscapeForConsole(path) + ": " +
+                       std::strerror(error);
+    if ((error == EACCES || error == EPERM) && !group.empty() && group != "root") {
+        text += "; join the " + EscapeForConsole(group) + " group (sudo usermod -aG " +
+                EscapeForConsole(group) + " $USER), then log in again";
+    }
+    return text + ".";
+}
 
 std::optional<RunningInstance> FindRunningInstance() {
     for (const std::string& directory : TypeSocketDirectories()) {
@@ -110,8 +147,7 @@ int TypeThroughRunningInstance(const std::string& path, const TypeCommandOptions
     int error = 0;
     const int connection = ConnectToTypeSocket(path, error);
     if (connection < 0) {
-        console.EndWithError("Cannot reach the running instance at " + EscapeForConsole(path) +
-                             ": " + std::strerror(error));
+        console.EndWithError(UnreachableInstanceText(path, error, SocketGroup(path)));
         return kExitFailed;
     }
     fcntl(connection, F_SETFL, fcntl(connection, F_GETFL) | O_NONBLOCK);
@@ -220,8 +256,8 @@ std::optional<int> TypeThroughRunningInstanceIfAny(const TypeCommandOptions& opt
         return std::nullopt;
     }
     if (instance->error != 0) {
-        std::printf("Cannot reach the running instance at %s: %s\n",
-                    EscapeForConsole(instance->path).c_str(), std::strerror(instance->error));
+        WriteErrorLine(
+            UnreachableInstanceText(instance->path, instance->error, SocketGroup(instance->path)));
         return kExitFailed;
     }
     return TypeThroughRunningInstance(instance->path, options);

@@ -3,7 +3,9 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <utility>
 
 WebBridge::WebBridge() : wakeFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
 
@@ -16,7 +18,19 @@ WebBridge::~WebBridge() {
 bool WebBridge::Post(WebCall call) {
     {
         const std::lock_guard<std::mutex> lock(mutex);
-        if (closed || calls.size() >= kMaxQueuedCalls) {
+        if (closed) {
+            return false;
+        }
+        const auto isText = [](const WebCall& queued) {
+            const auto* command = std::get_if<AppCommand>(&queued);
+            return command != nullptr && std::holds_alternative<Commands::TypeText>(*command);
+        };
+        const auto waiting =
+            isText(call) ? std::find_if(calls.begin(), calls.end(), isText) : calls.end();
+        if (waiting != calls.end()) {
+            calls.erase(waiting);
+            ++replacedTexts;
+        } else if (calls.size() >= kMaxQueuedCalls) {
             return false;
         }
         calls.push_back(std::move(call));
@@ -25,6 +39,11 @@ bool WebBridge::Post(WebCall call) {
     // A full counter still wakes the loop; nothing is lost when this write fails.
     [[maybe_unused]] const ssize_t written = write(wakeFd, &one, sizeof one);
     return true;
+}
+
+int WebBridge::TakeReplacedTexts() {
+    const std::lock_guard<std::mutex> lock(mutex);
+    return std::exchange(replacedTexts, 0);
 }
 
 std::pair<uint64_t, WebState> WebBridge::State() const {

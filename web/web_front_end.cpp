@@ -44,7 +44,8 @@ std::string NoticeOf(const AppEvent& event) {
                        std::holds_alternative<AppEvents::NoTransceiverAnswered>(event) ||
                        std::holds_alternative<AppEvents::NoPortOpened>(event) ||
                        std::holds_alternative<AppEvents::WaitingForAdapter>(event) ||
-                       std::holds_alternative<AppEvents::WaitingForFreePort>(event);
+                       std::holds_alternative<AppEvents::WaitingForFreePort>(event) ||
+                       std::holds_alternative<AppEvents::WaitingTextReplaced>(event);
     if (!shown) {
         return "";
     }
@@ -106,7 +107,11 @@ void WebFrontEnd::Stop() {
 }
 
 void WebFrontEnd::TakeInput(KeyboardEmulatorApp& app) {
-    for (WebCall& call : bridge.TakeCalls()) {
+    std::vector<WebCall> calls = bridge.TakeCalls();
+    if (bridge.TakeReplacedTexts() > 0) {
+        EmitEvent<AppEvent>(AppEvents::WaitingTextReplaced{});
+    }
+    for (WebCall& call : calls) {
         if (auto* read = std::get_if<WebCalls::ReadTrafficLog>(&call)) {
             read->reply->set_value(app.Link().GetTrafficLog());
             continue;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <exception>
+#include <mutex>
 #include <optional>
 
 #include "keyboard/fm77av_keys.h"
@@ -262,8 +263,17 @@ WebResponse WebHandlers::Authorised(const WebRequest& request) {
         }
         const std::string* basic = Parameter(request, "basic");
         const bool lineDelay = basic != nullptr && (*basic == "1" || SameLetters(*basic, "true"));
-        const std::vector<uint8_t> bytes(request.body.begin(), request.body.end());
-        return Command(request, TypeText{FileTextToType(bytes), lineDelay ? kBasicLineDelayMs : 0});
+        // One text made ready at a time: eight uploads at once must not hold eight texts and
+        // their workings side by side.
+        static std::mutex preparing;
+        std::unique_lock<std::mutex> one(preparing);
+        TextToType prepared;
+        {
+            const std::vector<uint8_t> bytes(request.body.begin(), request.body.end());
+            prepared = FileTextToType(bytes);
+        }
+        one.unlock();
+        return Command(request, TypeText{std::move(prepared), lineDelay ? kBasicLineDelayMs : 0});
     }
     if (path == "/api/stop") {
         return Command(request, StopTyping{});

@@ -1,9 +1,15 @@
 #include "web_server.h"
 
 #include <httplib.h>
+#include <malloc.h>
+#include <netdb.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -179,11 +185,73 @@ WebServer::WebServer(WebBridge& theBridge, const std::string& token)
     }
 }
 
+std::string ListenFailureText(const std::string& address, int port, int error) {
+    std::string why;
+    switch (error) {
+        case EACCES:
+        case EPERM:
+            why = port < 1024 ? "permission denied: ports below 1024 need root; use 8077"
+                              : "permission denied";
+            break;
+        case EADDRINUSE:
+            why = "the port is in use by another program";
+            break;
+        case EADDRNOTAVAIL:
+        case kNoSuchAddress:
+            why = "no such address here";
+            break;
+        case 0:
+            why = "in use, or no such address here";
+            break;
+        default:
+            why = std::strerror(error);
+            break;
+    }
+    return "cannot listen on " + address + ":" + std::to_string(port) + ": " + why;
+}
+
+namespace {
+
+// The server's library keeps the errno of a failed bind to itself: the same bind again, to
+// tell why.
+int BindError(const std::string& address, int port) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+    addrinfo* found = nullptr;
+    const std::string service = std::to_string(port);
+    if (getaddrinfo(address.empty() ? nullptr : address.c_str(), service.c_str(), &hints, &found) !=
+            0 ||
+        found == nullptr) {
+        return kNoSuchAddress;
+    }
+    int error = 0;
+    const int fd = socket(found->ai_family, found->ai_socktype | SOCK_CLOEXEC, found->ai_protocol);
+    if (fd < 0) {
+        error = errno;
+    } else {
+        const int yes = 1;
+        setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        error = bind(fd, found->ai_addr, found->ai_addrlen) == 0 ? 0 : errno;
+        close(fd);
+    }
+    freeaddrinfo(found);
+    return error;
+}
+
+}  // namespace
+
 WebServer::~WebServer() {
     Stop();
 }
 
 int WebServer::Listen(const std::string& address, int port, std::string& error) {
+    // A text of 1 MiB is 4 MiB once decoded, made on a worker thread of its own: with the
+    // allocator's moving threshold such blocks would stay in each worker's arena once freed,
+    // and eight uploads at once would keep eight of them. Fixed, every large block goes back
+    // to the system when it is freed.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
     int bound = port;
     if (port == 0) {
         bound = server->bind_to_any_port(address);
@@ -191,8 +259,7 @@ int WebServer::Listen(const std::string& address, int port, std::string& error) 
         bound = -1;
     }
     if (bound < 0) {
-        error = "cannot listen on " + address + ":" + std::to_string(port) +
-                " (in use, or no such address here)";
+        error = ListenFailureText(address, port, BindError(address, port));
         return -1;
     }
     thread = std::thread([this] { server->listen_after_bind(); });

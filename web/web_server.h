@@ -14,6 +14,13 @@ namespace httplib {
 class Server;
 }
 
+// Why the web panel cannot listen on `address`:`port`, from the errno of the bind (`error`;
+// kNoSuchAddress when the address is none of this machine's or cannot be resolved), naming
+// the fix where there is one: "cannot listen on 0.0.0.0:80: permission denied: ports below
+// 1024 need root; use 8077".
+constexpr int kNoSuchAddress = -1;
+std::string ListenFailureText(const std::string& address, int port, int error);
+
 class WebServer {
   public:
     // Connections served at once; event streams (each holds one) at most kMaxStreams of them.

@@ -310,6 +310,20 @@ TEST_F(PortConnection, ADeviceLostWhileClosingEndsTheQuitAtOnce) {
     EXPECT_EQ(conditionLines.back(), "CONDITION:PACKET_SEND_FAILURE 255,0,0");
 }
 
+// A connection made afresh while the quit's close is under way (its reset forgets the close)
+// is closed in turn: the quit ends once that device has answered, not never.
+TEST_F(PortConnection, AQuitEndsEvenWhenTheLinkIsConnectedAfreshMeanwhile) {
+    Candidates("d");
+    Start();
+    ASSERT_TRUE(UntilState(LinkState::Ready));
+    app->RequestQuit();
+    Frames(1);
+    ASSERT_TRUE(app->Quitting());
+    app->Scanner().Connect(1);
+    EXPECT_TRUE(RunUntil([&] { return app->QuitRequested(); }, 10000));
+    EXPECT_EQ(app->Link().GetState(), LinkState::Closed);
+}
+
 // The scan's moves as the application tells them: each port tried, why it was left, Ready.
 std::vector<AppEvent> ScanMoves(const std::vector<AppEvent>& events) {
     std::vector<AppEvent> moves;
@@ -607,7 +621,7 @@ TEST_F(KeepLooking, ABusyPortIsTakenOnceLetGo) {
                                                     std::to_string(holder->pid) +
                                                     "); trying again");
         EXPECT_TRUE(told.All<AppEvents::NoPortOpened>().empty());
-        EXPECT_EQ(conditionLines.back(), "CONDITION:PORT IN USE, RETRYING 255,0,0");
+        EXPECT_EQ(conditionLines.back(), "CONDITION:IN USE BY FM77AV-HOLDER 255,0,0");
         holder.reset();
         const int64_t freedAt = TwNow();
         ASSERT_TRUE(RunUntil([&] { return !told.All<AppEvents::PortFreeAgain>().empty(); }, 8000));
@@ -616,6 +630,26 @@ TEST_F(KeepLooking, ABusyPortIsTakenOnceLetGo) {
                   std::vector<AppEvents::PortFreeAgain>{{path}});
         EXPECT_TRUE(UntilState(LinkState::Ready, 5000)) << named;
     }
+}
+
+// The adapter in use unplugged, another plugged in: that one is scanned and used, as at start.
+TEST_F(KeepLooking, AnotherAdapterInPlaceOfTheOneLostIsUsed) {
+    const std::string first = Plug("ttyUSB0", 'd');
+    AppEventRecorder told;
+    StartLooking(true);
+    ASSERT_TRUE(UntilState(LinkState::Ready));
+    std::filesystem::remove(first);
+    terminals[0]->CloseMaster();
+    ASSERT_TRUE(UntilState(LinkState::DeviceIoError, 2000));
+    Frames(1000);
+    const std::string second = Plug("ttyUSB1", 'd');
+    // The only one listed now: port 1, which the devices' player answers on terminals[0].
+    std::swap(terminals[0], terminals[1]);
+    ASSERT_TRUE(RunUntil([&] { return !told.All<AppEvents::DeviceAppeared>().empty(); }, 1000));
+    EXPECT_EQ(told.All<AppEvents::DeviceAppeared>(),
+              std::vector<AppEvents::DeviceAppeared>{{second}});
+    EXPECT_TRUE(UntilState(LinkState::Ready, 5000));
+    EXPECT_EQ(PortDevicePath(app->Scanner().CurrentPort()), second);
 }
 
 // A program that ends by itself (--type) does not keep looking: it is told there is no port.

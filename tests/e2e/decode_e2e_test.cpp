@@ -65,15 +65,17 @@ TEST(DecodeLog, AFileThatCannotBeReadIsRefusedWithTheReason) {
         std::string reason;
     };
     const Refusal refusals[] = {
-        {{"--decode", missing}, "Cannot decode " + missing + ": No such file or directory.\n"},
+        {{"--decode", missing},
+         "fm77av-keyboard: Cannot decode " + missing + ": No such file or directory.\n"},
         {{"--decode", directory},
-         "Cannot decode " + std::string(directory) + ": it is a directory.\n"},
+         "fm77av-keyboard: Cannot decode " + std::string(directory) + ": it is a directory.\n"},
         {{"--decode"},
          "fm77av-keyboard: option '--decode' requires an argument\nTry 'fm77av-keyboard --help' "
          "for more information.\n"},
         // A path from outside reaches the terminal escaped, not as an escape sequence.
         {{"--decode", std::string(directory) + "/\x1b[2J"},
-         "Cannot decode " + std::string(directory) + "/\\x1b[2J: No such file or directory.\n"},
+         "fm77av-keyboard: Cannot decode " + std::string(directory) +
+             "/\\x1b[2J: No such file or directory.\n"},
     };
     for (const Refusal& refusal : refusals) {
         SCOPED_TRACE(refusal.arguments.back());

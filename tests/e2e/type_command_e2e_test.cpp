@@ -288,15 +288,15 @@ TEST(TypeCommand, ADeviceThatFailsOrNeverAnswersEndsWithStatusOne) {
 
 // Without a display the window cannot open: the error on standard error, after the program's
 // name, with the modes that need no display.
-TEST(TypeCommand, WithoutADisplayTheWindowModePointsAtTypeAndList) {
+TEST(TypeCommand, WithoutADisplayTheWindowModePointsAtHeadlessTypeAndList) {
     ChildProcess program;
     ASSERT_TRUE(program.Start(TypeCommand({"-q"}), {"SDL_VIDEODRIVER=x11"}));
     int status = -1;
     ASSERT_TRUE(program.WaitForExit(30000, status)) << program.Output();
     EXPECT_EQ(status, 1);
     EXPECT_NE(program.ErrorOutput().find("fm77av-keyboard: Error! Could not open a window.\n"
-                                         "fm77av-keyboard: without a display, use --type FILE or "
-                                         "--list (see --help).\n"),
+                                         "fm77av-keyboard: without a display, use --headless, "
+                                         "--type FILE or --list (see --help).\n"),
               std::string::npos)
         << program.ErrorOutput();
     EXPECT_EQ(program.Output(), "");

@@ -24,7 +24,9 @@ prefix="$root/usr"
 (cd "$prefix" && find . -type f -o -type l | sed 's|^\./||' | LC_ALL=C sort) >"$scratch/files.txt"
 LC_ALL=C sort "$here/installed_files.txt" >"$scratch/expected.txt"
 diff -u "$scratch/expected.txt" "$scratch/files.txt" || fail "installed files differ (- expected, + installed)"
-[ -z "$(find "$root" -mindepth 1 -maxdepth 1 ! -name usr)" ] || fail "files outside the prefix"
+# Outside the prefix only the service's options, in /etc/default as Debian keeps them.
+outside="$(cd "$root" && find . -path ./usr -prune -o \( -type f -o -type l \) -print)"
+[ "$outside" = ./etc/default/fm77av-keyboard ] || fail "files outside the prefix: $outside"
 
 # Runs from its installed place, without the build tree.
 out="$("$prefix/bin/fm77av-keyboard" --version 2>&1)"
@@ -103,7 +105,8 @@ grep -qxF '#ACTION=="add", SUBSYSTEM=="usb-serial", DRIVER=="ftdi_sio", ATTR{lat
 # The service: its unit as systemd reads it, naming the installed program; nothing enables it
 # (no file outside the prefix, checked above).
 unit="$prefix/lib/systemd/system/fm77av-keyboard.service"
-for line in 'ExecStart=/usr/bin/fm77av-keyboard --headless -q' Type=notify DynamicUser=yes \
+for line in 'ExecStart=/usr/bin/fm77av-keyboard --headless -q $OPTIONS' \
+  'EnvironmentFile=-/etc/default/fm77av-keyboard' Type=notify DynamicUser=yes \
   'SupplementaryGroups=dialout input' RuntimeDirectory=fm77av-keyboard \
   StateDirectory=fm77av-keyboard Restart=on-failure; do
   grep -qxF "$line" "$unit" || fail "the unit has no line $line"
@@ -115,9 +118,30 @@ if command -v systemd-analyze >/dev/null 2>&1; then
   out="$(MANPATH="$prefix/share/man" systemd-analyze verify "$scratch/unit/fm77av-keyboard.service" 2>&1)" ||
     fail "systemd-analyze verify: $out"
   [ -z "$out" ] || fail "systemd-analyze verify says: $out"
+  # Its sandbox, as systemd rates it: "OK" (below 4.0, of 10 for none at all). What it still
+  # allows is what the program needs (the README's "The service's sandbox").
+  exposure="$(systemd-analyze security --offline=yes "$scratch/unit/fm77av-keyboard.service" 2>&1 |
+    sed -n 's/.*Overall exposure level for [^:]*: \([0-9.]*\) .*/\1/p')"
+  awk -v e="$exposure" 'BEGIN { exit !(e != "" && e < 4.0) }' ||
+    fail "systemd-analyze security rates the unit ${exposure:-unknown}, not OK"
 else
   fail "no systemd-analyze to check the unit with (Debian's package systemd)"
 fi
+
+# The options file: one line to change, every line commented as shipped, --web and --layout
+# among its examples.
+defaults="$root/etc/default/fm77av-keyboard"
+active="$(grep -v -e '^#' -e '^[[:space:]]*$' "$defaults")"
+[ -z "$active" ] || fail "lines not commented in $defaults: $active"
+for example in '#OPTIONS="--web ' '#OPTIONS="--layout '; do
+  grep -qF -- "$example" "$defaults" || fail "no example $example in $defaults"
+done
+# An example taken as it is: the unit's command line with it, as systemd splits $OPTIONS.
+options="$(sed -n 's/^#\(OPTIONS="--layout .*"\)$/\1/p' "$defaults" | head -1)"
+eval "$options"
+# shellcheck disable=SC2086
+"$prefix/bin/fm77av-keyboard" --headless -q $OPTIONS --help >/dev/null 2>&1 ||
+  fail "the example $options is refused by the program"
 
 cmp -s "$prefix/share/doc/fm77av-keyboard/README.md" "$here/../../README.md" || fail "README.md not in share/doc"
 

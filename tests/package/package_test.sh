@@ -36,11 +36,16 @@ for package in libsdl2-2.0-0 libgl1 libc6 libstdc++6 libsystemd0 libudev1 libxkb
   [[ ", $depends," == *", $package"[\ ,]* ]] || fail "Depends lacks $package: $depends"
 done
 dpkg-deb -I "$deb" | grep -qE ' md5sums *$' || fail "no md5sums"
-# The service is installed, not enabled: no script of the package's starts or enables it.
-! dpkg-deb -I "$deb" | grep -qE ' (pre|post)(inst|rm) *$' || fail "maintainer scripts in the .deb"
+# The service's maintainer scripts, and its options file kept as the admin leaves it.
+for script in postinst prerm postrm; do
+  dpkg-deb -I "$deb" | grep -qE " $script +#!/bin/sh\$" || fail "no $script in the .deb"
+done
+[ "$(dpkg-deb -I "$deb" conffiles)" = /etc/default/fm77av-keyboard ] ||
+  fail "conffiles: $(dpkg-deb -I "$deb" conffiles 2>&1)"
 
 # The same files as the install tree, below /usr, owned by root.
-sed 's|^|./usr/|' "$here/installed_files.txt" | LC_ALL=C sort >"$scratch/expected.txt"
+{ sed 's|^|./usr/|' "$here/installed_files.txt"; echo ./etc/default/fm77av-keyboard; } |
+  LC_ALL=C sort >"$scratch/expected.txt"
 dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | LC_ALL=C sort >"$scratch/deb-files.txt"
 diff -u "$scratch/expected.txt" "$scratch/deb-files.txt" || fail "the .deb's files differ (- expected, + packaged)"
 owners="$(dpkg-deb -c "$deb" | awk '{print $2}' | sort -u)"
@@ -50,12 +55,13 @@ owners="$(dpkg-deb -c "$deb" | awk '{print $2}' | sort -u)"
 tarball="$scratch/out/fm77av-keyboard-${version}-Linux-$(uname -m).tar.gz"
 if [ -f "$tarball" ]; then
   top="fm77av-keyboard-${version}-Linux-$(uname -m)"
-  sed "s|^|$top/|" "$here/installed_files.txt" | LC_ALL=C sort >"$scratch/expected-tar.txt"
+  { cat "$here/installed_files.txt"; echo etc/default/fm77av-keyboard; } | sed "s|^|$top/|" |
+    LC_ALL=C sort >"$scratch/expected-tar.txt"
   tar -tzf "$tarball" | grep -v '/$' | LC_ALL=C sort >"$scratch/tar-files.txt"
   diff -u "$scratch/expected-tar.txt" "$scratch/tar-files.txt" || fail "the tarball's files differ"
   # Its service's unit names the program below /usr/local, where the tarball goes.
   tar -xzOf "$tarball" "$top/lib/systemd/system/fm77av-keyboard.service" |
-    grep -qx 'ExecStart=/usr/local/bin/fm77av-keyboard --headless -q' ||
+    grep -qxF 'ExecStart=/usr/local/bin/fm77av-keyboard --headless -q $OPTIONS' ||
     fail "the tarball's unit does not start /usr/local/bin/fm77av-keyboard"
 else
   fail "no $tarball"
@@ -66,17 +72,34 @@ fi
 if [ "$(id -u)" -eq 0 ]; then
   root="$scratch/root"
   mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
+  # The folders systemd's own package gives a system, where the links and records go.
+  mkdir -p "$root/etc/systemd/system" "$root/var/lib/systemd"
   : >"$root/var/lib/dpkg/status"
   dpkg_root() { dpkg --root="$root" --log=/dev/null --force-depends --force-script-chrootless "$@"; }
   if dpkg_root -i "$deb" >"$scratch/dpkg.log" 2>&1; then
     [ -x "$root/usr/bin/fm77av-keyboard" ] || fail "dpkg -i left no program"
-    grep -qx 'ExecStart=/usr/bin/fm77av-keyboard --headless -q' \
+    grep -qxF 'ExecStart=/usr/bin/fm77av-keyboard --headless -q $OPTIONS' \
       "$root/usr/lib/systemd/system/fm77av-keyboard.service" || fail "the .deb's unit does not start /usr/bin/fm77av-keyboard"
-    [ ! -e "$root/etc/systemd" ] || fail "the service is enabled: $(find "$root/etc/systemd")"
+    [ -z "$(find "$root/etc/systemd" ! -type d)" ] || fail "the service is enabled: $(find "$root/etc/systemd" ! -type d)"
     [ "$(dpkg-query --admindir="$root/var/lib/dpkg" -W -f='${Status}' fm77av-keyboard)" = "install ok installed" ] ||
       fail "dpkg does not list the package as installed"
+    # Enabled as an admin does it (systemctl writes the links; no systemd needs to run), then
+    # removed: the program goes, the options stay; then purged: nothing of the service stays.
+    wants="$root/etc/systemd/system/multi-user.target.wants/fm77av-keyboard.service"
+    if systemctl --root="$root" enable fm77av-keyboard.service >>"$scratch/dpkg.log" 2>&1; then
+      [ -L "$wants" ] || fail "systemctl enable made no link"
+    else
+      fail "systemctl --root enable: $(tail -3 "$scratch/dpkg.log")"
+    fi
+    echo 'OPTIONS="--layout jp"' >>"$root/etc/default/fm77av-keyboard"
+    dpkg_root --remove fm77av-keyboard >>"$scratch/dpkg.log" 2>&1 || fail "dpkg --remove"
+    [ ! -e "$root/usr/bin/fm77av-keyboard" ] || fail "dpkg --remove left the program"
+    grep -qx 'OPTIONS="--layout jp"' "$root/etc/default/fm77av-keyboard" ||
+      fail "dpkg --remove did not keep the options"
     dpkg_root --purge fm77av-keyboard >>"$scratch/dpkg.log" 2>&1 || fail "dpkg --purge"
-    left="$(cd "$root" && find . -mindepth 1 ! -path './var/lib/dpkg*' ! -path './var' ! -path './var/lib')"
+    [ ! -e "$wants" ] && [ ! -L "$wants" ] || fail "the link of systemctl enable is left after purge"
+    left="$(cd "$root" && find . -mindepth 1 ! -path './var/lib/dpkg*' ! -path './var' ! -path './var/lib' \
+      ! -path ./etc ! -path ./etc/systemd ! -path ./etc/systemd/system ! -path ./var/lib/systemd)"
     [ -z "$left" ] || fail "left after purge: $left"
   else
     cat "$scratch/dpkg.log"

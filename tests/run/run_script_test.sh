@@ -78,5 +78,16 @@ expect_lines --decode missing.bin ::: "emulator: --decode missing.bin"
 run --help
 [ "$status" -eq 0 ] && [[ "$out" == "Usage: ./run.sh"* ]] || fail "--help: $status $out"
 
+# The builds of run.sh, test.sh and release.sh take their number of jobs from JOBS.
+jobs_of() { (ROOT="$source_dir" && . "$source_dir/scripts/setup.sh" && JOBS="$1" build_jobs) 2>/dev/null; }
+[ "$(jobs_of 1)" = 1 ] || fail "JOBS=1 gives $(jobs_of 1) jobs"
+[ "$(jobs_of 6)" = 6 ] || fail "JOBS=6 gives $(jobs_of 6) jobs"
+for unusable in "" 0 x -2; do
+  [ "$(jobs_of "$unusable")" = "$(nproc)" ] || fail "JOBS='$unusable' gives $(jobs_of "$unusable"), not every core"
+done
+bash "$source_dir/scripts/release.sh" --no-such-switch >/dev/null 2>&1
+[ $? -eq 2 ] || fail "release.sh takes an unknown switch"
+[[ "$(bash "$source_dir/scripts/release.sh" --help)" == *"--linux"* ]] || fail "release.sh --help names no --linux"
+
 [ "$failures" -eq 0 ] || { echo "$failures failures"; exit 1; }
 echo "run.sh: all cases passed"

@@ -52,6 +52,37 @@ TEST(WebBridge, CallsArriveInOrderAndWakeTheLoopUntilTaken) {
     }
 }
 
+// At most one text waits for the loop: a newer one takes its place (and is counted, for the
+// page's notice), while the other calls keep theirs, also in a full queue.
+TEST(WebBridge, ANewerTextReplacesTheOneWaiting) {
+    WebBridge bridge;
+    const auto text = [](char32_t c) {
+        TextToType prepared;
+        prepared.text = std::u32string(1000, c);
+        return AppCommand{Commands::TypeText{prepared, 0}};
+    };
+    EXPECT_TRUE(bridge.Post(text(U'a')));
+    EXPECT_TRUE(bridge.Post(AppCommand{Commands::ChoosePort{1}}));
+    EXPECT_TRUE(bridge.Post(text(U'b')));
+    for (size_t i = 2; i < WebBridge::kMaxQueuedCalls; ++i) {
+        EXPECT_TRUE(bridge.Post(AppCommand{Commands::ChoosePort{2}}));
+    }
+    EXPECT_FALSE(bridge.Post(AppCommand{Commands::ChoosePort{3}}));
+    EXPECT_TRUE(bridge.Post(text(U'c')));
+    EXPECT_EQ(bridge.TakeReplacedTexts(), 2);
+    EXPECT_EQ(bridge.TakeReplacedTexts(), 0);
+    const std::vector<WebCall> calls = bridge.TakeCalls();
+    ASSERT_EQ(calls.size(), WebBridge::kMaxQueuedCalls);
+    std::vector<char32_t> texts;
+    for (const WebCall& call : calls) {
+        if (const auto* typed = std::get_if<Commands::TypeText>(&std::get<AppCommand>(call))) {
+            texts.push_back(typed->text.text.front());
+        }
+    }
+    EXPECT_EQ(texts, std::vector<char32_t>{U'c'});
+    EXPECT_EQ(std::get<Commands::ChoosePort>(std::get<AppCommand>(calls.front())).port, 1);
+}
+
 TEST(WebBridge, AWaitingStreamWakesForANewStateOrTheClose) {
     WebBridge bridge;
     WebState state;

@@ -1,5 +1,7 @@
 // The web panel on a real socket of the loopback, through cpp-httplib's own client: the start's
 // console line, the transport's limits, the event stream, and a port already taken.
+#include "web_server.h"
+
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <netinet/in.h>
@@ -7,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
 
 #include "support/event_recorder.h"
@@ -158,7 +161,32 @@ TEST_F(WebServerTest, APortInUseIsSaidAndNotServed) {
     EXPECT_FALSE(second.Start());
     const auto failed = events.All<AppEvents::WebPanelNotStarted>();
     ASSERT_EQ(failed.size(), 1u);
-    EXPECT_NE(failed[0].reason.find(std::to_string(web->Port())), std::string::npos);
+    EXPECT_EQ(failed[0].reason, "cannot listen on 127.0.0.1:" + std::to_string(web->Port()) +
+                                    ": the port is in use by another program");
+}
+
+// What a failed bind says names the fix where there is one; the errno is never dropped.
+TEST(ListenFailure, EachReasonHasItsWords) {
+    struct Case {
+        std::string address;
+        int port;
+        int error;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"0.0.0.0", 80, EACCES,
+         "cannot listen on 0.0.0.0:80: permission denied: ports below 1024 need root; use 8077"},
+        {"0.0.0.0", 8077, EACCES, "cannot listen on 0.0.0.0:8077: permission denied"},
+        {"0.0.0.0", 8077, EADDRINUSE,
+         "cannot listen on 0.0.0.0:8077: the port is in use by another program"},
+        {"192.0.2.1", 8077, EADDRNOTAVAIL, "cannot listen on 192.0.2.1:8077: no such address here"},
+        {"no.such.host", 8077, kNoSuchAddress,
+         "cannot listen on no.such.host:8077: no such address here"},
+        {"::1", 8077, EMFILE, "cannot listen on ::1:8077: Too many open files"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ListenFailureText(c.address, c.port, c.error), c.text);
+    }
 }
 
 }  // namespace

@@ -21,3 +21,7 @@ bool BenchHeadlessLatency(BenchDisplay& display, bool pulseDevice, int samples,
                           const Summary* floor);
 // A 500-character text typed by PASTE, against the schedule of one step per 50 ms.
 bool BenchTyping(BenchDisplay& display, bool pulseDevice);
+// What --headless holds: a kernel keyboard flooded for 10 s (peak resident memory, a key
+// struck after it heard, nothing left held) and eight 1 MiB texts posted to the web panel at
+// once (peak resident memory).
+bool BenchMemory();

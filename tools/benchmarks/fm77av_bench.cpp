@@ -1,8 +1,9 @@
 // fm77av-bench: runs the real program under its own Xvfb display against the simulated
 // transceiver and prints start-up time, key latency, pacing and typing time against their
 // budgets. Exit status 0 when every budget held, 1 when one did not, 2 when a run failed.
-// headless measures --headless's latency from a kernel keyboard's event instead (no display).
-//   fm77av-bench [startup] [latency] [typing] [headless] [--code | --pulse] [--runs N]
+// headless measures --headless's latency from a kernel keyboard's event instead (no display);
+// memory what --headless holds under a flood of keys and of web uploads (no display).
+//   fm77av-bench [startup] [latency] [typing] [headless] [memory] [--code | --pulse] [--runs N]
 //                [--samples N]
 //                [--emulator PROGRAM]   (default: the fm77av-keyboard of this build) [--load]
 //                [--confirm-delay MS]
@@ -21,7 +22,7 @@
 
 int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    bool startup = false, latency = false, typing = false, headless = false;
+    bool startup = false, latency = false, typing = false, headless = false, memory = false;
     std::vector<bool> kinds = {false, true};  // code device, pulse device
     int runs = 5, samples = 300;
     bool load = false;
@@ -37,6 +38,8 @@ int main(int argc, char** argv) {
             typing = true;
         } else if (argument == "headless") {
             headless = true;
+        } else if (argument == "memory") {
+            memory = true;
         } else if (argument == "--code") {
             kinds = {false};
         } else if (argument == "--pulse") {
@@ -53,15 +56,15 @@ int main(int argc, char** argv) {
             samples = std::max(10, std::atoi(argv[++i]));
         } else {
             std::fprintf(stderr,
-                         "Usage: fm77av-bench [startup] [latency] [typing] [headless]"
+                         "Usage: fm77av-bench [startup] [latency] [typing] [headless] [memory]"
                          " [--code | --pulse]"
                          " [--runs N] [--samples N] [--emulator PROGRAM] [--load]"
                          " [--confirm-delay MS]\n");
             return 2;
         }
     }
-    if (!startup && !latency && !typing && !headless) {
-        startup = latency = typing = headless = true;
+    if (!startup && !latency && !typing && !headless && !memory) {
+        startup = latency = typing = headless = memory = true;
     }
 
     BenchDisplay display;
@@ -100,6 +103,9 @@ int main(int argc, char** argv) {
                                        headlessFloorMeasured ? &headlessFloor : nullptr) &&
                   met;
         }
+    }
+    if (memory) {
+        met = BenchMemory() && met;
     }
     std::printf("\n%s\n", met ? "every budget held" : "a budget was missed (or a run failed)");
     return met ? 0 : 1;

@@ -99,7 +99,18 @@ struct DeviceBack {
     bool operator==(const DeviceBack&) const = default;
 };
 
+// Live key input came faster than the link sends: with `bound` key events waiting, the
+// rest is dropped until the queue has gone out.
+struct LiveInputDropped {
+    int64_t bound = 0;
+    bool operator==(const LiveInputDropped&) const = default;
+};
+
 // Automatic typing.
+// A text sent to be typed was replaced by a newer one before the loop took it.
+struct WaitingTextReplaced {
+    bool operator==(const WaitingTextReplaced&) const = default;
+};
 struct TypingStopped {
     bool operator==(const TypingStopped&) const = default;
 };
@@ -184,7 +195,8 @@ using AppEvent = std::variant<
     AppEvents::NoTransceiverAnswered, AppEvents::DeviceFailedStartingUp, AppEvents::PortNotOpened,
     AppEvents::NoPortOpened, AppEvents::WaitingForDevice, AppEvents::DeviceAppeared,
     AppEvents::DeviceBack, AppEvents::WaitingForAdapter, AppEvents::WaitingForFreePort,
-    AppEvents::PortFreeAgain, AppEvents::TypingStopped, AppEvents::TypingStoppedByLostDevice,
+    AppEvents::PortFreeAgain, AppEvents::LiveInputDropped, AppEvents::WaitingTextReplaced,
+    AppEvents::TypingStopped, AppEvents::TypingStoppedByLostDevice,
     AppEvents::TypingRefusedNotReady, AppEvents::NothingToPaste, AppEvents::UntypableText,
     AppEvents::DirectoryNotRestored, AppEvents::TrafficLogNotCreated,
     AppEvents::TrafficLogNotWritten, AppEvents::TrafficLogSaved, AppEvents::TrafficLogStatus,

@@ -9,6 +9,11 @@
 #include "app/type_command.h"
 #include "keyboard/keyboard_translator.h"
 
+// What the window program says after "Could not open a window.": the ways to run without a
+// display.
+inline constexpr const char* kNoDisplayHint =
+    "without a display, use --headless, --type FILE or --list (see --help).";
+
 enum class ProgramAction { Window, Headless, List, Type, Decode, ShowHelp, ShowVersion };
 
 // --headless's keyboards: the kernel's, each one the system has (or those named), grabbed

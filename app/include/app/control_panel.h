@@ -27,6 +27,9 @@ struct PanelSources {
 // is (AwaitingConfirmation, unknown values); the condition line's for a condition ("" for Ok).
 const char* PanelStatusText(LinkState state);
 const char* PanelConditionText(LinkCondition condition);
+// The condition line while the port another program holds is waited for: that program named
+// ("CONDITION:IN USE BY MINICOM") where it was seen.
+std::string InUseText(const std::string& holderProgram);
 
 class ControlPanel {
   public:

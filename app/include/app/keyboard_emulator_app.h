@@ -46,7 +46,10 @@ class KeyboardEmulatorApp {
     void Perform(const AppCommand& command);
 
     // Live keyboard input, in this order each turn: the key pressed (with its modifiers), the
-    // character typed, then the state of every key. Ignored once a quit has begun.
+    // character typed, then the state of every key. Ignored once a quit has begun. While
+    // kMaxQueuedLiveEvents key events wait for the link (a flood: a stuck key repeating, a
+    // program writing a keyboard's device), presses and characters are dropped, said once
+    // (LiveInputDropped), and the key states let keys go but press none.
     void OnKeyPress(int twKey, KeyModifiers modifiers);
     void OnCharacter(char32_t character);
     void OnKeyStates(const PcKeyStates& keys);
@@ -104,6 +107,9 @@ class KeyboardEmulatorApp {
     // few keys take tens of milliseconds; a code device that never confirms takes 50 ms a key).
     static constexpr int64_t kReleaseBoundMs = 1000;
     static constexpr int64_t kHeartbeatMs = 1000;
+    // What a fast typist puts ahead of the link in a few seconds: some 60 strokes of up to four
+    // events (Shift down, key down, key up, Shift up), about 2.5 s of sending.
+    static constexpr size_t kMaxQueuedLiveEvents = 256;
 
   private:
     // What a command does; Perform decides whether it is taken.
@@ -123,6 +129,8 @@ class KeyboardEmulatorApp {
     // Automatic typing ends when the transceiver is lost, saying how far it got.
     void StopTypingOnLostDevice();
     void CloseChooser();
+    // Live input beyond the bound is dropped (said once until the queue has drained).
+    bool TakesLiveInput();
 
     std::string startupDirectory;
     DesktopTextSources desktop;
@@ -143,4 +151,6 @@ class KeyboardEmulatorApp {
     int64_t quitRequestTime = 0;
     int consoleInterrupts = 0;
     int firstInterruptSignal = 0;
+    bool liveInputDropped = false;
+    PcKeyStates liveKeysTaken{};
 };

@@ -81,6 +81,8 @@ class PortScanner {
     // the rescan, the retry of a busy port) starts the scan again when something changed.
     void BeginWaiting();
     void LookAgain();
+    // While the device in use is lost: another adapter plugged in meanwhile is scanned.
+    void TakeAnotherAdapter();
     int64_t LookEveryMs() const;
 
     IrLink& link;

@@ -13,7 +13,14 @@ struct TypeCommandOptions {
     bool basic = false;                // the 500 ms line delay after each line end
     bool verbose = false;              // show the per-key lines as the panel's program does
     std::vector<std::string> devices;  // the port candidates, as on the command line
+    // The type sockets where a running instance was looked for first, none answering (empty
+    // when none was looked for): named when no device is found either.
+    std::vector<std::string> instanceSockets;
 };
+
+// --type's last line when it found no serial device: "No serial devices found.", and, when it
+// looked for a running instance first, that none answered and where it looked.
+std::string NoSerialDevicesText(const std::vector<std::string>& instanceSockets);
 
 // Returns the exit status: 0 when the whole text was typed,
 // 1 when the device failed or no transceiver answered, 2 when the text cannot be typed, 128

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/app_events.h"
 #include "app/front_end.h"
@@ -34,6 +35,10 @@ class TypeFrontEnd : public FrontEnd {
     // A device that answers some of the bring-up but never gets to Ready keeps no scan waiting:
     // every port that answers nothing is given up on in well under this.
     static constexpr int64_t kBringUpLimitMs = 30000;
+    // Where a running instance was looked for before (NoSerialDevicesText).
+    void SetInstanceSockets(std::vector<std::string> sockets) {
+        instanceSockets = std::move(sockets);
+    }
 
   private:
     enum class Phase { BringingUp, Typing, Quitting };
@@ -50,5 +55,6 @@ class TypeFrontEnd : public FrontEnd {
     int64_t lastPosition = 0;
     // The furthest any port got in the bring-up before it went unanswered.
     AppEvents::UnansweredStep furthestUnanswered = AppEvents::UnansweredStep::Reset;
+    std::vector<std::string> instanceSockets;
     EventChannel<AppEvent>::Subscription appEvents;
 };

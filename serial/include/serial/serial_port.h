@@ -22,6 +22,8 @@ void SetPortCandidates(const std::vector<std::string>& devicePaths);
 void RelistPortCandidates();
 // The candidates were named (SetPortCandidates with a list), not the system's own.
 bool PortCandidatesNamed();
+// The system's own candidates as they are now, leaving the port numbers as they are.
+std::vector<std::string> SystemPortCandidates();
 // A device named on the command line, as a path that still holds after the program has moved
 // into its own directory: a relative path is taken from `startupDirectory`.
 std::string DevicePathFromArgument(const std::string& argument,

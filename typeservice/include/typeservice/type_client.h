@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/type_command.h"
 
@@ -12,6 +13,13 @@ struct RunningInstance {
     // 0, or why the instance there cannot be reached (EACCES: not in the service's group).
     int error = 0;
 };
+
+// The type sockets a client tries, in order (TypeSocketDirectories).
+std::vector<std::string> TypeSocketPaths();
+
+// Why the instance at `path` cannot be reached, for the console: the system's words, and where
+// it refused us (EACCES, EPERM) the group of the socket to join (`group`, when known).
+std::string UnreachableInstanceText(const std::string& path, int error, const std::string& group);
 
 // The first of TypeSocketDirectories whose socket answers, or one that is there but refuses
 // us; none when no instance runs.

@@ -36,7 +36,8 @@ class WebBridge {
     WebBridge(const WebBridge&) = delete;
     WebBridge& operator=(const WebBridge&) = delete;
 
-    // Server side. False when the queue is full or the bridge is closed.
+    // Server side. False when the queue is full or the bridge is closed. A text to type takes
+    // the place of one still waiting here (at most one waits; the loop types the newest).
     bool Post(WebCall call);
     // The last state published, with its version (0 before the first).
     std::pair<uint64_t, WebState> State() const;
@@ -48,6 +49,8 @@ class WebBridge {
 
     // Loop side. Every call queued, in order; empties the wake-up descriptor.
     std::vector<WebCall> TakeCalls();
+    // How many texts were replaced while waiting since the last call.
+    int TakeReplacedTexts();
     // A state that differs from the last one becomes the next version.
     void Publish(const WebState& state);
     // Ends every wait and refuses further calls (the server is stopping).
@@ -61,6 +64,7 @@ class WebBridge {
     std::deque<WebCall> calls;
     WebState state;
     uint64_t version = 0;
+    int replacedTexts = 0;
     bool closed = false;
     int wakeFd = -1;
 };
