@@ -75,6 +75,14 @@ std::string Failure(const std::string& what) {
            " --help' for more information.\n";
 }
 
+#ifdef _WIN32
+// The options of the Linux build that this one has not: said as such, not as unknown.
+bool NotInThisBuild(int c) {
+    return c == kHeadless || c == kKeyboard || c == kNoGrab || c == kLayout || c == kMode ||
+           c == kWeb;
+}
+#endif
+
 std::string ShortName(int c) {
     return EscapeForConsole(std::string(1, static_cast<char>(c)));
 }
@@ -96,6 +104,13 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
         if (c == -1) {
             break;
         }
+#ifdef _WIN32
+        if (NotInThisBuild(c)) {
+            parsed.error = std::string(kProgram) + ": --" + OptionOf(c)->name +
+                           " is not in the Windows build (see --help)\n";
+            return parsed;
+        }
+#endif
         switch (c) {
             case 'q':
                 line.quiet = true;
@@ -300,6 +315,8 @@ bool ParseWebAddress(const std::string& text, std::string& address, int& port) {
     return true;
 }
 
+#ifndef _WIN32
+// The Windows build has its own (usage_text_win.cpp).
 const char* UsageText() {
     return "Usage: fm77av-keyboard [-q] [--web [ADDRESS:]PORT] [DEVICE...]\n"
            "       fm77av-keyboard --list [DEVICE...]\n"
@@ -380,3 +397,4 @@ const char* UsageText() {
            "Options may come in any order, short ones bundled (-qv), values as --type=FILE;\n"
            "after --, every argument is a DEVICE.\n";
 }
+#endif

@@ -339,7 +339,24 @@ bool IsWindowProgramLine(const Event&) {
     return false;
 }
 
+#ifdef _WIN32
+// The heartbeat's dots continue one line on Windows: its console window is small, and a line
+// per dot would scroll the lines that matter (Ready, the log's path) away within a minute.
+bool dotsOnTheLine = false;
+#endif
+
 void WriteToStandardOutput(const ConsoleText& shown) {
+#ifdef _WIN32
+    if (shown.traffic && shown.text == ".\n") {
+        std::fputs(".", stdout);
+        dotsOnTheLine = true;
+        return;
+    }
+    if (dotsOnTheLine) {
+        std::fputs("\n", stdout);
+        dotsOnTheLine = false;
+    }
+#endif
     std::fputs(shown.text.c_str(), stdout);
     if (shown.flush) {
         FlushConsoleOutput();

@@ -12,6 +12,7 @@
 #include "app/console_sink.h"
 #include "console/console_escape.h"
 #include "decoder/traffic_log_decoder.h"
+#include "text/utf8_path.h"
 
 namespace {
 
@@ -26,7 +27,8 @@ constexpr std::uintmax_t kMaxFileBytes = 16 * 1024 * 1024;
 
 bool ReadLog(const std::string& path, std::vector<uint8_t>& bytes) {
     std::error_code problem;
-    const std::filesystem::file_status status = std::filesystem::status(path, problem);
+    const std::filesystem::file_status status =
+        std::filesystem::status(PathFromUtf8(path), problem);
     if (problem) {
         Refuse(path, problem.message());
         return false;
@@ -39,12 +41,12 @@ bool ReadLog(const std::string& path, std::vector<uint8_t>& bytes) {
         Refuse(path, "it is not a regular file");
         return false;
     }
-    const std::uintmax_t size = std::filesystem::file_size(path, problem);
+    const std::uintmax_t size = std::filesystem::file_size(PathFromUtf8(path), problem);
     if (!problem && size > kMaxFileBytes) {
         Refuse(path, std::to_string(size) + " bytes is far more than a traffic log holds");
         return false;
     }
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = OpenUtf8File(path, "rb");
     if (file == nullptr) {
         Refuse(path, std::strerror(errno));
         return false;

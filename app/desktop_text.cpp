@@ -1,15 +1,13 @@
 #include "app/desktop_text.h"
 
-#include <limits.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include "app/app_events.h"
 #include "events/event_channel.h"
 #include "keyboard/typing_sources.h"
+#include "text/utf8_path.h"
 #include "window/tw.h"
 
 namespace {
@@ -18,16 +16,27 @@ namespace {
 // inside the program, as on Windows, leaves it where the user browsed to); empty when unknown.
 std::string directoryBeforeChooser;
 
+// Back to `directory`: false, with the system's reason, when that cannot be.
+bool ChangeDirectory(const std::string& directory, std::string& reason) {
+    std::error_code error;
+    std::filesystem::current_path(PathFromUtf8(directory), error);
+    reason = error.message();
+    return !error;
+}
+
 }  // namespace
 
 bool OpenFileChooserToType(const std::string& startDirectory) {
-    char directory[PATH_MAX] = {};
-    const bool known = getcwd(directory, sizeof directory) != nullptr;
-    const char* start = !startDirectory.empty() ? startDirectory.c_str() : known ? directory : ".";
-    if (!TwOpenFileChooser("Select File", start)) {
+    std::error_code error;
+    const std::filesystem::path current = std::filesystem::current_path(error);
+    const std::string directory = error ? std::string() : Utf8FromPath(current);
+    const std::string start = !startDirectory.empty() ? startDirectory
+                              : !directory.empty()    ? directory
+                                                      : ".";
+    if (!TwOpenFileChooser("Select File", start.c_str())) {
         return false;
     }
-    directoryBeforeChooser = known ? directory : "";
+    directoryBeforeChooser = directory;
     return true;
 }
 
@@ -38,17 +47,18 @@ bool TakeChosenFileToType(std::string& path) {
     // Files named without a path (the traffic log) keep going where they went before.
     const std::string directory = std::move(directoryBeforeChooser);
     directoryBeforeChooser.clear();
-    if (!directory.empty() && chdir(directory.c_str()) != 0) {
-        EmitEvent<AppEvent>(AppEvents::DirectoryNotRestored{directory, std::strerror(errno)});
+    std::string reason;
+    if (!directory.empty() && !ChangeDirectory(directory, reason)) {
+        EmitEvent<AppEvent>(AppEvents::DirectoryNotRestored{directory, reason});
     }
     return true;
 }
 
 void CloseFileChooserToType() {
     TwCloseFileChooser();
-    if (!directoryBeforeChooser.empty() && chdir(directoryBeforeChooser.c_str()) != 0) {
-        EmitEvent<AppEvent>(
-            AppEvents::DirectoryNotRestored{directoryBeforeChooser, std::strerror(errno)});
+    std::string reason;
+    if (!directoryBeforeChooser.empty() && !ChangeDirectory(directoryBeforeChooser, reason)) {
+        EmitEvent<AppEvent>(AppEvents::DirectoryNotRestored{directoryBeforeChooser, reason});
     }
     directoryBeforeChooser.clear();
 }

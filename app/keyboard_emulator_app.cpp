@@ -410,7 +410,7 @@ void KeyboardEmulatorApp::StartTyping(TextToType prepared, int32_t lineDelayMs,
 
 void KeyboardEmulatorApp::SaveTrafficLog() {
     const std::string status = ::SaveTrafficLog(link.GetTrafficLog(), startupDirectory);
-    Say(AppEvents::TrafficLogStatus{status, status != "Saved comlog.bin"});
+    Say(AppEvents::TrafficLogStatus{status, status.rfind("Saved ", 0) != 0});
 }
 
 void KeyboardEmulatorApp::Supervise() {

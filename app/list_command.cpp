@@ -24,6 +24,19 @@ void SayOnBoardPortsLeftOut(const std::vector<std::string>& devices) {
     }
 }
 
+// Without devices named, the ports the scan does not reach (on Windows above COM31).
+void SayPortsBeyondScan(const std::vector<std::string>& devices) {
+    const std::vector<std::string> beyond =
+        devices.empty() ? ListSerialPortsBeyondScan() : std::vector<std::string>();
+    if (beyond.empty()) {
+        return;
+    }
+    std::printf("Left out, as the scan covers COM1 to COM31 (used when named):\n");
+    for (const std::string& name : beyond) {
+        std::printf("     %s\n", EscapeForConsole(name).c_str());
+    }
+}
+
 }  // namespace
 
 int RunListCommand(const std::vector<std::string>& devices) {
@@ -32,6 +45,7 @@ int RunListCommand(const std::vector<std::string>& devices) {
     if (numbers.empty()) {
         std::printf("No serial devices found.\n");
         SayOnBoardPortsLeftOut(devices);
+        SayPortsBeyondScan(devices);
         return 0;
     }
     std::printf("Serial devices, numbered as on the panel (the highest number is tried first):\n");
@@ -55,5 +69,6 @@ int RunListCommand(const std::vector<std::string>& devices) {
         }
     }
     SayOnBoardPortsLeftOut(devices);
+    SayPortsBeyondScan(devices);
     return 0;
 }

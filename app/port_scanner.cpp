@@ -23,8 +23,7 @@ constexpr int64_t kLookForNamedEveryMs = 1000;
 constexpr int kMaxPorts = 31;
 
 bool Exists(const std::string& path) {
-    std::error_code error;
-    return std::filesystem::exists(path, error);
+    return SerialDevicePresent(path);
 }
 
 // Port number `port` stands for `path` from now on; the others keep theirs.
@@ -135,7 +134,8 @@ void PortScanner::WaitForNamedDevice() {
         return;
     }
     nextLookTime = TwNow() + kLookForNamedEveryMs * kTwTicksPerMs;
-    for (int port = 1; !PortDevicePath(port).empty(); ++port) {
+    // Port numbers need not follow each other (on Windows a named COM5 is port 5).
+    for (const int port : ListedPortNumbers()) {
         const std::string path = PortDevicePath(port);
         if (LastOpenProblem(port).failure == PortOpenFailure::NoSuchDevice && Exists(path)) {
             waitingForDevice = false;

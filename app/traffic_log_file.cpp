@@ -13,6 +13,8 @@
 
 #include "app/app_events.h"
 #include "events/event_channel.h"
+#include "text/utf8_path.h"
+#include "window/tw.h"
 
 namespace {
 
@@ -34,9 +36,10 @@ enum class SaveResult { Saved, CannotOpen, WriteError };
 // planted to have us overwrite its target) is removed as a name, never opened or followed.
 FILE* CreateTemporary(const std::string& temporary) {
     const int flags = O_WRONLY | O_CREAT | O_EXCL | O_BINARY | O_CLOEXEC;
-    int fd = open(temporary.c_str(), flags, 0666);
-    if (fd < 0 && errno == EEXIST && std::remove(temporary.c_str()) == 0) {
-        fd = open(temporary.c_str(), flags, 0666);
+    int fd = OpenUtf8Path(temporary, flags, 0666);
+    std::error_code error;
+    if (fd < 0 && errno == EEXIST && std::filesystem::remove(PathFromUtf8(temporary), error)) {
+        fd = OpenUtf8Path(temporary, flags, 0666);
     }
     if (fd < 0) {
         return nullptr;
@@ -46,6 +49,11 @@ FILE* CreateTemporary(const std::string& temporary) {
         close(fd);
     }
     return file;
+}
+
+void RemoveFile(const std::string& path) {
+    std::error_code error;
+    std::filesystem::remove(PathFromUtf8(path), error);
 }
 
 SaveResult WriteLogFile(const std::string& path, const std::vector<uint8_t>& bytes) {
@@ -58,13 +66,13 @@ SaveResult WriteLogFile(const std::string& path, const std::vector<uint8_t>& byt
     // A short write can surface only when the buffer is flushed at close.
     bool closed = std::fclose(file) == 0;
     if (written != bytes.size() || !closed) {
-        std::remove(temporary.c_str());
+        RemoveFile(temporary);
         return SaveResult::WriteError;
     }
     std::error_code error;
-    std::filesystem::rename(temporary, path, error);
+    std::filesystem::rename(PathFromUtf8(temporary), PathFromUtf8(path), error);
     if (error) {
-        std::remove(temporary.c_str());
+        RemoveFile(temporary);
         return SaveResult::CannotOpen;
     }
     return SaveResult::Saved;
@@ -72,8 +80,8 @@ SaveResult WriteLogFile(const std::string& path, const std::vector<uint8_t>& byt
 
 std::string FullPath(const std::string& path) {
     std::error_code error;
-    std::filesystem::path absolute = std::filesystem::absolute(path, error);
-    return error ? path : absolute.lexically_normal().string();
+    std::filesystem::path absolute = std::filesystem::absolute(PathFromUtf8(path), error);
+    return error ? path : Utf8FromPath(absolute.lexically_normal());
 }
 
 void SayFailure(SaveResult result, const std::string& path) {
@@ -87,7 +95,7 @@ void SayFailure(SaveResult result, const std::string& path) {
 // Directories of the system, where an installed program lives and nothing of a user's belongs:
 // the program's log must not land there even when it can (as root).
 bool IsSystemDirectory(const std::string& directory) {
-    const std::filesystem::path path = std::filesystem::path(FullPath(directory));
+    const std::filesystem::path path = PathFromUtf8(FullPath(directory));
     if (path == path.root_path()) {
         return true;
     }
@@ -118,12 +126,13 @@ std::vector<std::string> TrafficLogDirectories(const std::string& programDirecto
         if (directory.empty()) {
             return;
         }
-        std::filesystem::path full = FullPath(directory);
+        std::filesystem::path full = PathFromUtf8(FullPath(directory));
         if (full.has_relative_path() && !full.has_filename()) {
             full = full.parent_path();  // "dir/" is "dir"
         }
-        if (std::find(directories.begin(), directories.end(), full.string()) == directories.end()) {
-            directories.push_back(full.string());
+        if (std::find(directories.begin(), directories.end(), Utf8FromPath(full)) ==
+            directories.end()) {
+            directories.push_back(Utf8FromPath(full));
         }
     };
     if (!IsInstalledDirectory(programDirectory, installBindir)) {
@@ -137,20 +146,52 @@ std::vector<std::string> TrafficLogDirectories(const std::string& programDirecto
     return directories;
 }
 
-const char* SaveTrafficLog(const std::vector<uint8_t>& bytes, const std::string& startupDirectory) {
+std::vector<std::string> WindowsTrafficLogDirectories(const std::string& programDirectory,
+                                                      const std::string& documents) {
+    std::vector<std::string> directories;
+    for (const std::string& directory : {programDirectory, documents}) {
+        if (!directory.empty() &&
+            std::find(directories.begin(), directories.end(), directory) == directories.end()) {
+            directories.push_back(directory);
+        }
+    }
+    return directories;
+}
+
+std::string SaveTrafficLog(const std::vector<uint8_t>& bytes, const std::string& startupDirectory) {
     std::error_code error;
-    const std::string programDirectory = std::filesystem::current_path(error).string();
+    const std::string programDirectory = Utf8FromPath(std::filesystem::current_path(error));
+#ifdef _WIN32
+    // An installed program's folder (Program Files) is not a user's to write; its probe failing
+    // there is no news while Documents follows.
+    const std::string documents = TwDocumentsDirectory();
+    const std::vector<std::string> directories =
+        WindowsTrafficLogDirectories(error ? std::string() : programDirectory, documents);
+    (void)startupDirectory;
+#else
     const char* home = std::getenv("HOME");
     const std::vector<std::string> directories =
         TrafficLogDirectories(error ? std::string() : programDirectory, startupDirectory,
                               FM77AV_INSTALL_BINDIR, home != nullptr ? home : "");
+#endif
     std::string path = kLogFileName;
+    std::string directoryUsed;
     SaveResult result = SaveResult::CannotOpen;
-    for (const std::string& directory : directories) {
-        path = (std::filesystem::path(directory) / kLogFileName).string();
+    for (size_t i = 0; i < directories.size(); ++i) {
+        const std::string& directory = directories[i];
+        path = Utf8FromPath(PathFromUtf8(directory) / kLogFileName);
         result = WriteLogFile(path, bytes);
-        SayFailure(result, path);
+#ifdef _WIN32
+        const bool quiet = result == SaveResult::CannotOpen && i + 1 < directories.size() &&
+                           directory == programDirectory;
+#else
+        const bool quiet = false;
+#endif
+        if (!quiet) {
+            SayFailure(result, path);
+        }
         if (result == SaveResult::Saved) {
+            directoryUsed = directory;
             break;
         }
     }
@@ -160,7 +201,13 @@ const char* SaveTrafficLog(const std::vector<uint8_t>& bytes, const std::string&
     if (result == SaveResult::Saved) {
         EmitEvent<AppEvent>(AppEvents::TrafficLogSaved{FullPath(path)});
     }
-
+#ifdef _WIN32
+    if (result == SaveResult::Saved && directoryUsed != programDirectory &&
+        directoryUsed == documents) {
+        return "Saved to Documents\\comlog.bin";
+    }
+#endif
+    (void)directoryUsed;
     return result == SaveResult::Saved        ? "Saved comlog.bin"
            : result == SaveResult::CannotOpen ? "Cannot open log file."
                                               : "File write error.";

@@ -109,7 +109,7 @@ void TypeFrontEnd::Show(KeyboardEmulatorApp& app) {
                     : furthestUnanswered == AppEvents::UnansweredStep::VersionQuery
                         ? "No transceiver answered the version query."
                         : "No transceiver answered.");
-            } else if (PortDevicePath(1).empty()) {
+            } else if (ListedPortNumbers().empty()) {
                 console->EndWithError(NoSerialDevicesText(instanceSockets));
             }
             status = kTypeExitFailed;

@@ -10,6 +10,7 @@
 #include "keyboard/keyboard_events.h"
 #include "keyboard/text_decoding.h"
 #include "text/utf8.h"
+#include "text/utf8_path.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ bool ReadFileToType(const char* path, std::vector<uint8_t>& bytes) {
     // Look before opening: opening a FIFO for reading would wait for a writer, and a device
     // may never end.
     struct stat info {};
-    if (stat(path, &info) != 0) {
+    if (StatUtf8Path(path, info) != 0) {
         ReportRefusedFile(path, TypingFileProblem::SystemError, errno);
         return false;
     }
@@ -70,7 +71,7 @@ bool ReadFileToType(const char* path, std::vector<uint8_t>& bytes) {
         return false;
     }
     // O_NONBLOCK as well, in case something else was put in its place since the look.
-    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = OpenUtf8Path(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         ReportRefusedFile(path, TypingFileProblem::SystemError, errno);
         return false;

@@ -4,8 +4,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "app/command_line.h"
@@ -17,6 +19,7 @@
 #include "console/console.h"
 #include "program/run_program.h"
 #include "serial/serial_port.h"
+#include "text/utf8_path.h"
 #include "window/tw.h"
 #if !defined(_WIN32)
 #include "typeservice/type_client.h"
@@ -28,7 +31,14 @@
 int main(int argc, char** argv) {
     TwSetUpConsole();
 
-    const ParsedCommandLine parsed = ParseCommandLine(argc, argv);
+    // Arguments and paths as UTF-8 from here on, whatever the system's code page.
+    std::vector<std::string> arguments = TwCommandLineArguments(argc, argv);
+    std::vector<char*> argumentPointers;
+    for (std::string& argument : arguments) {
+        argumentPointers.push_back(argument.data());
+    }
+    argumentPointers.push_back(nullptr);
+    const ParsedCommandLine parsed = ParseCommandLine(argc, argumentPointers.data());
     if (!parsed.ok) {
         std::fputs(parsed.error.c_str(), stderr);
         return 2;
@@ -56,11 +66,9 @@ int main(int argc, char** argv) {
     SetConsoleQuiet(line.quiet);
     std::vector<std::string> devices = line.devices;
 
-    std::string startupDirectory;
-    if (char* cwd = getcwd(nullptr, 0)) {
-        startupDirectory = cwd;
-        std::free(cwd);
-    }
+    std::error_code noDirectory;
+    const std::filesystem::path startedIn = std::filesystem::current_path(noDirectory);
+    const std::string startupDirectory = noDirectory ? std::string() : Utf8FromPath(startedIn);
 
     // The program moves to its own directory, so device paths given relative to where it was
     // started are made absolute first.

@@ -95,11 +95,16 @@ pack_zip() {
   x86_64-w64-mingw32-strip -o "$staging/fm77av-keyboard.exe" "$BUILD/app/fm77av-keyboard.exe"
   # Windows users read it in Notepad: CR LF line ends.
   sed 's/$/\r/' "$ROOT/scripts/windows-readme.txt" >"$staging/README.txt"
+  # The licence asks for its notice in every copy.
+  sed 's/$/\r/' "$ROOT/LICENSE" >"$staging/LICENSE.txt"
   (cd "$BUILD" && cmake -E tar cf "$name.zip" --format=zip "$name")
   say "packed $BUILD/$name.zip"
-  # The installer holds the same two files.
+  # The installer holds the same three files.
   rm -f "$BUILD/$name-setup.exe"
+  local homepage=()
+  [ -n "${FM77AV_HOMEPAGE:-}" ] && homepage=(-DHOMEPAGE="$FM77AV_HOMEPAGE")
   makensis -V2 -DVERSION="$version" -DSTAGING="$staging" -DOUTFILE="$BUILD/$name-setup.exe" \
+    "${homepage[@]}" \
     -DICON="$BUILD/app/resources/fm77av-keyboard.ico" "$ROOT/packaging/windows/installer.nsi"
   rm -rf "$staging"
   say "packed $BUILD/$name-setup.exe"

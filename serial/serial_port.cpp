@@ -163,14 +163,6 @@ SerialPort::~SerialPort() {
     Close();
 }
 
-void SerialPort::SetBaudRate(int rate) {
-    baudRate = rate;
-}
-
-bool SerialPort::IsOpen() const {
-    return handle != nullptr;
-}
-
 void SerialPort::Close() {
     if (handle) {
         // A tty's close waits (up to 30 s on many drivers) for its output to drain; a device

@@ -1,6 +1,7 @@
-// What SerialPort does the same way on every system: the control-line pulse as steps on the
-// program clock, and the output queue with its deadlines. The platform files open and close
-// the device, set one control line, hand bytes to the system and tell its backlog.
+// What SerialPort does the same way on every system: its settings, the control-line pulse as
+// steps on the program clock, and the output queue with its deadlines. The platform files make
+// and end the port (their Handle is theirs alone), open and close the device, set one control
+// line, hand bytes to the system and tell its backlog.
 #include <algorithm>
 
 #include "clock/clock.h"
@@ -23,6 +24,14 @@ int64_t WireTicks(uint64_t bytes, int32_t speed) {
 }
 
 }  // namespace
+
+void SerialPort::SetBaudRate(int rate) {
+    baudRate = rate;
+}
+
+bool SerialPort::IsOpen() const {
+    return handle != nullptr;
+}
 
 void SetControlLinePulseMs(int milliseconds) {
     controlLinePulseMs = milliseconds;

@@ -213,14 +213,6 @@ SerialPort::~SerialPort() {
     Close();
 }
 
-void SerialPort::SetBaudRate(int rate) {
-    baudRate = rate;
-}
-
-bool SerialPort::IsOpen() const {
-    return handle != nullptr;
-}
-
 void SerialPort::Close() {
     if (handle) {
         handle->reader.Stop();

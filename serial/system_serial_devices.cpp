@@ -160,3 +160,12 @@ std::vector<std::string> SerialByIdNames(const std::string& devicePath,
     std::sort(names.begin(), names.end());
     return names;
 }
+
+std::vector<std::string> ListSerialPortsBeyondScan() {
+    return {};
+}
+
+bool SerialDevicePresent(const std::string& devicePath) {
+    std::error_code error;
+    return std::filesystem::exists(devicePath, error);
+}

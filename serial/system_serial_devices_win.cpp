@@ -5,10 +5,12 @@
 
 #include "serial/system_serial_devices.h"
 // After windows.h, which they need.
+#include <cfgmgr32.h>
 #include <devguid.h>
 #include <setupapi.h>
 
 #include "serial_port_win.h"
+#include "text/utf8_path.h"
 
 namespace {
 
@@ -22,7 +24,7 @@ std::string DeviceProperty(HDEVINFO devices, SP_DEVINFO_DATA& device, DWORD prop
         (type != REG_SZ && type != REG_MULTI_SZ)) {
         return {};
     }
-    return Narrowed(value);
+    return Utf8FromWide(value);
 }
 
 // The COM name the device's driver gave it ("PortName" in its device key).
@@ -38,17 +40,77 @@ std::string PortNameOf(HDEVINFO devices, SP_DEVINFO_DATA& device) {
     const LONG result =
         RegQueryValueExW(key, L"PortName", nullptr, &type, reinterpret_cast<BYTE*>(name), &bytes);
     RegCloseKey(key);
-    return result == ERROR_SUCCESS && type == REG_SZ ? Narrowed(name) : std::string();
+    return result == ERROR_SUCCESS && type == REG_SZ ? Utf8FromWide(name) : std::string();
+}
+
+bool SameName(const std::string& a, const std::string& b) {
+    return CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, a.c_str(), -1, b.c_str(), -1) ==
+           CSTR_EQUAL;
+}
+
+// Whether a device above `device` in the tree is a USB one (a USB serial adapter whose
+// driver stacks the standard serial driver).
+bool HasUsbParent(DEVINST device) {
+    DEVINST parent = 0;
+    while (CM_Get_Parent(&parent, device, 0) == CR_SUCCESS) {
+        wchar_t id[MAX_DEVICE_ID_LEN] = {};
+        if (CM_Get_Device_IDW(parent, id, MAX_DEVICE_ID_LEN, 0) == CR_SUCCESS &&
+            _wcsnicmp(id, L"USB\\", 4) == 0) {
+            return true;
+        }
+        device = parent;
+    }
+    return false;
 }
 
 }  // namespace
+
+bool IsOnBoardSerialPort(const std::string& name, const std::string& device) {
+    const HDEVINFO devices =
+        SetupDiGetClassDevsW(&GUID_DEVCLASS_PORTS, nullptr, nullptr, DIGCF_PRESENT);
+    if (devices == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    bool onBoard = false;
+    SP_DEVINFO_DATA entry{};
+    entry.cbSize = sizeof entry;
+    for (DWORD index = 0; SetupDiEnumDeviceInfo(devices, index, &entry); ++index) {
+        if (!SameName(PortNameOf(devices, entry), name)) {
+            continue;
+        }
+        const std::string hardwareId = DeviceProperty(devices, entry, SPDRP_HARDWAREID);
+        onBoard = hardwareId.find("PNP0501") != std::string::npos ||
+                  (device.rfind("\\Device\\Serial", 0) == 0 && !HasUsbParent(entry.DevInst));
+        break;
+    }
+    SetupDiDestroyDeviceInfoList(devices);
+    return onBoard;
+}
 
 std::vector<std::string> ListSystemSerialDevices(const std::string&) {
     return {};
 }
 
 std::vector<std::string> ListOnBoardSerialPorts(const std::string&) {
-    return {};
+    return ListedOnBoardPorts();
+}
+
+std::vector<std::string> ListSerialPortsBeyondScan() {
+    return ListedPortsBeyondScan();
+}
+
+// A COM port is there while the system lists it, or its name stands for a device (Wine's
+// links, a port whose driver lists it late); std::filesystem knows nothing of "COM9".
+bool SerialDevicePresent(const std::string& devicePath) {
+    std::string name = devicePath;
+    if (name.rfind("\\\\.\\", 0) == 0) {
+        name = name.substr(4);
+    }
+    if (ComPortListed(name)) {
+        return true;
+    }
+    wchar_t target[1024] = {};
+    return QueryDosDeviceW(WideFromUtf8(name).c_str(), target, 1024) != 0;
 }
 
 // "USB Serial Port (COM5), FTDIBUS\VID_0403+PID_6001+A10K0ABCA\0000"; where SetupAPI knows

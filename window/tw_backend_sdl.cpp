@@ -9,8 +9,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "events/event_channel.h"
+#include "glyphs16x24.h"
 #include "keycodes/tw_keys.h"
 #include "tw_file_chooser.h"
 #include "tw_internal.h"
@@ -32,6 +34,30 @@ Uint32 buttonsHeld = 0;  // SDL_BUTTON_*MASK, as the events left them
 // The size the window was opened with, in which the panel is drawn.
 int panelWidth = 0;
 int panelHeight = 0;
+
+// The whole factor the panel is drawn at, for the monitor's DPI (on Windows; the desktops of
+// Linux scale a window themselves): the window is that many times the panel's size.
+int pixelScale = 1;
+
+void ApplyPixelScale() {
+    const int scale = TwPixelScaleForDpi(TwSdlWindowDpi(window));
+    if (window == nullptr || scale == pixelScale) {
+        return;
+    }
+    const bool growing = scale > pixelScale;
+    pixelScale = scale;
+    const int width = panelWidth * scale;
+    const int height = panelHeight * scale;
+    if (growing) {
+        SDL_SetWindowMaximumSize(window, width, height);
+        SDL_SetWindowMinimumSize(window, width, height);
+    } else {
+        SDL_SetWindowMinimumSize(window, width, height);
+        SDL_SetWindowMaximumSize(window, width, height);
+    }
+    SDL_SetWindowSize(window, width, height);
+    glLineWidth(static_cast<float>(scale));
+}
 
 // A window manager may resize the window all the same; the drawing then stretches over it, and
 // a position in the window goes through the same scale back to the panel's pixels.
@@ -243,6 +269,10 @@ void ReportWindowEvent(const SDL_WindowEvent& event) {
         case SDL_WINDOWEVENT_CLOSE:
             TwInputCloseRequest();
             break;
+        case SDL_WINDOWEVENT_MOVED:  // perhaps onto a monitor of another DPI
+        case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+            ApplyPixelScale();
+            break;
         default:
             break;
     }
@@ -336,6 +366,7 @@ TwPlatformOpenResult TwPlatformOpenWindow(int x, int y, int width, int height, b
     int drawableHeight = 0;
     SDL_GL_GetDrawableSize(window, &drawableWidth, &drawableHeight);
     SetInitialGlState(drawableWidth, drawableHeight);
+    ApplyPixelScale();
     SDL_StartTextInput();
     display = TwSdlDisplayWaitSource(window);
     return kTwPlatformOpened;
@@ -483,8 +514,28 @@ void TwPlatformSetRasterPosition(int x, int y) {
     glRasterPos2i(x, y);
 }
 
+// A bitmap is drawn in the window's pixels, whatever the projection: at a larger scale the
+// glyph itself is made larger, once per glyph and scale.
 void TwPlatformDrawGlyph(const unsigned char* glyph) {
-    glBitmap(16, 24, 0.0f, 0.0f, 16.0f, 0.0f, glyph);
+    if (pixelScale == 1) {
+        glBitmap(16, 24, 0.0f, 0.0f, 16.0f, 0.0f, glyph);
+        return;
+    }
+    static std::vector<std::vector<unsigned char>> scaled(256);
+    static int scaledAt = 0;
+    if (scaledAt != pixelScale) {
+        scaled.assign(256, {});
+        scaledAt = pixelScale;
+    }
+    const size_t code = static_cast<size_t>(glyph - TwGlyph16x24[0]) / sizeof TwGlyph16x24[0];
+    if (code >= scaled.size()) {
+        return;
+    }
+    if (scaled[code].empty()) {
+        scaled[code] = TwScaledGlyph(glyph, pixelScale);
+    }
+    const float size = static_cast<float>(16 * pixelScale);
+    glBitmap(16 * pixelScale, 24 * pixelScale, 0.0f, 0.0f, size, 0.0f, scaled[code].data());
 }
 
 std::string TwPlatformGetClipboardText() {

@@ -9,32 +9,11 @@
 #include <vector>
 
 #include "events/event_channel.h"
+#include "text/utf8_path.h"
 #include "tw_file_chooser.h"
 #include "window/window_events.h"
 
 namespace {
-
-std::wstring Widened(const char* text) {
-    const int length = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
-    if (length <= 0) {
-        return {};
-    }
-    std::wstring wide(static_cast<size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text, -1, wide.data(), length);
-    wide.pop_back();
-    return wide;
-}
-
-std::string Narrowed(const wchar_t* wide) {
-    const int length = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
-    if (length <= 0) {
-        return {};
-    }
-    std::string text(static_cast<size_t>(length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide, -1, text.data(), length, nullptr, nullptr);
-    text.pop_back();
-    return text;
-}
 
 // Pairs of a description and its patterns; the list ends with an empty pair.
 constexpr wchar_t kFilter[] =
@@ -58,10 +37,11 @@ std::string RunOpenFileDialog(const std::wstring& title, const std::wstring& dir
     dialog.lpstrInitialDir = directory.empty() ? nullptr : directory.c_str();
     dialog.lpstrTitle = title.c_str();
     dialog.lpstrDefExt = L"txt";
-    dialog.Flags = OFN_EXPLORER | OFN_ENABLESIZING | OFN_FILEMUSTEXIST;
+    // The file is only read: no "Open as read-only" to offer.
+    dialog.Flags = OFN_EXPLORER | OFN_ENABLESIZING | OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
     error = 0;
     if (GetOpenFileNameW(&dialog)) {
-        return Narrowed(file.data());
+        return Utf8FromWide(file.data());
     }
     error = CommDlgExtendedError();
     return {};
@@ -84,6 +64,8 @@ struct OpenChooser {
 };
 
 OpenChooser chooser;
+// The folder of the last file chosen, where the next dialog starts, as Windows' own programs do.
+std::wstring lastFolder;
 
 DWORD WINAPI DialogThread(void* parameter) {
     DialogRun* run = static_cast<DialogRun*>(parameter);
@@ -102,11 +84,13 @@ bool TwStartFileChooser(const char* title, const char* startDirectory, uintptr_t
     if (chooser.thread != nullptr) {
         return false;
     }
-    DialogRun* run = new DialogRun{Widened(title != nullptr ? title : ""),
-                                   Widened(startDirectory != nullptr ? startDirectory : ""),
-                                   reinterpret_cast<HWND>(ownerWindow),
-                                   {},
-                                   0};
+    DialogRun* run = new DialogRun{
+        WideFromUtf8(title != nullptr ? title : ""),
+        !lastFolder.empty() ? lastFolder
+                            : WideFromUtf8(startDirectory != nullptr ? startDirectory : ""),
+        reinterpret_cast<HWND>(ownerWindow),
+        {},
+        0};
     DWORD threadId = 0;
     HANDLE thread = CreateThread(nullptr, 0, DialogThread, run, 0, &threadId);
     if (thread == nullptr) {
@@ -136,6 +120,9 @@ bool TwFileChooserEnded(std::string& path) {
     DialogRun* run = chooser.run;
     chooser = OpenChooser{};
     path = std::move(run->answer);
+    if (const size_t separator = path.find_last_of("\\/"); separator != std::string::npos) {
+        lastFolder = WideFromUtf8(path.substr(0, separator + 1));
+    }
     // Cancel leaves no error; anything else is worth a line.
     if (run->error != 0) {
         EmitEvent<WindowEvent>(

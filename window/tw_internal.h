@@ -53,6 +53,13 @@ void* TwConsoleInterruptEvent();
 // `panelSize` long stretched over it (the position itself when either size is unknown).
 int TwWindowToPanel(int position, int windowSize, int panelSize);
 
+// The whole factor the panel is drawn at for a monitor of `dpi` dots per inch (96 is 1): the
+// nearest, halves up, so 144 dpi (150 %) draws at 2, as glyphs need whole pixels.
+int TwPixelScaleForDpi(int dpi);
+// A 16 x 24 glyph of the bitmap font (rows from the bottom, 4 bytes each) drawn `scale` times
+// as large, in the same layout: rows of 16 * scale bits, each padded to 4 bytes.
+std::vector<unsigned char> TwScaledGlyph(const unsigned char* glyph, int scale);
+
 // ---- Core to backend: services, defined in the backend ----------------------------------------
 // Defined by each backend beside its services; the window target asks the linker for it by
 // this plain name (see window/CMakeLists.txt).

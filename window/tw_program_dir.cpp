@@ -6,6 +6,14 @@
 
 #include "window/tw.h"
 
+std::string TwDocumentsDirectory() {
+    return {};
+}
+
+std::vector<std::string> TwCommandLineArguments(int argc, char** argv) {
+    return std::vector<std::string>(argv, argv + argc);
+}
+
 void TwChangeToProgramDir() {
     char path[PATH_MAX];
     const ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);

@@ -1,8 +1,13 @@
-// Making the program's own folder the working directory, on Windows.
+// The program's own folder, the user's Documents and the command line, on Windows.
 #include <windows.h>
+// After windows.h, which they need.
+#include <knownfolders.h>
+#include <shellapi.h>
+#include <shlobj.h>
 
 #include <string>
 
+#include "text/utf8_path.h"
 #include "window/tw.h"
 
 void TwChangeToProgramDir() {
@@ -32,4 +37,30 @@ void TwChangeToProgramDir() {
     path.resize(root ? lastSeparator + 1 : lastSeparator);
     // Failure is ignored: the working directory stays as it was.
     SetCurrentDirectoryW(path.c_str());
+}
+
+std::string TwDocumentsDirectory() {
+    wchar_t* folder = nullptr;
+    std::string path;
+    if (SHGetKnownFolderPath(FOLDERID_Documents, KF_FLAG_DEFAULT, nullptr, &folder) == S_OK) {
+        path = Utf8FromWide(folder);
+    }
+    CoTaskMemFree(folder);
+    return path;
+}
+
+std::vector<std::string> TwCommandLineArguments(int argc, char** argv) {
+    int count = 0;
+    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (wide == nullptr || count != argc) {
+        // Not the command line the C library split (a caller of main's own): as it is.
+        LocalFree(wide);
+        return std::vector<std::string>(argv, argv + argc);
+    }
+    std::vector<std::string> arguments;
+    for (int i = 0; i < count; ++i) {
+        arguments.push_back(Utf8FromWide(wide[i]));
+    }
+    LocalFree(wide);
+    return arguments;
 }

@@ -15,6 +15,10 @@ uintptr_t TwSdlNativeWindowHandle(SDL_Window* window);
 // window it would cover is moved beside it. Elsewhere the window stays where SDL put it.
 void TwSdlPlaceWindow(SDL_Window* window, int x, int y);
 
+// The monitor's dots per inch under the window (Windows' GetDpiForWindow, 96 when it cannot
+// tell); 96 elsewhere, where the desktop scales windows itself.
+int TwSdlWindowDpi(SDL_Window* window);
+
 struct wl_display;
 // What the main loop's wait watches for the window system. `watched`: the system's wait
 // (TwSystemWait) wakes on the window's input, through `handle` (the X11 or Wayland connection's

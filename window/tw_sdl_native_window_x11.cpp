@@ -5,6 +5,10 @@
 
 #include "tw_sdl_native_window.h"
 
+int TwSdlWindowDpi(SDL_Window*) {
+    return 96;
+}
+
 uintptr_t TwSdlNativeWindowHandle(SDL_Window* window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);

@@ -128,6 +128,30 @@ void TwCoreResetAll() {
     TwUseRealClock();
 }
 
+int TwPixelScaleForDpi(int dpi) {
+    return dpi <= 96 ? 1 : (2 * dpi + 96) / 192;
+}
+
+std::vector<unsigned char> TwScaledGlyph(const unsigned char* glyph, int scale) {
+    constexpr int kWidth = 16;
+    constexpr int kHeight = 24;
+    constexpr int kStride = 4;
+    const int stride = (kWidth * scale / 8 + 3) / 4 * 4;
+    std::vector<unsigned char> scaled(static_cast<size_t>(stride * kHeight * scale), 0);
+    for (int row = 0; row < kHeight * scale; ++row) {
+        const unsigned char* from = glyph + (row / scale) * kStride;
+        unsigned char* to = scaled.data() + row * stride;
+        for (int column = 0; column < kWidth * scale; ++column) {
+            const int source = column / scale;
+            if (from[source / 8] & (0x80 >> (source % 8))) {
+                to[column / 8] =
+                    static_cast<unsigned char>(to[column / 8] | (0x80 >> (column % 8)));
+            }
+        }
+    }
+    return scaled;
+}
+
 int TwWindowToPanel(int position, int windowSize, int panelSize) {
     if (windowSize <= 0 || panelSize <= 0 || windowSize == panelSize) {
         return position;

@@ -1,6 +1,6 @@
 ; The Windows installer, built by scripts/build-windows.sh with Debian's makensis:
-;   makensis -DVERSION=0.1.0 -DSTAGING=<folder with the exe and README.txt> -DOUTFILE=<setup.exe>
-;     -DICON=<the program's .ico> installer.nsi
+;   makensis -DVERSION=0.1.0 -DSTAGING=<folder with the exe, README.txt and LICENSE.txt>
+;     -DOUTFILE=<setup.exe> -DICON=<the program's .ico> [-DHOMEPAGE=<url>] installer.nsi
 ; Installs for the current user (below the user's own Programs folder) or, with /AllUsers or
 ; the choice on its first page, for everyone (below Program Files); /S installs silently. The
 ; uninstaller removes what was installed and leaves only the traffic logs (comlog.bin) the user
@@ -24,6 +24,7 @@ SetCompressor /SOLID lzma
 !define MULTIUSER_INSTALLMODE_INSTDIR_REGISTRY_VALUENAME "InstallDir"
 !include MultiUser.nsh
 !include MUI2.nsh
+!include FileFunc.nsh
 
 Name "${PRODUCT} ${VERSION}"
 OutFile "${OUTFILE}"
@@ -33,6 +34,14 @@ OutFile "${OUTFILE}"
 !insertmacro MULTIUSER_PAGE_INSTALLMODE
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
+; The program is run from the Finish page as from its shortcut: quiet, in the user's profile.
+!define MUI_FINISHPAGE_RUN
+!define MUI_FINISHPAGE_RUN_TEXT "Run FM77AV Keyboard"
+!define MUI_FINISHPAGE_RUN_FUNCTION RunFromFinishPage
+!define MUI_FINISHPAGE_SHOWREADME "$INSTDIR\README.txt"
+!define MUI_FINISHPAGE_SHOWREADME_TEXT "Show Read me"
+!define MUI_FINISHPAGE_SHOWREADME_NOTCHECKED
+!insertmacro MUI_PAGE_FINISH
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "English"
@@ -49,6 +58,11 @@ Function .onInit
   !insertmacro MULTIUSER_INIT
 FunctionEnd
 
+Function RunFromFinishPage
+  SetOutPath "$PROFILE"
+  Exec '"$INSTDIR\fm77av-keyboard.exe" -q'
+FunctionEnd
+
 Function un.onInit
   SetRegView 64
   !insertmacro MULTIUSER_UNINIT
@@ -58,14 +72,17 @@ Section "Install"
   SetOutPath "$INSTDIR"
   File "${STAGING}/fm77av-keyboard.exe"
   File "${STAGING}/README.txt"
+  File "${STAGING}/LICENSE.txt"
   WriteUninstaller "$INSTDIR\uninstall.exe"
 
-  ; The program is a console program: its shortcut opens the console and the panel together.
-  CreateDirectory "$SMPROGRAMS\${PRODUCT}"
-  CreateShortcut "$SMPROGRAMS\${PRODUCT}\${PRODUCT}.lnk" "$INSTDIR\fm77av-keyboard.exe" "" \
+  ; One shortcut: the program is a console program, so it opens the panel with its console
+  ; beside it. Quiet (-q: no heartbeat dots), and started in the user's profile, where the Open
+  ; dialog begins (the shell expands the variable for each user of an all-users install). The
+  ; Read me and the uninstaller are reached from Windows' list of apps.
+  StrCpy $OUTDIR "%USERPROFILE%"
+  CreateShortcut "$SMPROGRAMS\${PRODUCT}.lnk" "$INSTDIR\fm77av-keyboard.exe" "-q" \
     "$INSTDIR\fm77av-keyboard.exe" 0
-  CreateShortcut "$SMPROGRAMS\${PRODUCT}\Read Me.lnk" "$INSTDIR\README.txt"
-  CreateShortcut "$SMPROGRAMS\${PRODUCT}\Uninstall ${PRODUCT}.lnk" "$INSTDIR\uninstall.exe"
+  SetOutPath "$INSTDIR"
 
   WriteRegStr SHCTX "${SETTINGS_KEY}" "InstallMode" "$MultiUser.InstallMode"
   WriteRegStr SHCTX "${SETTINGS_KEY}" "InstallDir" "$INSTDIR"
@@ -78,6 +95,15 @@ Section "Install"
     '"$INSTDIR\uninstall.exe" /$MultiUser.InstallMode'
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "QuietUninstallString" \
     '"$INSTDIR\uninstall.exe" /$MultiUser.InstallMode /S'
+  !ifdef HOMEPAGE
+    WriteRegStr SHCTX "${UNINSTALL_KEY}" "URLInfoAbout" "${HOMEPAGE}"
+  !else
+    WriteRegStr SHCTX "${UNINSTALL_KEY}" "URLInfoAbout" "$INSTDIR\README.txt"
+  !endif
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "HelpLink" "$INSTDIR\README.txt"
+  ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
+  IntFmt $0 "0x%08X" $0
+  WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "EstimatedSize" "$0"
   WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "NoRepair" 1
 SectionEnd
@@ -85,7 +111,10 @@ SectionEnd
 Section "Uninstall"
   Delete "$INSTDIR\fm77av-keyboard.exe"
   Delete "$INSTDIR\README.txt"
+  Delete "$INSTDIR\LICENSE.txt"
   Delete "$INSTDIR\uninstall.exe"
+  Delete "$SMPROGRAMS\${PRODUCT}.lnk"
+  ; What earlier versions made: a folder with three shortcuts.
   Delete "$SMPROGRAMS\${PRODUCT}\${PRODUCT}.lnk"
   Delete "$SMPROGRAMS\${PRODUCT}\Read Me.lnk"
   Delete "$SMPROGRAMS\${PRODUCT}\Uninstall ${PRODUCT}.lnk"

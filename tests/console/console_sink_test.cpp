@@ -317,7 +317,12 @@ const SinkCase kCases[] = {
      "Real-time scheduling: on (SCHED_FIFO, priority 1).\n",
      "Real-time scheduling: on (SCHED_FIFO, priority 1).\n"},
     // Of the application's lines only the heartbeat gives way to -q.
+#ifdef _WIN32
+    // On Windows the dots continue one line (the next line begins with its line end).
+    {"Heartbeat", Emits<AppEvent>(AppEvents::Heartbeat{}), ".", ""},
+#else
     {"Heartbeat", Emits<AppEvent>(AppEvents::Heartbeat{}), ".\n", ""},
+#endif
     // The panel's status and a reset are not the console's.
     {"TrafficLogStatus", Emits<AppEvent>(AppEvents::TrafficLogStatus{"Saved comlog.bin", false}), "", ""},
     {"EmulationReset", Emits<AppEvent>(AppEvents::EmulationReset{}), "", ""},
@@ -398,6 +403,13 @@ TEST_F(ConsoleSinkTest, EachEventPrintsItsLineTrafficOnlyWhenNotQuiet) {
         EXPECT_EQ(ShownOf(c.emit), c.shown) << c.name;
         SetConsoleQuiet(true);
         EXPECT_EQ(ShownOf(c.emit), c.shownQuiet) << c.name << " under -q";
+#ifdef _WIN32
+        if (std::string(c.name) == "Heartbeat") {
+            SetConsoleQuiet(false);
+            EXPECT_EQ(ShownOf(Emits<AppEvent>(AppEvents::TryingPort{1, "COM1"})),
+                      "\nTrying port 1 (COM1).\n");
+        }
+#endif
     }
 }
 

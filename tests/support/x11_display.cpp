@@ -163,6 +163,10 @@ bool XvfbDisplay::Capture(unsigned long window, Screenshot& shot) {
     return true;
 }
 
+bool XvfbDisplay::CaptureScreen(Screenshot& shot) {
+    return Capture(DefaultRootWindow(connection->display), shot);
+}
+
 bool Screenshot::SavePpm(const std::string& path) const {
     FILE* file = std::fopen(path.c_str(), "wb");
     if (!file)

@@ -35,6 +35,8 @@ class XvfbDisplay {
     // Sends WM_DELETE_WINDOW, as a window manager does for the close button.
     bool RequestClose(unsigned long window);
     bool Capture(unsigned long window, Screenshot& shot);
+    // The whole screen, for a window larger than the screen (which Capture cannot take).
+    bool CaptureScreen(Screenshot& shot);
     // The window's _NET_WM_ICON: width, height, then the pixels as 0xAARRGGBB; empty if none.
     std::vector<uint32_t> Icon(unsigned long window);
 

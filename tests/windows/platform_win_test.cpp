@@ -34,21 +34,30 @@ TEST_F(PortNames, PortNumbersAreComPortsOneToThirtyOne) {
     }
 }
 
-TEST_F(PortNames, NamedPortsAreNumberedInTheOrderGiven) {
-    SetPortCandidates({"COM7", "\\\\.\\COM12"});
-    EXPECT_EQ(PortDevicePath(1), "COM7");
-    EXPECT_EQ(PortDevicePath(2), "\\\\.\\COM12");
-    EXPECT_EQ(PortDevicePath(3), "");
+// Port n is COMn whether named or scanned, above COM31 too; another device named takes the
+// lowest number no named COM port has, and a port named twice counts once.
+TEST_F(PortNames, NamedComPortsKeepTheirNumbersAndOtherDevicesTakeTheFreeOnes) {
+    SetPortCandidates(
+        {"COM7", "\\\\.\\COM12", "\\\\.\\CNCA0", "COM35", "com7", "COM1", "\\\\.\\CNCB0"});
+    EXPECT_EQ(ListedPortNumbers(), (std::vector<int>{1, 2, 3, 7, 12, 35}));
+    EXPECT_EQ(PortDevicePath(1), "COM1");
+    EXPECT_EQ(PortDevicePath(2), "\\\\.\\CNCA0");
+    EXPECT_EQ(PortDevicePath(3), "\\\\.\\CNCB0");
+    EXPECT_EQ(PortDevicePath(7), "COM7");
+    EXPECT_EQ(PortDevicePath(12), "\\\\.\\COM12");
+    EXPECT_EQ(PortDevicePath(35), "COM35");
+    EXPECT_EQ(PortDevicePath(4), "");
+    EXPECT_TRUE(PortCandidatesNamed());
 }
 
 // A named port that is absent keeps its reason, for the console and the panel, as on Linux.
 TEST_F(PortNames, PortsThatDoNotExistAreNotFoundAndDoNotOpen) {
     SetPortCandidates({"COM29", "\\\\.\\COM30"});
     EXPECT_TRUE(EnumerateComPorts().empty());
-    EXPECT_EQ(LastOpenProblem(1).failure, PortOpenFailure::NoSuchDevice);
-    EXPECT_EQ(LastOpenProblem(2).failure, PortOpenFailure::NoSuchDevice);
+    EXPECT_EQ(LastOpenProblem(29).failure, PortOpenFailure::NoSuchDevice);
+    EXPECT_EQ(LastOpenProblem(30).failure, PortOpenFailure::NoSuchDevice);
     SerialPort port;
-    EXPECT_FALSE(port.Open(1));
+    EXPECT_FALSE(port.Open(29));
     EXPECT_FALSE(port.IsOpen());
     EXPECT_EQ(port.PortNumber(), -1);
     EXPECT_TRUE(port.Read().empty());
@@ -114,6 +123,9 @@ TEST(DeviceArguments, ComNamesAndAbsolutePathsStayRelativePathsFollowTheStartFol
         {"C:\\ports\\x", "C:\\ports\\x"},
         {"ports\\x", "D:\\start\\ports\\x"},
         {"COMX", "D:\\start\\COMX"},
+        {"COM5:", "COM5"},  // as DOS wrote it, not a file
+        {"com35:", "com35"},
+        {"COM0", "D:\\start\\COM0"},
     };
     for (const auto& c : kCases) {
         EXPECT_EQ(DevicePathFromArgument(c.argument, "D:\\start"), c.path) << c.argument;

@@ -1,7 +1,13 @@
-// serial-probe PORT [--stall]: the Windows SerialPort on one COM port, for the Linux side of the
-// tests (tests/wine), which plays the device on the pseudo-terminal that Wine maps as that port.
+// serial-probe PORT [--stall | --burst | --open-close]: the Windows SerialPort on one COM port,
+// for the Linux side of the tests (tests/wine), which plays the device on the pseudo-terminal
+// that Wine maps as that port.
 // With --stall it sends pulse-train-sized packets every 10 ms to a device that takes none,
 // until the port calls it stalled, and says how long the longest call took.
+// With --burst it waits as the main loop does, on the port's event alone, for 64 bytes the
+// device sends at once, and says how often the event woke it; then for the device's hang-up,
+// and says how soon the event told of it.
+// With --open-close it opens the port, says so, closes it a second later, says so, and waits
+// another second, for the device's side to look at the line's settings meanwhile.
 // It opens the port as the link does and turns it through its control-line pulse, reads once at
 // once, sends the 256 byte values, and then prints (in hex) the 256 bytes the device sends back.
 #include <windows.h>
@@ -38,20 +44,60 @@ int SendUntilStalled(SerialPort& port) {
     return 0;
 }
 
+// The loop's wait: the event, then what there is; a reader that never sets it is a time-out.
+int WaitForBurst(SerialPort& port) {
+    std::printf("waiting\n");
+    const HANDLE event = reinterpret_cast<HANDLE>(port.WaitHandle());
+    size_t received = 0;
+    int wakes = 0;
+    while (received < 64) {
+        if (WaitForSingleObject(event, 5000) != WAIT_OBJECT_0) {
+            std::printf("burst not woken after %zu bytes\n", received);
+            return 1;
+        }
+        ++wakes;
+        received += port.Read().size();
+    }
+    std::printf("burst %zu bytes in %d wakes\n", received, wakes);
+    const DWORD before = GetTickCount();
+    while (port.Failure().empty()) {
+        if (WaitForSingleObject(event, 5000) != WAIT_OBJECT_0) {
+            std::printf("hang-up not woken\n");
+            return 1;
+        }
+        port.Read();
+    }
+    std::printf("hang-up woke in %lu ms: %s\n", static_cast<unsigned long>(GetTickCount() - before),
+                port.Failure().c_str());
+    port.Close();
+    return 0;
+}
+
+int OpenAndClose(SerialPort& port) {
+    std::printf("opened\n");
+    Sleep(1000);
+    port.Close();
+    std::printf("closed\n");
+    Sleep(1000);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     const ConsoleSink consoleSink;  // the port's own lines, as the program prints them
-    const bool stall = argc == 3 && std::string(argv[2]) == "--stall";
-    if (argc != 2 && !stall) {
-        std::printf("usage: serial-probe PORT [--stall]\n");
+    const std::string mode = argc == 3 ? argv[2] : "";
+    const bool stall = mode == "--stall";
+    if (argc != 2 && mode != "--stall" && mode != "--burst" && mode != "--open-close") {
+        std::printf("usage: serial-probe PORT [--stall | --burst | --open-close]\n");
         return 2;
     }
     SetPortCandidates({argv[1]});
     SerialPort port;
     port.SetBaudRate(380000);
-    if (!port.Open(1)) {
+    // Port n is COMn: the one number there is.
+    if (!port.Open(ListedPortNumbers().front())) {
         std::printf("open failed\n");
         return 1;
     }
@@ -62,6 +108,12 @@ int main(int argc, char** argv) {
     std::printf("open ok\n");
     if (stall) {
         return SendUntilStalled(port);
+    }
+    if (mode == "--burst") {
+        return WaitForBurst(port);
+    }
+    if (mode == "--open-close") {
+        return OpenAndClose(port);
     }
 
     const DWORD before = GetTickCount();

@@ -24,7 +24,8 @@ TEST_P(WineBringUp, ReachesReadyTypesTheWindowsKeysAndClosesInOrder) {
         7, pulse ? std::vector<std::string>{"--pulse"} : std::vector<std::string>{});
     ASSERT_NE(device, nullptr) << session.Console();
     std::vector<std::string> expected = {
-        "Testing COM7\n",     "Found Port 1.\n", "Port 1 is COM7",          "Default Bits/Byte=",
+        // Port 7 is COM7, named or scanned.
+        "Testing COM7\n",     "Found Port 7.\n", "Port 7 is COM7",          "Default Bits/Byte=",
         "Default Baud Rate=", "Speed set to ",   "COM7 has no modem lines", "Sent 5 bytes\n"};
     if (pulse) {
         expected.push_back("Danger! '$' detected!  Not going to send it!\n");
@@ -83,4 +84,35 @@ TEST(WineDesktop, PasteTypesTheClipboardAndTheSavedLogHoldsTheTraffic) {
     const std::string sent = LoggedHex(log, 'S');
     EXPECT_FALSE(sent.empty());
     EXPECT_EQ(sent, TracedHex(device->process.Output(), "rx"));
+}
+
+// --help is the Windows build's own; what only the Linux build has is refused as such, with
+// the status of a bad command line, before anything is opened.
+TEST(WineCommandLine, HelpIsWindowsOwnAndLinuxOnlyOptionsAreRefused) {
+    WineSession session;
+    REQUIRE_WINE(session);
+    const std::string exe = session.scratch + "/fm77av-keyboard.exe";
+    ChildProcess help;
+    ASSERT_TRUE(session.StartWindowsProgram(help, exe, {"--help"}));
+    int status = -1;
+    ASSERT_TRUE(help.WaitForExit(60000, status));
+    EXPECT_EQ(status, 0);
+    const std::string text = help.Output();
+    EXPECT_NE(text.find("COM3"), std::string::npos) << text;
+    for (const char* linux : {"--headless", "--web", "/dev/tty", "SIGTERM", "SSH", "--layout"}) {
+        EXPECT_EQ(text.find(linux), std::string::npos) << linux << "\n" << text;
+    }
+
+    const std::vector<std::vector<std::string>> refused = {
+        {"--headless", "--layout", "jp", "COM7"}, {"--web", "8077"}, {"--keyboard", "x", "COM7"}};
+    for (const std::vector<std::string>& arguments : refused) {
+        ChildProcess run;
+        ASSERT_TRUE(session.StartWindowsProgram(run, exe, arguments));
+        ASSERT_TRUE(run.WaitForExit(60000, status)) << arguments[0];
+        EXPECT_EQ(status, 2) << arguments[0];
+        EXPECT_NE(run.ErrorOutput().find("fm77av-keyboard: " + arguments[0] +
+                                         " is not in the Windows build"),
+                  std::string::npos)
+            << run.ErrorOutput();
+    }
 }

@@ -28,6 +28,8 @@ WineSession::WineSession() : prefix(WINDOWS_BUILD_DIR "/wine-prefix") {
     char pattern[] = "/tmp/fm77av-wine-XXXXXX";
     if (mkdtemp(pattern)) {
         scratch = pattern;
+        programDirectory = scratch;
+        workingDirectory = scratch;
         std::filesystem::copy_file(WINDOWS_BUILD_DIR "/app/fm77av-keyboard.exe",
                                    scratch + "/fm77av-keyboard.exe");
     }
@@ -84,11 +86,27 @@ bool WineSession::StartWindowsProgram(ChildProcess& process, const std::string& 
                                       const std::vector<std::string>& arguments) {
     std::vector<std::string> argv = {WINE_RUN, prefix, exe};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    return process.Start(argv, {display.EnvEntry()}, scratch);
+    return process.Start(argv, {display.EnvEntry()}, workingDirectory);
+}
+
+int WineSession::Reg(std::vector<std::string> arguments, std::string* output) {
+    arguments.insert(arguments.begin(), {WINE_RUN, prefix, "reg"});
+    // With the display: the Wine server that this starts serves the programs started later.
+    return RunCommand(arguments, 30000, output, {"WINEPREFIX=" + prefix, display.EnvEntry()});
+}
+
+std::string WineSession::WindowsPath(const std::string& path) {
+    std::string windows = "Z:" + path;
+    for (char& c : windows) {
+        if (c == '/') {
+            c = '\\';
+        }
+    }
+    return windows;
 }
 
 bool WineSession::StartEmulator(const std::vector<std::string>& ports) {
-    if (!StartWindowsProgram(emulator, scratch + "/fm77av-keyboard.exe", ports)) {
+    if (!StartWindowsProgram(emulator, programDirectory + "/fm77av-keyboard.exe", ports)) {
         return false;
     }
     window = display.FindWindow("Main Window", 30000);

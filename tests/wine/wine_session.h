@@ -36,7 +36,16 @@ class WineSession : public DesktopSession {
     // Waits until the console shows `text` (after `from`); the position after it, or npos.
     size_t WaitForConsole(const std::string& text, int timeoutMs = 20000, size_t from = 0);
 
+    // Runs `reg` in the prefix with these arguments; its output in `output`.
+    int Reg(std::vector<std::string> arguments, std::string* output = nullptr);
+    // The Windows name of a path on this side (Z:\tmp\...).
+    static std::string WindowsPath(const std::string& path);
+
     std::string prefix;  // the Wine prefix of the Windows build
+    // Where StartEmulator finds the program and where Windows programs start (the scratch
+    // folder unless a test moves them).
+    std::string programDirectory;
+    std::string workingDirectory;
     std::vector<std::string> mappedPorts;
 
   private:

@@ -9,8 +9,9 @@
 // and written (the program's directory being the working directory); says on the console where
 // it went, by its full path. The file is written as comlog.bin.tmp, created anew (never through
 // a link or a file left at that name), and renamed into place, so a failed save keeps the
-// previous log. Returns the panel's status text.
-const char* SaveTrafficLog(const std::vector<uint8_t>& bytes, const std::string& startupDirectory);
+// previous log. Returns the panel's status text ("Saved comlog.bin", or on Windows "Saved to
+// Documents\comlog.bin" when the program's folder could not be written).
+std::string SaveTrafficLog(const std::vector<uint8_t>& bytes, const std::string& startupDirectory);
 
 // Where comlog.bin is saved, in the order tried. A program run from its own folder (a build
 // tree, an unpacked archive) keeps its log beside itself, then in the start-up directory. An
@@ -21,3 +22,9 @@ std::vector<std::string> TrafficLogDirectories(const std::string& programDirecto
                                                const std::string& startupDirectory,
                                                const std::string& installBindir,
                                                const std::string& home);
+
+// The same on Windows: beside the program when its folder can be written (an unpacked zip),
+// else in the user's Documents (an installed program's folder under Program Files is not a
+// user's).
+std::vector<std::string> WindowsTrafficLogDirectories(const std::string& programDirectory,
+                                                      const std::string& documents);

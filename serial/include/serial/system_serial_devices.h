@@ -20,3 +20,10 @@ std::string DescribeSerialDevice(const std::string& devicePath);
 // on-board ports.
 std::vector<std::string> SerialByIdNames(const std::string& devicePath,
                                          const std::string& byIdDirectory = "/dev/serial/by-id");
+
+// Serial ports the system lists that the automatic scan does not reach (on Windows those above
+// COM31), each used when named; none on Linux.
+std::vector<std::string> ListSerialPortsBeyondScan();
+// Whether the device a port stands for is there now: its node on Linux; on Windows a COM port
+// that the system lists or whose name stands for a device.
+bool SerialDevicePresent(const std::string& devicePath);

@@ -33,6 +33,11 @@ void TwOpenWindow(int x, int y, int width, int height, bool doubleBuffer);
 // its own words. A GL format that is refused is still a fatal error.
 bool TwTryOpenWindow(int x, int y, int width, int height, bool doubleBuffer);
 void TwChangeToProgramDir();
+// The user's Documents folder as UTF-8 (Windows; empty elsewhere and when the system has none).
+std::string TwDocumentsDirectory();
+// The program's arguments as UTF-8: on Windows from the wide command line, as `argv` holds them
+// in the ANSI code page; elsewhere `argv` as it is. `argv[0]` included.
+std::vector<std::string> TwCommandLineArguments(int argc, char** argv);
 void TwSetCloseWindowHandler(TwCloseWindowHandler handler, void* context);
 // The icon the window system shows for the open window (_NET_WM_ICON on X11): `width` x
 // `height` pixels, 0xAARRGGBB, row by row from the top.
