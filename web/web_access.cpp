@@ -213,6 +213,19 @@ bool TokenMatches(const std::string& given, const std::string& token) {
     return difference == 0;
 }
 
+std::string WrongTokenLimit::Key(const std::string& address) {
+    in6_addr v6{};
+    if (inet_pton(AF_INET6, address.c_str(), &v6) != 1 || IN6_IS_ADDR_V4MAPPED(&v6)) {
+        return address;
+    }
+    for (int i = 8; i < 16; ++i) {
+        v6.s6_addr[i] = 0;
+    }
+    char text[INET6_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET6, &v6, text, sizeof text);
+    return std::string(text) + "/64";
+}
+
 bool WrongTokenLimit::Blocked(const std::string& address, int64_t nowMs) const {
     const auto found = tallies.find(address);
     return found != tallies.end() && nowMs < found->second.blockedUntilMs;

@@ -342,7 +342,7 @@ WebResponse WebHandlers::Begin(const WebRequest& request, int64_t nowMs) {
                                                            : sessions.Use(given.value, nowMs);
     if (!right) {
         // Counted against the address that sent it; the right token is never refused.
-        const std::string& address = request.peer;
+        const std::string address = WrongTokenLimit::Key(request.peer);
         if (wrongTokens.Blocked(address, nowMs)) {
             return TooManyWrongTokens(request);
         }

@@ -175,6 +175,22 @@ TEST(WrongTokenLimit, BlocksAnAddressAfterItsAllowanceUntilAWindowHasPassed) {
     EXPECT_FALSE(limit.Blocked("10.0.0.1", now + 1 + WrongTokenLimit::kWindowMs));
 }
 
+TEST(WrongTokenLimit, CountsAnIpv6MachineByItsSlash64) {
+    const struct {
+        const char* address;
+        const char* key;
+    } cases[] = {
+        {"192.168.1.20", "192.168.1.20"},
+        {"2001:db8:1:2:aaaa::1", "2001:db8:1:2::/64"},
+        {"2001:db8:1:2:bbbb:cccc:dddd:eeee", "2001:db8:1:2::/64"},
+        {"::ffff:192.168.1.20", "::ffff:192.168.1.20"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(WrongTokenLimit::Key(c.address), c.key) << c.address;
+    }
+}
+
 // A flood of addresses cannot grow it without bound, nor free a blocked address early while
 // others' windows have passed.
 TEST(WrongTokenLimit, RemembersABoundedNumberOfAddresses) {

@@ -48,6 +48,9 @@ class WrongTokenLimit {
 
     bool Blocked(const std::string& address, int64_t nowMs) const;
     void Count(const std::string& address, int64_t nowMs);
+    // What an address is counted as: itself, or for IPv6 its /64 (one machine's share of
+    // addresses; an IPv4 one written as IPv6 stays whole).
+    static std::string Key(const std::string& address);
 
   private:
     struct Tally {
