@@ -112,29 +112,7 @@ void HeadlessKeys::KeyDown(Keyboard& keyboard, int code) {
     // ISO key left of Z) is no key to the window, but its text still comes.
     const bool altMenu = Held(TWKEY_LEFT_ALT) && !Held(TWKEY_RIGHT_ALT);
     const bool ctrl = Held(TWKEY_CTRL) && !Held(TWKEY_RIGHT_ALT);
-    char32_t typed = 0;
-    if (!altMenu && twKey != TWKEY_NULL) {
-        const int common = TwCommonModifierOf(twKey);
-        switch (common != TWKEY_NULL ? common : twKey) {
-            case TWKEY_BS:
-                typed = 8;
-                break;
-            case TWKEY_TAB:
-                typed = 9;
-                break;
-            case TWKEY_ENTER:
-                typed = 13;
-                break;
-            case TWKEY_ESC:
-                typed = 27;
-                break;
-            default:
-                if (ctrl && letter >= 'a' && letter <= 'z') {
-                    typed = static_cast<char32_t>(letter - 'a' + 1);
-                }
-                break;
-        }
-    }
+    char32_t typed = !altMenu && twKey != TWKEY_NULL ? TwControlCodeOf(twKey, letter, ctrl) : 0;
     if (typed == 0 && character >= 0x20 && character != 0x7F && !ctrl && !altMenu) {
         typed = character;
     }

@@ -174,29 +174,7 @@ void WebLiveKeys::KeyDown(KeyboardEmulatorApp& app, Page& page, const std::strin
     } else if (character >= 0x80 && twKey >= TWKEY_A && twKey <= TWKEY_Z) {
         letter = 'a' + (twKey - TWKEY_A);
     }
-    char32_t typed = 0;
-    if (!altMenu && twKey != TWKEY_NULL) {
-        const int common = TwCommonModifierOf(twKey);
-        switch (common != TWKEY_NULL ? common : twKey) {
-            case TWKEY_BS:
-                typed = 8;
-                break;
-            case TWKEY_TAB:
-                typed = 9;
-                break;
-            case TWKEY_ENTER:
-                typed = 13;
-                break;
-            case TWKEY_ESC:
-                typed = 27;
-                break;
-            default:
-                if (ctrl && letter != 0) {
-                    typed = static_cast<char32_t>(letter - 'a' + 1);
-                }
-                break;
-        }
-    }
+    char32_t typed = !altMenu && twKey != TWKEY_NULL ? TwControlCodeOf(twKey, letter, ctrl) : 0;
     if (typed == 0 && character >= 0x20 && character != 0x7F && !ctrl && !altMenu) {
         typed = character;
     }

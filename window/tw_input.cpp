@@ -82,22 +82,7 @@ int ControlCodeOf(int twKey, int layoutLetter) {
     if (AltMenuHeld()) {
         return 0;
     }
-    switch (twKey) {
-        case TWKEY_BS:
-            return 8;
-        case TWKEY_TAB:
-            return 9;
-        case TWKEY_ENTER:
-            return 13;
-        case TWKEY_ESC:
-            return 27;
-        default:
-            break;
-    }
-    if (CtrlWithoutAltGr() && layoutLetter >= 'a' && layoutLetter <= 'z') {
-        return layoutLetter - 'a' + 1;
-    }
-    return 0;
+    return static_cast<int>(TwControlCodeOf(twKey, layoutLetter, CtrlWithoutAltGr()));
 }
 
 }  // namespace

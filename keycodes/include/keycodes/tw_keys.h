@@ -90,6 +90,26 @@ inline int TwCommonModifierOf(int twKey) {
     }
 }
 
+// The character Windows makes from a key press on its own: Backspace 8, Tab 9, Enter 13, Esc 27,
+// and with `ctrl` (Ctrl held without AltGr) a layout's letter ('a' to 'z') 1 to 26; 0 for none.
+// Every way a PC key comes in makes its control codes by this rule; none while the left Alt is
+// held without AltGr, which the caller knows.
+inline char32_t TwControlCodeOf(int twKey, int letter, bool ctrl) {
+    switch (twKey) {
+        case TWKEY_BS:
+            return 8;
+        case TWKEY_TAB:
+            return 9;
+        case TWKEY_ENTER:
+            return 13;
+        case TWKEY_ESC:
+            return 27;
+        default:
+            return ctrl && letter >= 'a' && letter <= 'z' ? static_cast<char32_t>(letter - 'a' + 1)
+                                                          : 0;
+    }
+}
+
 // The key of the US backslash's code (above Enter), by the character its layout types there
 // without Shift: the systems give the JIS ] key (right of the : key) that code too.
 inline int TwKeyAtTheBackslashCode(char32_t unshifted) {
