@@ -105,7 +105,7 @@ pack_zip() {
   [ -n "${FM77AV_HOMEPAGE:-}" ] && homepage=(-DHOMEPAGE="$FM77AV_HOMEPAGE")
   makensis -V2 -DVERSION="$version" -DSTAGING="$staging" -DOUTFILE="$BUILD/$name-setup.exe" \
     "${homepage[@]}" \
-    -DICON="$BUILD/app/resources/fm77av-keyboard.ico" "$ROOT/packaging/windows/installer.nsi"
+    -DICON="$BUILD/program/resources/fm77av-keyboard.ico" "$ROOT/packaging/windows/installer.nsi"
   rm -rf "$staging"
   say "packed $BUILD/$name-setup.exe"
 }
