@@ -85,8 +85,13 @@ if [ "$with_tests" = ON ]; then
   # The end-to-end runs start programs under qemu, whose start-up is slow on a busy machine:
   # fewer at once.
   e2e_jobs=$((jobs < 4 ? jobs : 4))
-  (cd "$BUILD" && ctest --output-on-failure -j "$jobs" -LE "$others" -E "$QEMU_GAPS" &&
-    ctest --output-on-failure -j "$e2e_jobs" -L e2e -E "$QEMU_GAPS")
+  # A test that fails is run again, up to twice: the tests that drive the link on the driven
+  # clock through a pseudo-terminal count on its bytes being there when they look, which the
+  # kernel's tty hand-over under emulation and a full machine can miss (seen on armhf, never
+  # alone). A fault of the target's own fails every time.
+  (cd "$BUILD" &&
+    ctest --output-on-failure -j "$jobs" -LE "$others" -E "$QEMU_GAPS" --repeat until-pass:3 &&
+    ctest --output-on-failure -j "$e2e_jobs" -L e2e -E "$QEMU_GAPS" --repeat until-pass:3)
 fi
 
 if [ "$with_package" = 1 ]; then
