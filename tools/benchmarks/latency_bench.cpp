@@ -151,9 +151,15 @@ bool MeasureLatency(BenchRun& run, WindowFloor& floor, XInput& input, int sample
                 }
                 arrived = press.ms;
                 // The program's own record of its write (FM77AV_SEND_TIMES, the same clock).
-                const std::vector<double> sends = run.KeyCodeSendTimes();
-                written = sends.size() > sendsBefore ? sends[sendsBefore] : 0;
-                sendsBefore = sends.size();
+                // A tap is two codes, the press's first; the release's record may come after
+                // the simulator has shown it.
+                const std::vector<double> sends = run.WaitForKeyCodeSends(sendsBefore + 2, 1000);
+                if (sends.size() < sendsBefore + 2) {
+                    std::printf("  tap %d: the program recorded no write\n", i);
+                    return false;
+                }
+                written = sends[sendsBefore];
+                sendsBefore += 2;
                 return true;
             });
         if (!programTapped) {
