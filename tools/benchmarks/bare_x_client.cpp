@@ -50,7 +50,8 @@ int main(int argc, char** argv) {
     const Window window =
         XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 200, 100, 0, 0, 0);
     XStoreName(display, window, "bare client");
-    XSelectInput(display, window, KeyPressMask);
+    // Releases too, as the program takes them: the X server sends it the same events.
+    XSelectInput(display, window, KeyPressMask | KeyReleaseMask);
     XMapWindow(display, window);
     XFlush(display);
     std::vector<unsigned char> command(pulse ? kPulseCommandBytes : kCodeCommandBytes, 0x55);
