@@ -157,13 +157,14 @@ void HeadlessFrontEnd::TakeInput(KeyboardEmulatorApp& application) {
         bool keyEvents = false;
         for (const InputEvent& event : events) {
             keys.OnEvent(keyboard.id, event);
-            keyEvents = keyEvents || event.type == kInputKeyEvent;
+            if (event.type == kInputKeyEvent) {
+                // Each key on the wire before the next record is handled (a release read in
+                // the same batch waits its turn in the queue anyway) or the next keyboard read.
+                application.SendKeysDue();
+                keyEvents = true;
+            }
         }
         delivered = delivered || keyEvents;
-        if (keyEvents) {
-            // Its key on the wire before the next keyboard is read.
-            application.SendKeysDue();
-        }
         if (status != EvdevReader::Status::Open) {
             Lose(i, status == EvdevReader::Status::Refused ? &refusal : nullptr);
             delivered = true;

@@ -19,12 +19,13 @@ constexpr uint8_t kTagReceived = 'R';
 
 IrLink::IrLink() {
     // Bytes are recorded as the system takes them, which is at once unless the device lags.
+    // The send observer first: its time is the write's, not the write's and the log's.
     port.SetHandOverObserver([this](const uint8_t* bytes, size_t count) {
-        for (size_t i = 0; i < count; ++i) {
-            trafficLog.LogTraffic(kTagSent, bytes[i]);
-        }
         if (sendObserver) {
             sendObserver(bytes, static_cast<int64_t>(count));
+        }
+        for (size_t i = 0; i < count; ++i) {
+            trafficLog.LogTraffic(kTagSent, bytes[i]);
         }
     });
     Reset();

@@ -260,6 +260,16 @@ std::vector<double> BenchRun::KeyCodeSendTimes() const {
     return times;
 }
 
+std::vector<double> BenchRun::WaitForKeyCodeSends(size_t count, int timeoutMs) const {
+    const double deadline = MonotonicMs() + timeoutMs;
+    std::vector<double> times = KeyCodeSendTimes();
+    while (times.size() < count && MonotonicMs() < deadline) {
+        SleepMs(0.1);
+        times = KeyCodeSendTimes();
+    }
+    return times;
+}
+
 // Lines look like "@1234.567 press A".
 void BenchRun::ParseNewLines() {
     const std::string& out = simulator.Output();

@@ -70,6 +70,9 @@ class BenchRun {
     // When the program wrote each key code so far, by its own clock (ms), oldest first: the
     // commands it records through FM77AV_SEND_TIMES that carry a key code.
     std::vector<double> KeyCodeSendTimes() const;
+    // The same, once at least `count` are recorded (the record follows the write) or timeoutMs
+    // passed.
+    std::vector<double> WaitForKeyCodeSends(size_t count, int timeoutMs) const;
 
     // More for the program's command line (before the device) and environment (--headless).
     std::vector<std::string> extraArguments;

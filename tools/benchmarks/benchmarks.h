@@ -8,13 +8,11 @@
 
 // Launch to "Raw Sampling Mode", `runs` times, against the waits the port and the link impose.
 bool BenchStartup(BenchDisplay& display, bool pulseDevice, int runs);
-// The same key events taken by a bare X client that writes one byte to a pseudo-terminal: the
-// least the rig itself takes. Fills `floor`; false when the rig could not be set up.
-bool BenchRigFloor(BenchDisplay& display, int samples, Summary& floor);
-// X key event to the code at the transceiver, also as the part above the rig's floor (when
-// measured); gaps of queued events; gaps of held-key repeats.
-bool BenchLatencyAndPacing(BenchDisplay& display, bool pulseDevice, int samples,
-                           const Summary* floor);
+// X key event to the code at the transceiver and to the program's write, in blocks alternating
+// with its floor, bare-x-client (a process of its own taking the same key events in a window
+// of its own, writing each press's command and recording its write as the program does); the
+// write against the floor's; gaps of queued events; gaps of held-key repeats.
+bool BenchLatencyAndPacing(BenchDisplay& display, bool pulseDevice, int samples);
 // --headless (with --web or without): a kernel keyboard's event (through a FIFO) to the
 // program's write and to the code at the transceiver, in blocks alternating with its floor,
 // bare-relay (a process of its own that reads the same records from a FIFO and writes each

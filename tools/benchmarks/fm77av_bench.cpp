@@ -94,16 +94,12 @@ int main(int argc, char** argv) {
     if (prepare) {
         met = BenchPrepare(display.emulatorPath) && met;
     }
-    Summary floor;
-    const bool floorMeasured = latency && BenchRigFloor(display, samples, floor);
     for (bool pulse : kinds) {
         if (startup) {
             met = BenchStartup(display, pulse, runs) && met;
         }
         if (latency) {
-            met =
-                BenchLatencyAndPacing(display, pulse, samples, floorMeasured ? &floor : nullptr) &&
-                met;
+            met = BenchLatencyAndPacing(display, pulse, samples) && met;
         }
         if (typing) {
             met = BenchTyping(display, pulse) && met;

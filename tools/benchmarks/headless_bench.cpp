@@ -218,11 +218,18 @@ bool BenchHeadless(BenchDisplay& display, bool pulseDevice, int samples, bool we
                                return false;
                            }
                            arrived = press.ms;
-                           const std::vector<double> sends = run.KeyCodeSendTimes();
-                           if (sends.size() > sendsBefore && i >= 3) {
+                           // A tap is two codes, the press's first; the release's record
+                           // may come after the simulator has shown it.
+                           const std::vector<double> sends =
+                               run.WaitForKeyCodeSends(sendsBefore + 2, 1000);
+                           if (sends.size() < sendsBefore + 2) {
+                               std::printf("  tap %d: the program recorded no write\n", i);
+                               return false;
+                           }
+                           if (i >= 3) {
                                toWrite.push_back(sends[sendsBefore] - sent);
                            }
-                           sendsBefore = sends.size();
+                           sendsBefore += 2;
                            return true;
                        });
     }

@@ -2,6 +2,7 @@
 // how the scheduler paces queued events (10 ms apart) and a held key's repeats (18 ms apart).
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "bench_report.h"
 #include "benchmarks.h"
+#include "floor_bench.h"
 
 namespace {
 
@@ -64,46 +66,140 @@ bool SmallestGapSent(const BenchRun& run, size_t from, size_t count, double leas
     return Verdict("smallest gap, as sent", summary.min, false, least, "ms");
 }
 
-// Taps a letter when the scheduler is idle; the time until its press arrives. The pause before
-// the next tap is random so the taps fall anywhere between the program's other wake-ups.
-bool MeasureLatency(BenchRun& run, XInput& input, int samples, const Summary* floor) {
-    std::mt19937 random(12345);
+constexpr int kBlock = 25;  // taps on one side before the other takes its turn
+constexpr int kWarmUp = 3;  // taps of each block not counted: the first after a focus change
+
+// Taps letters with a random pause of 20 to 35 ms between them, so the taps fall anywhere
+// between the program's other wake-ups; `arrival` waits for tap i's press and gives when it
+// came, and when it was written where that is known (0 when not), told what `count` said before
+// the tap and when the tap was sent.
+template <typename CountFn, typename ArrivalFn>
+bool TapBlock(XInput& input, int first, int count, std::mt19937& random,
+              std::vector<double>& arrivals, std::vector<double>& writes, CountFn counted,
+              ArrivalFn arrival) {
     std::uniform_real_distribution<double> pause(20.0, 35.0);
-    std::vector<double> latencies;
-    const int warmUp = 3;
-    for (int i = 0; i < warmUp + samples; ++i) {
-        const size_t before = run.KeyEvents().size();
+    for (int i = first; i < first + kWarmUp + count; ++i) {
+        const size_t before = counted();
         const double sent = MonotonicMs();
+        double arrived = 0, written = 0;
         input.Key(LetterKeysym(i), true);
         input.Key(LetterKeysym(i), false);
-        if (!run.WaitForKeyEvents(before + 2, 3000)) {
-            std::printf("  tap %d: no key events arrived\n", i);
+        if (!arrival(i, before, sent, arrived, written)) {
             return false;
         }
-        const TimedLine press = run.KeyEvents()[before];
-        if (press.text != "press " + LetterName(i)) {
-            std::printf("  tap %d: expected \"press %s\", got \"%s\"\n", i, LetterName(i).c_str(),
-                        press.text.c_str());
-            return false;
-        }
-        if (i >= warmUp) {
-            latencies.push_back(press.ms - sent);
+        if (i >= first + kWarmUp) {
+            arrivals.push_back(arrived - sent);
+            if (written > 0) {
+                writes.push_back(written - sent);
+            }
         }
         SleepMs(pause(random));
     }
+    return true;
+}
+
+// Taps a letter when the scheduler is idle; the time until its press arrives and until it was
+// written, in blocks alternating with the floor's (bare-x-client, a process of its own taking
+// the same key events), so that the machine's drift falls on both alike.
+bool MeasureLatency(BenchRun& run, WindowFloor& floor, XInput& input, int samples) {
+    std::mt19937 random(12345);
+    std::vector<double> floorArrivals, floorWrites, latencies, toWrite, unused;
+    std::vector<double> floorSent;  // every tap at the floor, warm-ups too
+    std::vector<bool> floorCounted;
+    size_t sendsBefore = run.KeyCodeSendTimes().size();
+    int tapped = 0;
+    for (int done = 0; done < samples; done += kBlock) {
+        const int block = std::min(kBlock, samples - done);
+        if (!floor.Focus()) {
+            std::printf("  failed: %s\n", floor.failure.c_str());
+            return false;
+        }
+        const bool floorTapped = TapBlock(
+            input, tapped, block, random, floorArrivals, unused,
+            [&] { return static_cast<size_t>(floor.Arrivals()); },
+            [&](int i, size_t before, double sent, double& arrived, double&) {
+                floorSent.push_back(sent);
+                floorCounted.push_back(i >= tapped + kWarmUp);
+                const double until = MonotonicMs() + 3000;
+                while (static_cast<size_t>(floor.Arrivals()) == before && MonotonicMs() < until) {
+                    SleepMs(0.05);
+                }
+                if (static_cast<size_t>(floor.Arrivals()) == before) {
+                    std::printf("  floor tap %d: no byte arrived\n", i);
+                    return false;
+                }
+                arrived = floor.LastArrival();
+                return true;
+            });
+        if (!floorTapped || !run.Focus()) {
+            std::printf("  failed: %s\n", run.failure.c_str());
+            return false;
+        }
+        const bool programTapped = TapBlock(
+            input, tapped, block, random, latencies, toWrite,
+            [&] { return run.KeyEvents().size(); },
+            [&](int i, size_t before, double, double& arrived, double& written) {
+                if (!run.WaitForKeyEvents(before + 2, 3000)) {
+                    std::printf("  tap %d: no key events arrived\n", i);
+                    return false;
+                }
+                const TimedLine press = run.KeyEvents()[before];
+                if (press.text != "press " + LetterName(i)) {
+                    std::printf("  tap %d: expected \"press %s\", got \"%s\"\n", i,
+                                LetterName(i).c_str(), press.text.c_str());
+                    return false;
+                }
+                arrived = press.ms;
+                // The program's own record of its write (FM77AV_SEND_TIMES, the same clock).
+                // A tap is two codes, the press's first; the release's record may come after
+                // the simulator has shown it.
+                const std::vector<double> sends = run.WaitForKeyCodeSends(sendsBefore + 2, 1000);
+                if (sends.size() < sendsBefore + 2) {
+                    std::printf("  tap %d: the program recorded no write\n", i);
+                    return false;
+                }
+                written = sends[sendsBefore];
+                sendsBefore += 2;
+                return true;
+            });
+        if (!programTapped) {
+            return false;
+        }
+        tapped += kWarmUp + block;
+    }
+    const std::vector<double> recorded = floor.RecordedWrites();
+    if (recorded.size() != floorSent.size()) {
+        std::printf("  the bare client recorded %zu of %zu presses\n", recorded.size(),
+                    floorSent.size());
+        return false;
+    }
+    for (size_t i = 0; i < recorded.size(); ++i) {
+        if (floorCounted[i]) {
+            floorWrites.push_back(recorded[i] - floorSent[i]);
+        }
+    }
+    if (toWrite.size() != latencies.size()) {
+        std::printf("  the program recorded %zu of %zu presses sent\n", toWrite.size(),
+                    latencies.size());
+        return false;
+    }
+    const Summary floorLine = Summarize(floorArrivals);
+    const Summary floorWrite = Summarize(floorWrites);
+    PrintSummary("floor: X key event to bytes at the line", floorLine);
+    PrintSummary("floor: X key event to write", floorWrite);
     const Summary summary = Summarize(latencies);
     PrintSummary("X key event to code", summary);
-    if (floor != nullptr) {
-        std::printf("  above the rig's floor: median %.3f ms, 99th percentile %.3f ms\n",
-                    summary.median - floor->median, summary.p99 - floor->p99);
-    }
+    std::printf("  above the rig's floor: median %.3f ms, 99th percentile %.3f ms\n",
+                summary.median - floorLine.median, summary.p99 - floorLine.p99);
+    const Summary written = Summarize(toWrite);
+    PrintSummary("X key event to write", written);
     bool met = Verdict("median latency", summary.median, true, 0.3, "ms");
-    // The bare X client's byte and the program's code cross the same pseudo-terminal, read the
-    // same way: the ratio is the program's share against the least a program can take.
-    if (floor != nullptr && floor->median > 0) {
-        met =
-            Verdict("median / the bare client's", summary.median / floor->median, true, 1.2, "") &&
-            met;
+    // Both record their writes after the write, on the same clock: the ratio is the program's
+    // work for a key against the least a program can do for it.
+    if (floorWrite.median > 0) {
+        met = Verdict("median / the bare client's", written.median / floorWrite.median, true, 1.2,
+                      "") &&
+              met;
     }
     return Verdict("99th percentile latency", summary.p99, true, 1.0, "ms") && met;
 }
@@ -184,17 +280,26 @@ bool MeasureRepeatGaps(BenchRun& run, XInput& input, int repeats) {
 
 }  // namespace
 
-bool BenchLatencyAndPacing(BenchDisplay& display, bool pulseDevice, int samples,
-                           const Summary* floor) {
+bool BenchLatencyAndPacing(BenchDisplay& display, bool pulseDevice, int samples) {
     std::printf("\nlatency and pacing, %s device, %d samples each\n",
                 pulseDevice ? "pulse" : "code", samples);
+    std::printf(
+        "  the rig's floor, bare-x-client: a process of its own that takes the same key events"
+        " and writes\n  each press's command (as long as the program's), recording its write as"
+        " the program does;\n  in blocks of %d alternating with the program\n",
+        kBlock);
+    WindowFloor floor(display, pulseDevice);
+    if (!floor.Start()) {
+        std::printf("  failed: %s\n", floor.failure.c_str());
+        return false;
+    }
     BenchRun run(display, pulseDevice);
     if (!run.Start() || !run.WaitReady(20000) || !run.Focus()) {
         std::printf("  failed: %s\n", run.failure.c_str());
         return false;
     }
     XInput& input = *display.input;
-    bool met = MeasureLatency(run, input, samples, floor);
+    bool met = MeasureLatency(run, floor, input, samples);
     met = MeasureQueuedGaps(run, input, samples) && met;
     return MeasureRepeatGaps(run, input, samples) && met;
 }
