@@ -316,6 +316,20 @@ TEST_F(KernelKeysTest, AKeyboardGoneInTheMiddleOfAChordLeavesTheCountsRight) {
     EXPECT_EQ(Events(), (std::vector<int>{+Fm77av::D, -Fm77av::D}));
 }
 
+// The letter of a chord coming up counts nothing: the same key pressed again is a key.
+TEST_F(KernelKeysTest, AChordsLetterComingUpLeavesItsKeyFree) {
+    Key(KEY_SCROLLLOCK, 1);
+    Key(KEY_D, 1);
+    Key(KEY_D, 0);
+    Key(KEY_SCROLLLOCK, 0);
+    ASSERT_EQ(app->Translator().Mode(), kDirectMode);
+    Key(KEY_D, 1);
+    EXPECT_EQ(Held(), std::vector<Fm77avKey>{Fm77av::D});
+    Key(KEY_D, 0);
+    EXPECT_TRUE(Held().empty());
+    EXPECT_EQ(Events(), (std::vector<int>{+Fm77av::D, -Fm77av::D}));
+}
+
 TEST_F(KernelKeysTest, ShiftOnOneKeyboardShiftsTheOthersKeys) {
     Key(KEY_LEFTSHIFT, 1, 1);
     Key(KEY_ENTER, 1, 2);

@@ -308,6 +308,22 @@ TEST_F(TypeServiceTest, ClientsAreNotKeptWaitingForever) {
     EXPECT_EQ(service->ClientCount(), 0u);
 }
 
+// Past the bound the newest client is refused and let go at once; those before it are kept.
+TEST_F(TypeServiceTest, AClientPastTheBoundIsRefusedAndTheOthersKept) {
+    for (size_t i = 0; i < TypeService::kMaxClients; ++i) {
+        Connect();
+    }
+    TestClient& extra = Connect();
+    Run([&] { return extra.hungUp; }, 1000);
+    ASSERT_NE(extra.Last<TypeMessages::Refused>(), nullptr);
+    EXPECT_EQ(extra.Last<TypeMessages::Refused>()->reason,
+              "Too many clients are connected to the running instance.");
+    EXPECT_EQ(service->ClientCount(), TypeService::kMaxClients);
+    for (size_t i = 0; i < TypeService::kMaxClients; ++i) {
+        EXPECT_FALSE(clients[i]->hungUp) << "client " << i;
+    }
+}
+
 // The typing ended at the instance: the client is told why, at once.
 TEST_F(TypeServiceTest, TheInstanceEndingTheTypingTellsTheClientWhy) {
     struct Case {
