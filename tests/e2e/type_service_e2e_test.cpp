@@ -4,6 +4,7 @@
 // still running after clients that stop, crowd in or send rubbish.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -316,6 +317,71 @@ TEST_F(TypeServiceE2e, OversizeAndMalformedRequestsAreRefusedAndTheInstanceGoesO
     ASSERT_TRUE(client.WaitForExit(30000, status));
     EXPECT_EQ(status, 0) << client.Output();
     EXPECT_EQ(Heard(), StrokeEvents({StrokeEvents("O"), StrokeEvents("K")}));
+}
+
+}  // namespace
+
+namespace {
+
+// Reads what is there within `timeoutMs`; the bytes read, 0 when nothing came.
+size_t ReadWithin(int socket, int timeoutMs) {
+    pollfd watched = {socket, POLLIN, 0};
+    if (poll(&watched, 1, timeoutMs) <= 0) {
+        return 0;
+    }
+    char chunk[4096];
+    const ssize_t count = recv(socket, chunk, sizeof chunk, MSG_DONTWAIT);
+    return count > 0 ? static_cast<size_t>(count) : 0;
+}
+
+// An instance that takes the request and never answers, not even the stop the first Ctrl+C
+// asks for: the second Ctrl+C still ends the client at once.
+TEST(TypeClientE2e, ASecondCtrlCEndsTheClientAtOnceWhenTheInstanceDoesNotAnswer) {
+    char folder[] = "/tmp/fm77av-e2e-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string runtime = folder;
+    const std::string path = runtime + "/fm77av-keyboard.sock";
+    const int listening = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listening, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listening, 1), 0);
+    const std::string file = TestScratchDir() + "/silent.txt";
+    std::ofstream(file) << "abc\n";
+
+    ChildProcess client;
+    ASSERT_TRUE(client.Start({"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u",
+                              "XDG_RUNTIME_DIR", "--", EMULATOR_PATH, "--type", file},
+                             {"RUNTIME_DIRECTORY=" + runtime}));
+    // The client first looks whether anyone listens (a connection it closes), then connects
+    // again with its request.
+    int connection = -1;
+    for (int attempt = 0; attempt < 2 && connection < 0; ++attempt) {
+        pollfd waiting = {listening, POLLIN, 0};
+        ASSERT_EQ(poll(&waiting, 1, 10000), 1) << client.Output() << client.ErrorOutput();
+        const int accepted = accept4(listening, nullptr, nullptr, SOCK_CLOEXEC);
+        ASSERT_GE(accepted, 0);
+        if (ReadWithin(accepted, 5000) > 0) {
+            connection = accepted;
+        } else {
+            close(accepted);
+        }
+    }
+    ASSERT_GE(connection, 0) << "no request";
+
+    client.Signal(SIGINT);
+    EXPECT_GT(ReadWithin(connection, 5000), 0u) << "no stop asked for";
+    int status = -1;
+    EXPECT_FALSE(client.WaitForExit(300, status)) << "ended without an answer to its stop";
+    client.Signal(SIGINT);
+    EXPECT_TRUE(client.WaitForExit(3000, status)) << "a second Ctrl+C did not end it";
+    EXPECT_EQ(status, 130) << client.Output() << client.ErrorOutput();
+
+    close(connection);
+    close(listening);
+    std::filesystem::remove_all(runtime);
 }
 
 }  // namespace
