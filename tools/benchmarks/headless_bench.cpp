@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <linux/input-event-codes.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -168,6 +169,40 @@ bool TapProgram(ProgramSide& side, int block) {
         });
 }
 
+// The floor and the programs take turns on one processor of the bench's, the rest (the bench,
+// the simulators) on the others: each is then woken from the same processor's state. On a
+// virtual machine a sleeping processor's wake-up is dear (tens of microseconds) and one kept
+// awake by the bench's own waiting is not, so where each happened to sleep outweighed the
+// program's own work. The processor, or -1 (too few to set one apart).
+class SharedProcessor {
+  public:
+    SharedProcessor() {
+        if (sched_getaffinity(0, sizeof before, &before) != 0 || CPU_COUNT(&before) < 3) {
+            return;
+        }
+        for (int c = CPU_SETSIZE - 1; c >= 0 && cpu < 0; --c) {
+            if (CPU_ISSET(c, &before)) {
+                cpu = c;
+            }
+        }
+        cpu_set_t others = before;
+        CPU_CLR(cpu, &others);
+        sched_setaffinity(0, sizeof others, &others);
+    }
+    ~SharedProcessor() {
+        if (cpu >= 0) {
+            sched_setaffinity(0, sizeof before, &before);
+        }
+    }
+    SharedProcessor(const SharedProcessor&) = delete;
+    SharedProcessor& operator=(const SharedProcessor&) = delete;
+
+    int cpu = -1;
+
+  private:
+    cpu_set_t before{};
+};
+
 }  // namespace
 
 bool BenchHeadless(BenchDisplay& display, bool pulseDevice, int samples) {
@@ -179,6 +214,13 @@ bool BenchHeadless(BenchDisplay& display, bool pulseDevice, int samples) {
         "  the floor, bare-relay: a process of its own that reads the keyboard and writes"
         " each press's command\n  (as long as the program's), recording its write as the"
         " program does\n");
+    const SharedProcessor shared;
+    if (shared.cpu >= 0) {
+        std::printf(
+            "  the floor and both programs on processor %d, the bench and the simulators on the"
+            " others\n",
+            shared.cpu);
+    }
     const std::string id = std::to_string(getpid());
     const std::string relayFifo = "/tmp/fm77av-bench-floor-keyboard-" + id;
     const std::string relayTimes = "/tmp/fm77av-bench-floor-writes-" + id;
@@ -195,6 +237,11 @@ bool BenchHeadless(BenchDisplay& display, bool pulseDevice, int samples) {
     std::vector<std::string> relayArgv = {RELAY_PATH, relayFifo, ptsname(line.master), relayTimes};
     if (pulseDevice) {
         relayArgv.push_back("--pulse");
+    }
+    if (shared.cpu >= 0) {
+        relayArgv.insert(relayArgv.begin(), {"taskset", "-c", std::to_string(shared.cpu)});
+        plain.run.cpu = shared.cpu;
+        web.run.cpu = shared.cpu;
     }
     const int relayKeyboard = relay.Start(relayArgv) ? ConnectKeyboard(relayFifo, 5000) : -1;
     unlink(relayFifo.c_str());
