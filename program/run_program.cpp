@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "app/console_sink.h"
@@ -43,6 +44,10 @@ class WebPanel {
         options.origins = line.webOrigins;
         // The link carries the secret: a terminal's to show, never a journal's.
         options.loginLinkOnConsole = isatty(STDOUT_FILENO) == 1;
+        // For the benchmark: when each live-keys frame was read, beside FM77AV_SEND_TIMES.
+        if (const char* path = std::getenv("FM77AV_FRAME_TIMES"); path != nullptr) {
+            options.frameTimesPath = path;
+        }
         frontEnd = std::make_unique<WebFrontEnd>(options);
         return frontEnd->Start();
 #else

@@ -10,6 +10,7 @@
 #include "app/console_sink.h"
 #include "app/keyboard_emulator_app.h"
 #include "app/typing_source.h"
+#include "clock/clock.h"
 #include "web/saved_texts.h"
 #include "web/web_access.h"
 #include "web/web_state.h"
@@ -190,6 +191,9 @@ WebFrontEnd::WebFrontEnd(WebPanelOptions panelOptions)
 
 WebFrontEnd::~WebFrontEnd() {
     Stop();
+    if (frameTimes != nullptr) {
+        std::fclose(frameTimes);
+    }
 }
 
 bool WebFrontEnd::Start() {
@@ -209,6 +213,15 @@ bool WebFrontEnd::Start() {
     // The texts kept to type again, in a directory of their own beside the token.
     savedTexts = std::make_unique<SavedTexts>(directory + "/texts");
     server->Handlers().UseSavedTexts(savedTexts.get());
+    if (!options.frameTimesPath.empty()) {
+        frameTimes = std::fopen(options.frameTimesPath.c_str(), "w");
+        if (frameTimes == nullptr) {
+            EmitEvent<AppEvent>(AppEvents::SendTimesNotCreated{options.frameTimesPath});
+        } else {
+            frameReads.reserve(WebBridge::kMaxQueuedCalls);
+            server->StampFrameReads();
+        }
+    }
     std::string error;
     boundPort = server->Listen(options.address, options.port, error);
     if (boundPort < 0) {
@@ -248,6 +261,9 @@ void WebFrontEnd::TakeInput(KeyboardEmulatorApp& app) {
             continue;
         }
         if (const auto* input = std::get_if<WebCalls::PageInput>(&call)) {
+            if (input->readAt != 0) {
+                frameReads.push_back(input->readAt);
+            }
             liveKeys->OnFrame(app, input->page, input->frame);
             continue;
         }
@@ -270,6 +286,15 @@ void WebFrontEnd::TakeInput(KeyboardEmulatorApp& app) {
 }
 
 void WebFrontEnd::Show(KeyboardEmulatorApp& app) {
+    // The turn's keys are on the wire by now: the record costs their path nothing.
+    if (!frameReads.empty()) {
+        for (const int64_t readAt : frameReads) {
+            std::fprintf(frameTimes, "%.4f\n",
+                         static_cast<double>(readAt) / static_cast<double>(kTwTicksPerMs));
+        }
+        std::fflush(frameTimes);
+        frameReads.clear();
+    }
     WebState state = WebStateOf(app);
     // The progress last seen of the typing that runs, for where a stop left it.
     if (state.typing) {

@@ -57,6 +57,15 @@ int64_t NowMs() {
         .count();
 }
 
+// The program clock's real time (CLOCK_MONOTONIC, in its 100 ns ticks), read on this thread:
+// TwNow() is the loop's, which a test may drive.
+int64_t MonotonicTicks() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+               .count() /
+           100;
+}
+
 int HexDigit(char c) {
     if (c >= '0' && c <= '9') {
         return c - '0';
@@ -202,6 +211,7 @@ struct WebServer::Impl {
     std::map<uint64_t, PageSession*> pages;  // accepted, by number: where the loop's frames go
     uint64_t nextPage = 1;
     bool stopped = false;
+    bool stampReads = false;  // set before the thread starts, read on it only
     asio::io_context io{1};
     tcp::acceptor acceptor{io};
     asio::steady_timer acceptPause{io};
@@ -277,6 +287,8 @@ class PageSession : public Connection, public std::enable_shared_from_this<PageS
     }
 
     void OnFrame(error_code error) {
+        // First thing, so that the record leaves out none of the program's own part.
+        const int64_t readAt = server.stampReads ? MonotonicTicks() : 0;
         // A frame past the bound has been answered with 1009 by the stream itself.
         if (error) {
             Gone();
@@ -288,7 +300,7 @@ class PageSession : public Connection, public std::enable_shared_from_this<PageS
         }
         std::string frame = beast::buffers_to_string(buffer.data());
         buffer.consume(buffer.size());
-        if (!server.bridge.Post(WebCalls::PageInput{page, std::move(frame)})) {
+        if (!server.bridge.Post(WebCalls::PageInput{page, std::move(frame), readAt})) {
             // A frame the loop never sees would leave a key held or lost: the page is gone.
             Close(websocket::close_code::try_again_later);
             return;
@@ -786,6 +798,10 @@ WebServer::~WebServer() {
 
 WebHandlers& WebServer::Handlers() {
     return impl->handlers;
+}
+
+void WebServer::StampFrameReads() {
+    impl->stampReads = true;
 }
 
 int WebServer::Listen(const std::string& address, int port, std::string& error) {

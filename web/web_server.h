@@ -52,6 +52,9 @@ class WebServer {
     // page gets its PageGone, the bridge closes.
     void Stop();
     WebHandlers& Handlers();
+    // Before Listen: each live-keys frame carries the moment it was read (the benchmark's
+    // record of the web's path), taken as the read completes.
+    void StampFrameReads();
 
     struct Impl;  // the transport's own, in web_server.cpp
 

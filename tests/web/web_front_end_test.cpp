@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 
+#include <fstream>
 #include <future>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
@@ -19,6 +21,7 @@
 #include "serial/serial_port.h"
 #include "support/pseudo_terminal.h"
 #include "support/ready_link.h"
+#include "support/test_environment.h"
 #include "test_program.h"
 
 namespace {
@@ -207,6 +210,42 @@ TEST_F(WebFrontEndTest, QueuedCommandsArePerformedOnTheLoopsTurnAndShown) {
     EXPECT_EQ(state.devicePath, device.SlavePath());
     EXPECT_EQ(state.deviceVersion, "V123");
     EXPECT_EQ(state.samplerVersion, "S01");
+}
+
+// The benchmark's record of a live-keys frame's read time is written after the key's port
+// write, never before it, and the key puts the same bytes on the wire as an unrecorded one.
+TEST_F(WebFrontEndTest, AFramesReadTimeIsRecordedAfterItsKeyIsOnTheWire) {
+    const auto contents = [](const std::string& path) {
+        std::ifstream file(path);
+        return std::string(std::istreambuf_iterator<char>(file), {});
+    };
+    std::vector<uint8_t> wire[2];
+    for (const bool recorded : {true, false}) {
+        TearDown();
+        SetUp();
+        const std::string scratch = TestScratchDir() + (recorded ? "/recorded" : "/plain");
+        WebPanelOptions options;
+        options.stateDirectory = scratch;
+        options.frameTimesPath = recorded ? scratch + "-frame-times" : "";
+        web = std::make_unique<WebFrontEnd>(options);
+        ASSERT_TRUE(web->Start());
+        PseudoTerminal device;
+        ReadyOn(device);
+        device.Read(BringUpBytes(false).size());
+        ASSERT_TRUE(web->Bridge().Post(
+            WebCalls::PageInput{1, "{\"type\":\"keydown\",\"code\":\"KeyA\",\"key\":\"a\"}",
+                                recorded ? 123456789 : 0}));
+        web->TakeInput(*app);
+        EXPECT_EQ(contents(options.frameTimesPath), "") << "nothing before the key's write";
+        app->SendKeysDue();
+        wire[recorded] = device.Read(1);
+        web->Show(*app);
+        if (recorded) {
+            EXPECT_EQ(contents(options.frameTimesPath), "12345.6789\n");
+        }
+    }
+    EXPECT_FALSE(wire[true].empty());
+    EXPECT_EQ(wire[true], wire[false]);
 }
 
 TEST_F(WebFrontEndTest, OnlyThePortsTheScanFoundCanBeChosen) {

@@ -436,6 +436,7 @@ TEST_F(WebServerTest, LiveKeyFramesReachTheLoopInOrderThenThePageIsGone) {
     uint64_t secondPage = 0;
     for (const WebCall& call : calls) {
         const auto& input = std::get<WebCalls::PageInput>(call);
+        EXPECT_EQ(input.readAt, 0) << "no read time unless asked";
         if (input.frame == "{}") {
             secondPage = input.page;
         } else {
@@ -461,6 +462,35 @@ TEST_F(WebServerTest, LiveKeyFramesReachTheLoopInOrderThenThePageIsGone) {
     calls = web->Bridge().TakeCalls();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(std::get<WebCalls::PageGone>(calls[0]).page, secondPage);
+}
+
+// Asked for the benchmark's record, the server stamps each frame as its thread reads it, and
+// the frame still comes as it was sent.
+TEST_F(WebServerTest, AStampedFrameCarriesWhenItWasReadAndComesAsItWasSent) {
+    WebPanelOptions options = Options(0, scratch + "/stamped");
+    options.frameTimesPath = scratch + "/frame-times";
+    WebFrontEnd stamped(options);
+    ASSERT_TRUE(stamped.Start());
+    TestConnection page(stamped.Port());
+    ASSERT_EQ(page.Upgrade("/api/keys", "Authorization: Bearer " + stamped.Token() + "\r\n").status,
+              101);
+    const auto ticks = [] {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
+                   .count() /
+               100;
+    };
+    const std::string frame = "{\"type\":\"keydown\",\"code\":\"KeyA\",\"key\":\"a\"}";
+    const int64_t before = ticks();
+    ASSERT_TRUE(page.SendFrame(1, frame));
+    pollfd wake{stamped.Bridge().WakeHandle(), POLLIN, 0};
+    ASSERT_EQ(poll(&wake, 1, 5000), 1);
+    const int64_t after = ticks();
+    const std::vector<WebCall> calls = stamped.Bridge().TakeCalls();
+    ASSERT_EQ(calls.size(), 1u);
+    const auto& input = std::get<WebCalls::PageInput>(calls[0]);
+    EXPECT_EQ(input.frame, frame);
+    EXPECT_GE(input.readAt, before);
+    EXPECT_LE(input.readAt, after);
 }
 
 // The loop's frames for a page reach that page alone, in order; one for a page gone is dropped.

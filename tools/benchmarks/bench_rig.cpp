@@ -149,6 +149,9 @@ bool BenchRun::Start() {
                                                                       keyboard};
     program.insert(program.end(), extraArguments.begin(), extraArguments.end());
     program.push_back(path);
+    if (cpu >= 0) {
+        program.insert(program.begin(), {"taskset", "-c", std::to_string(cpu)});
+    }
     // Its type socket (and a web panel's token) in a folder of its own, apart from a service
     // that may run on this machine.
     std::vector<std::string> environment = {sendTimes, "RUNTIME_DIRECTORY=" + runtimePath,

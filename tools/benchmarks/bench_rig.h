@@ -77,6 +77,8 @@ class BenchRun {
     // More for the program's command line (before the device) and environment (--headless).
     std::vector<std::string> extraArguments;
     std::vector<std::string> extraEnvironment;
+    // The one processor the program runs on (through taskset), or -1 for any of the bench's.
+    int cpu = -1;
 
     double launchedMs = 0;
     double readyMs = 0;

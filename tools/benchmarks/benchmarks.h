@@ -13,11 +13,12 @@ bool BenchStartup(BenchDisplay& display, bool pulseDevice, int runs);
 // of its own, writing each press's command and recording its write as the program does); the
 // write against the floor's; gaps of queued events; gaps of held-key repeats.
 bool BenchLatencyAndPacing(BenchDisplay& display, bool pulseDevice, int samples);
-// --headless (with --web or without): a kernel keyboard's event (through a FIFO) to the
-// program's write and to the code at the transceiver, in blocks alternating with its floor,
-// bare-relay (a process of its own that reads the same records from a FIFO and writes each
-// press's command, recording its write as the program does); the write against the floor's.
-bool BenchHeadless(BenchDisplay& display, bool pulseDevice, int samples, bool web);
+// --headless without and with --web, the two at once: a kernel keyboard's event (through a
+// FIFO) to each program's write and to the code at the transceiver, in blocks taking turns with
+// their one floor, bare-relay (a process of its own that reads the same records from a FIFO and
+// writes each press's command, recording its write as the program does); the writes against
+// the floor's.
+bool BenchHeadless(BenchDisplay& display, bool pulseDevice, int samples);
 // --type making a 16 MiB text ready: its peak memory against the file's size, its time against
 // iconv(1) decoding the same file.
 bool BenchPrepare(const std::string& emulator);

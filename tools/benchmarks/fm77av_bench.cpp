@@ -108,9 +108,7 @@ int main(int argc, char** argv) {
             met = BenchWebLatency(display, pulse, samples) && met;
         }
         if (headless) {
-            for (const bool withWeb : {false, true}) {
-                met = BenchHeadless(display, pulse, samples, withWeb) && met;
-            }
+            met = BenchHeadless(display, pulse, samples) && met;
         }
     }
     if (memory) {

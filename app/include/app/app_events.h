@@ -181,8 +181,9 @@ struct TrafficLogStatus {
     bool operator==(const TrafficLogStatus&) const = default;
 };
 
-// The file named by FM77AV_SEND_TIMES, for the times each command was written, could not be
-// created: the program runs without it.
+// The file named by FM77AV_SEND_TIMES (the times each command was written) or
+// FM77AV_FRAME_TIMES (the times each live-keys frame was read) could not be created: the
+// program runs without it.
 struct SendTimesNotCreated {
     std::string path;
     bool operator==(const SendTimesNotCreated&) const = default;

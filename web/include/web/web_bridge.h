@@ -27,6 +27,9 @@ struct ReadTrafficLog {
 struct PageInput {
     uint64_t page;
     std::string frame;
+    // When the server's thread had read it (the program clock's ticks, CLOCK_MONOTONIC); 0
+    // unless the server was asked to stamp the frames it reads.
+    int64_t readAt = 0;
 };
 // The live-keys connection `page` closed, failed or was dropped by the server.
 struct PageGone {

@@ -4,6 +4,7 @@
 // copy of the application's state. The server never touches the application.
 #pragma once
 
+#include <cstdio>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -32,6 +33,10 @@ struct WebPanelOptions {
     std::vector<std::string> origins;  // --web-origin: origins beyond the page's that may change
     // The login link, with its secret, on the console at start (a terminal's only).
     bool loginLinkOnConsole = false;
+    // With a path (FM77AV_FRAME_TIMES, for the benchmark): when the server's thread read each
+    // live-keys frame, a line "<ms>" each by the clock of the send times, written after the
+    // turn's port write.
+    std::string frameTimesPath;
 };
 
 class WebFrontEnd : public FrontEnd {
@@ -85,4 +90,7 @@ class WebFrontEnd : public FrontEnd {
     static constexpr size_t kConsoleLines = 50;
     std::deque<std::string> consoleLines;
     std::unique_ptr<ConsoleSink> consoleTap;
+    // The read times of the frames taken this turn, written out in Show (after the wire).
+    FILE* frameTimes = nullptr;
+    std::vector<int64_t> frameReads;
 };
