@@ -74,7 +74,9 @@ TwSdlDisplayWait display;
 // When the last key or text event came (program clock): an input method answers a key on a
 // connection of its own (D-Bus), which SDL reads only when it pumps, so for a while after typing
 // the wait is kept short; but only once such an input method has shown itself by text that came
-// without a key in the same pump, so that without one a key costs no extra wake-ups.
+// without a key in the same pump, so that without one a key costs no extra wake-ups. The cap
+// stays for that: the wait cannot watch the input method's connection, which SDL keeps to itself,
+// and nothing else would wake it for the text the input method commits after a key.
 int64_t lastKeyEventTime = 0;
 bool inputMethodSeen = false;
 constexpr int64_t kInputMethodWatchTicks = 250 * kTwTicksPerMs;
