@@ -346,6 +346,28 @@ TEST_F(MainLoop, AKeyTakenInThePumpSendsWhatTheTurnWould) {
     }
 }
 
+// A key with no character and a letter read in one pump go out in the order typed, each key
+// with its own character: the turn took the first key with the next one's character, and typed
+// the letter first.
+TEST_F(MainLoop, KeysReadInOnePumpGoOutInTheOrderTyped) {
+    PseudoTerminal device;
+    ReadyOn(device, TestDevice::Pulse);
+    TwAdvanceDrivenClockMs(100);
+    program->Supervise();
+    const size_t logBefore = program->Link().GetTrafficLog().size();
+    TwHeadlessDuringNextPump([] {
+        TwHeadlessKeyDown(TWKEY_F1);
+        TwHeadlessKeyUp(TWKEY_F1);
+        TwHeadlessKeyDown(TWKEY_A);
+        TwHeadlessTypeChar('a');
+        TwHeadlessKeyUp(TWKEY_A);
+    });
+    Run([](KeyboardEmulatorApp&) { return false; }, 300);
+    const std::vector<uint8_t> log = program->Link().GetTrafficLog();
+    EXPECT_EQ(SentToDevice(std::vector<uint8_t>(log.begin() + logBefore, log.end())),
+              (std::vector<std::string>{"press PF1", "release PF1", "press A", "release A"}));
+}
+
 // Automatic typing takes a step every 50 ms: the loop wakes for each step, not only when the
 // heartbeat happens to come.
 TEST_F(MainLoop, EachTypingStepIsWokenForOnTime) {
