@@ -29,6 +29,7 @@ WindowFrontEnd::WindowFrontEnd(KeyboardEmulatorApp& application) : app(applicati
 }
 
 WindowFrontEnd::~WindowFrontEnd() {
+    TwSetKeyQueuedHandler(nullptr, nullptr);
     CloseFileChooserToType();
 }
 
@@ -37,6 +38,7 @@ void WindowFrontEnd::Start() {
     TwSetWindowIcon(kWindowIconSize, kWindowIconSize, icon.data());
     BuildPanel();
     TwSetCloseWindowHandler(OnCloseWindow, this);
+    TwSetKeyQueuedHandler(OnKeyQueued, this);
 }
 
 void WindowFrontEnd::BuildPanel() {
@@ -48,6 +50,23 @@ void WindowFrontEnd::BuildPanel() {
 bool WindowFrontEnd::OnCloseWindow(void* context) {
     static_cast<WindowFrontEnd*>(context)->app.Perform(Commands::Quit{});
     return false;
+}
+
+// A key press with its character, in the middle of the pump: taken as the turn would take it,
+// and its code written at once, before the window system's remaining work. What the turn would
+// have done before the key (a mouse event waiting, the chooser's modality) leaves the key to the
+// turn; the key states are the turn's, after the pump, so that a press and its release read
+// together are seen as they always were.
+void WindowFrontEnd::OnKeyQueued(void* context) {
+    auto* self = static_cast<WindowFrontEnd*>(context);
+    if (self->app.ChoosingFile() || TwMouseEventQueued()) {
+        return;
+    }
+    const TwKeyPress key = TwReadKeyPress();
+    const int character = TwReadChar();
+    self->QuitOnShiftEsc(key);
+    self->TakeCharacterAndKey(key, character);
+    self->app.SendKeysDue();
 }
 
 void WindowFrontEnd::TakeInput(KeyboardEmulatorApp&) {
@@ -86,9 +105,7 @@ void WindowFrontEnd::ProcessUserInput() {
         return;
     }
 
-    if (key.key == TWKEY_ESC && (key.shift || key.ctrl)) {
-        app.Perform(Commands::Quit{});
-    }
+    QuitOnShiftEsc(key);
     if (const std::optional<AppCommand> command = panel.OnMouse(event, x, y)) {
         app.Perform(*command);
     }
@@ -101,16 +118,25 @@ void WindowFrontEnd::ProcessUserInput() {
         }
     }
 
-    // An input method or a non-Latin layout can deliver code points above one byte: kana are
-    // typed, what the FM77AV has no key for is left to the translation to pass over.
-    app.OnCharacter(character > 0 ? static_cast<char32_t>(character) : 0);
-
-    app.OnKeyPress(key.key, KeyModifiers{key.shift, key.ctrl, key.alt});
+    TakeCharacterAndKey(key, character);
     PcKeyStates keys{};
     for (int k = 1; k < TWKEY_NUM_KEYS; ++k) {
         keys[k] = TwIsKeyDown(k) != 0;
     }
     app.OnKeyStates(keys);
+}
+
+void WindowFrontEnd::QuitOnShiftEsc(const TwKeyPress& key) {
+    if (key.key == TWKEY_ESC && (key.shift || key.ctrl)) {
+        app.Perform(Commands::Quit{});
+    }
+}
+
+void WindowFrontEnd::TakeCharacterAndKey(const TwKeyPress& key, int character) {
+    // An input method or a non-Latin layout can deliver code points above one byte: kana are
+    // typed, what the FM77AV has no key for is left to the translation to pass over.
+    app.OnCharacter(character > 0 ? static_cast<char32_t>(character) : 0);
+    app.OnKeyPress(key.key, KeyModifiers{key.shift, key.ctrl, key.alt});
 }
 
 void WindowFrontEnd::TakeChosenFile() {

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "keycodes/tw_keys.h"
 #include "tw_internal.h"
@@ -27,6 +28,7 @@ struct HeadlessState {
     bool chooserHeld = false;
     bool chooserOpen = false;
     int choosersClosed = 0;
+    std::function<void()> duringNextPump;
 };
 
 HeadlessState headless;
@@ -50,8 +52,12 @@ TwPlatformOpenResult TwPlatformOpenWindow(int, int, int width, int height, bool)
 
 void TwPlatformDestroyWindow() {}
 
-// Scripted events have reached the core already.
-void TwPlatformPumpEvents() {}
+// Scripted events have reached the core already, but for those a test gave this pump.
+void TwPlatformPumpEvents() {
+    if (const std::function<void()> events = std::exchange(headless.duringNextPump, nullptr)) {
+        events();
+    }
+}
 
 void TwPlatformSwapBuffers() {}
 
@@ -231,6 +237,10 @@ void TwHeadlessHoldChooserOpen(bool held) {
 
 int TwHeadlessChoosersClosed() {
     return headless.choosersClosed;
+}
+
+void TwHeadlessDuringNextPump(std::function<void()> events) {
+    headless.duringNextPump = std::move(events);
 }
 
 void TwHeadlessResetAll() {

@@ -74,13 +74,25 @@ TwSdlDisplayWait display;
 // When the last key or text event came (program clock): an input method answers a key on a
 // connection of its own (D-Bus), which SDL reads only when it pumps, so for a while after typing
 // the wait is kept short; but only once such an input method has shown itself by text that came
-// without a key in the same pump, so that without one a key costs no extra wake-ups.
+// without a key in the same pump, so that without one a key costs no extra wake-ups. The cap
+// stays for that: the wait cannot watch the input method's connection, which SDL keeps to itself,
+// and nothing else would wake it for the text the input method commits after a key.
 int64_t lastKeyEventTime = 0;
 bool inputMethodSeen = false;
 constexpr int64_t kInputMethodWatchTicks = 250 * kTwTicksPerMs;
 constexpr int64_t kShortWaitTicks = 5 * kTwTicksPerMs;
 // With no descriptor to watch (another video driver), the wait is the old 1 ms turn.
 constexpr int64_t kBlindWaitTicks = kTwTicksPerMs;
+
+// While the program pumps, each event is taken as SDL makes it, inside SDL_PumpEvents (see
+// TakeAsMade); `pumpThread` is the thread that pumps.
+bool takingAsMade = false;
+SDL_threadID pumpThread = 0;
+// Whether a key went down in this pump, before any text that came.
+bool keyDownInPump = false;
+// A move may have put the window on a monitor of another DPI: the size is changed after the
+// pump, not inside SDL's handling of its events.
+bool pixelScaleToCheck = false;
 
 bool EnvironmentSet(const char* name) {
     const char* value = getenv(name);
@@ -271,7 +283,7 @@ void ReportWindowEvent(const SDL_WindowEvent& event) {
             break;
         case SDL_WINDOWEVENT_MOVED:  // perhaps onto a monitor of another DPI
         case SDL_WINDOWEVENT_DISPLAY_CHANGED:
-            ApplyPixelScale();
+            pixelScaleToCheck = true;
             break;
         default:
             break;
@@ -312,6 +324,38 @@ void Report(const SDL_Event& event) {
             break;
         default:
             break;
+    }
+}
+
+void Take(const SDL_Event& event) {
+    keyDownInPump = keyDownInPump || event.type == SDL_KEYDOWN;
+    if (!keyDownInPump && (event.type == SDL_TEXTINPUT || event.type == SDL_TEXTEDITING)) {
+        inputMethodSeen = true;
+    }
+    // SDL sends the text a key typed right after the key.
+    if (event.type != SDL_TEXTINPUT) {
+        TwInputEndOfKey();
+    }
+    Report(event);
+}
+
+// The event filter: SDL calls it as it makes each event, before it goes on with its pump (on
+// X11, after a key and its text, the window's _NET_WM_USER_TIME written to the server, its
+// answer read and the connection looked at again). A key and its character reach the core, and
+// through the key handler the wire, before all that. Events made on another thread, or outside
+// our pump (by a call of ours that resizes the window, say), wait in SDL's queue as before.
+int SDLCALL TakeAsMade(void*, SDL_Event* event) {
+    if (!takingAsMade || SDL_ThreadID() != pumpThread) {
+        return 1;
+    }
+    Take(*event);
+    return 0;
+}
+
+void TakeQueued() {
+    SDL_Event event;
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+        Take(event);
     }
 }
 
@@ -369,6 +413,7 @@ TwPlatformOpenResult TwPlatformOpenWindow(int x, int y, int width, int height, b
     ApplyPixelScale();
     SDL_StartTextInput();
     display = TwSdlDisplayWaitSource(window);
+    SDL_SetEventFilter(TakeAsMade, nullptr);
     return kTwPlatformOpened;
 }
 
@@ -379,19 +424,22 @@ void TwPlatformDestroyWindow() {
     }
 }
 
-// Takes what is pending after one pump, so a stream of new events cannot hold us here. The
-// cap on timer messages per pump has no counterpart: SDL queues no timer messages for us.
+// Takes what one pump brings, so a stream of new events cannot hold us here: first what waits
+// in SDL's queue (made before, it comes first), then each event as the pump makes it, then what
+// came meanwhile from elsewhere. The cap on timer messages per pump has no counterpart: SDL
+// queues no timer messages for us.
 void TwPlatformPumpEvents() {
+    keyDownInPump = false;
+    TakeQueued();
+    pumpThread = SDL_ThreadID();
+    takingAsMade = true;
     SDL_PumpEvents();
-    SDL_Event event;
-    bool keyDown = false;
-    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
-        keyDown = keyDown || event.type == SDL_KEYDOWN;
-        if (!keyDown && (event.type == SDL_TEXTINPUT || event.type == SDL_TEXTEDITING)) {
-            inputMethodSeen = true;
-        }
-        Report(event);
+    takingAsMade = false;
+    if (pixelScaleToCheck) {
+        pixelScaleToCheck = false;
+        ApplyPixelScale();
     }
+    TakeQueued();
 }
 
 bool TwPlatformWaitForEvents(int64_t timeoutTicks, std::span<TwWaitSource> extras) {

@@ -40,6 +40,18 @@ struct InputState {
 
 InputState input;
 
+// A key press queued in a pump waits for the character the backend may send right after it;
+// then the handler hears of the two at once.
+struct KeyQueuedHook {
+    TwKeyQueuedHandler handler = nullptr;
+    void* context = nullptr;
+    bool pumping = false;
+    bool keyWaiting = false;
+    bool calling = false;
+};
+
+KeyQueuedHook hook;
+
 bool Held(int twKey) {
     return input.heldCount[twKey] > 0;
 }
@@ -85,9 +97,44 @@ int ControlCodeOf(int twKey, int layoutLetter) {
     return static_cast<int>(TwControlCodeOf(twKey, layoutLetter, CtrlWithoutAltGr()));
 }
 
+void PushCharacter(int codePoint) {
+    const bool printable = codePoint >= 0x20 && codePoint != 0x7F;
+    if (printable && (CtrlWithoutAltGr() || AltMenuHeld())) {
+        return;
+    }
+    input.chars.Push(codePoint);
+}
+
 }  // namespace
 
+void TwSetKeyQueuedHandler(TwKeyQueuedHandler handler, void* context) {
+    hook.handler = handler;
+    hook.context = context;
+}
+
+void TwInputPumpBegins() {
+    hook.pumping = true;
+}
+
+void TwInputPumpEnds() {
+    TwInputEndOfKey();
+    hook.pumping = false;
+}
+
+void TwInputEndOfKey() {
+    if (!hook.keyWaiting || hook.calling) {
+        return;
+    }
+    hook.keyWaiting = false;
+    if (hook.handler != nullptr) {
+        hook.calling = true;
+        hook.handler(hook.context);
+        hook.calling = false;
+    }
+}
+
 void TwInputKeyDown(int scancode, int layoutLetter) {
+    TwInputEndOfKey();
     if (scancode >= 0 && scancode < kScancodeCount && !input.scancodeDown[scancode]) {
         input.scancodeDown[scancode] = true;
         CountHeld(scancode, +1);
@@ -111,9 +158,11 @@ void TwInputKeyDown(int scancode, int layoutLetter) {
     if (const int code = ControlCodeOf(key, layoutLetter); code != 0) {
         input.chars.Push(code);
     }
+    hook.keyWaiting = hook.pumping;
 }
 
 void TwInputKeyUp(int scancode) {
+    TwInputEndOfKey();
     if (scancode >= 0 && scancode < kScancodeCount && input.scancodeDown[scancode]) {
         input.scancodeDown[scancode] = false;
         CountHeld(scancode, -1);
@@ -121,11 +170,8 @@ void TwInputKeyUp(int scancode) {
 }
 
 void TwInputCharacter(int codePoint) {
-    const bool printable = codePoint >= 0x20 && codePoint != 0x7F;
-    if (printable && (CtrlWithoutAltGr() || AltMenuHeld())) {
-        return;
-    }
-    input.chars.Push(codePoint);
+    PushCharacter(codePoint);
+    TwInputEndOfKey();
 }
 
 void TwInputText(const char* utf8) {
@@ -141,12 +187,14 @@ void TwInputText(const char* utf8) {
             ++i;  // a broken sequence is skipped, one byte at a time
             continue;
         }
-        TwInputCharacter(static_cast<int>(codePoint));
+        PushCharacter(static_cast<int>(codePoint));
         i += length;
     }
+    TwInputEndOfKey();
 }
 
 void TwInputMouse(int twMouseEvent, int left, int middle, int right, int x, int y) {
+    TwInputEndOfKey();
     if (input.mouse.Full()) {
         return;
     }
@@ -167,6 +215,7 @@ void TwInputMouse(int twMouseEvent, int left, int middle, int right, int x, int 
 }
 
 void TwInputWheel(int distance) {
+    TwInputEndOfKey();
     const int key = distance > 0 ? TWKEY_WHEELUP : TWKEY_WHEELDOWN;
     const int64_t magnitude = distance > 0 ? distance : -static_cast<int64_t>(distance);
     for (int64_t notches = (magnitude + kWheelNotch - 1) / kWheelNotch; notches > 0; --notches) {
@@ -178,6 +227,7 @@ void TwInputWheel(int distance) {
 
 void TwResetInputState() {
     input = InputState{};
+    hook = KeyQueuedHook{};
 }
 
 TwKeyPress TwReadKeyPress() {
@@ -221,6 +271,10 @@ int TwReadMouseEvent(int& left, int& middle, int& right, int& x, int& y) {
         right = 0;
     }
     return TWMOUSE_NONE;
+}
+
+bool TwMouseEventQueued() {
+    return !input.mouse.Empty();
 }
 
 bool TwInputPending() {

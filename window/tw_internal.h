@@ -15,9 +15,17 @@
 // on that key, or 0 when it puts none (the key's US letter stands in).
 void TwInputKeyDown(int scancode, int layoutLetter);
 void TwInputKeyUp(int scancode);
-// Committed text (UTF-8): each code point is one character.
+// Committed text (UTF-8): each code point is one character. Text that comes right after a key
+// press, in the same pump, is that key's.
 void TwInputText(const char* utf8);
 void TwInputCharacter(int codePoint);
+// The backend has an event that is not the character of the key pressed just before it (the
+// other TwInput* calls say so themselves): that key press has no character of its own.
+void TwInputEndOfKey();
+// TwPollEvents brackets the backend's pump with these: only keys queued in between call the
+// key handler (TwSetKeyQueuedHandler), and the end of the pump ends a key still waiting.
+void TwInputPumpBegins();
+void TwInputPumpEnds();
 // A mouse move or button event; left/middle/right are the button states after the event, x and
 // y the pointer position in client pixels.
 void TwInputMouse(int twMouseEvent, int left, int middle, int right, int x, int y);

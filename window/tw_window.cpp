@@ -100,7 +100,9 @@ void TwPollEvents() {
         return;
     }
     window.pumping = true;
+    TwInputPumpBegins();
     TwPlatformPumpEvents();
+    TwInputPumpEnds();
     window.pumping = false;
 }
 

@@ -242,6 +242,132 @@ TEST_F(MainLoop, AKeysWriteComesBeforeItsConsoleLineAndAnyOtherSource) {
     EXPECT_EQ(source.looks, 1);
 }
 
+// The window takes a key press and its character in the middle of its pump and writes the code
+// there, before the pump's later events are taken. What goes to the device and to the console is
+// what the turn made of the same events when the pump had brought them all first (as events
+// scripted before the turn still are); only a key the turn would have taken first goes early.
+TEST_F(MainLoop, AKeyTakenInThePumpSendsWhatTheTurnWould) {
+    struct Case {
+        const char* name;
+        std::function<void(TestProgram&)> before;  // may be empty
+        std::function<void(TestProgram&)> events;
+        bool writtenInThePump;
+    };
+    const auto tap = [](int key, int character) {
+        TwHeadlessKeyDown(key);
+        if (character != 0) {
+            TwHeadlessTypeChar(character);
+        }
+        TwHeadlessKeyUp(key);
+    };
+    const std::vector<Case> cases = {
+        {"a letter, its character and its release",
+         {},
+         [&](TestProgram&) { tap(TWKEY_A, 'a'); },
+         true},
+        {"a key with no character, and its release",
+         {},
+         [&](TestProgram&) { tap(TWKEY_F1, 0); },
+         true},
+        {"two letters",
+         {},
+         [&](TestProgram&) {
+             tap(TWKEY_A, 'a');
+             tap(TWKEY_B, 'b');
+         },
+         true},
+        {"Shift+ESC quits",
+         [](TestProgram& p) {
+             TwHeadlessKeyDown(TWKEY_SHIFT);
+             p.ProcessUserInput();
+         },
+         [&](TestProgram&) { tap(TWKEY_ESC, 0); }, false},
+        {"a click on PAUSE, then a letter: the click first",
+         {},
+         [&](TestProgram& p) {
+             QueueClickOn(p.Panel(), "PAUSE");
+             tap(TWKEY_A, 'a');
+         },
+         false},
+        {"a letter while the chooser is open",
+         [](TestProgram& p) {
+             TwHeadlessHoldChooserOpen(true);
+             QueueClickOn(p.Panel(), "AUTO-TYPE");
+             p.ProcessUserInput();
+         },
+         [&](TestProgram&) { tap(TWKEY_A, 'a'); }, false},
+        {"ESC held: BREAK, by the key states after the pump",
+         {},
+         [](TestProgram&) { TwHeadlessKeyDown(TWKEY_ESC); },
+         false},
+        {"DIRECT mode: a key by the key states after the pump",
+         [](TestProgram& p) { p.Translator().SetMode(TranslationMode::Direct); },
+         [](TestProgram&) { TwHeadlessKeyDown(TWKEY_A); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> sent[2];
+        std::vector<std::string> lines[2];
+        for (const bool inThePump : {false, true}) {
+            TearDown();
+            SetUp();
+            PseudoTerminal device;
+            ReadyOn(device, TestDevice::Pulse);
+            TwAdvanceDrivenClockMs(100);
+            program->Supervise();
+            if (c.before) {
+                c.before(*program);
+            }
+            const size_t logBefore = program->Link().GetTrafficLog().size();
+            bool pumping = false;
+            bool writtenInThePump = false;
+            program->Link().SetSendObserver(
+                [&](const uint8_t*, int64_t) { writtenInThePump = writtenInThePump || pumping; });
+            ConsoleSink console(ConsoleSinkOptions{true, true, [&](const ConsoleText& shown) {
+                                                       lines[inThePump].push_back(shown.text);
+                                                   }});
+            if (inThePump) {
+                TwHeadlessDuringNextPump([&] {
+                    pumping = true;
+                    c.events(*program);
+                    pumping = false;
+                });
+            } else {
+                c.events(*program);
+            }
+            Run([](KeyboardEmulatorApp&) { return false; }, 300);
+            const std::vector<uint8_t> log = program->Link().GetTrafficLog();
+            sent[inThePump] =
+                SentToDevice(std::vector<uint8_t>(log.begin() + logBefore, log.end()));
+            EXPECT_EQ(writtenInThePump, inThePump && c.writtenInThePump);
+        }
+        EXPECT_EQ(sent[1], sent[0]);
+        EXPECT_EQ(lines[1], lines[0]);
+    }
+}
+
+// A key with no character and a letter read in one pump go out in the order typed, each key
+// with its own character: the turn took the first key with the next one's character, and typed
+// the letter first.
+TEST_F(MainLoop, KeysReadInOnePumpGoOutInTheOrderTyped) {
+    PseudoTerminal device;
+    ReadyOn(device, TestDevice::Pulse);
+    TwAdvanceDrivenClockMs(100);
+    program->Supervise();
+    const size_t logBefore = program->Link().GetTrafficLog().size();
+    TwHeadlessDuringNextPump([] {
+        TwHeadlessKeyDown(TWKEY_F1);
+        TwHeadlessKeyUp(TWKEY_F1);
+        TwHeadlessKeyDown(TWKEY_A);
+        TwHeadlessTypeChar('a');
+        TwHeadlessKeyUp(TWKEY_A);
+    });
+    Run([](KeyboardEmulatorApp&) { return false; }, 300);
+    const std::vector<uint8_t> log = program->Link().GetTrafficLog();
+    EXPECT_EQ(SentToDevice(std::vector<uint8_t>(log.begin() + logBefore, log.end())),
+              (std::vector<std::string>{"press PF1", "release PF1", "press A", "release A"}));
+}
+
 // Automatic typing takes a step every 50 ms: the loop wakes for each step, not only when the
 // heartbeat happens to come.
 TEST_F(MainLoop, EachTypingStepIsWokenForOnTime) {

@@ -2,6 +2,7 @@
 // characters made from keys, modifier and focus state.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -367,6 +368,95 @@ TEST_F(InputTest, FullQueuesDropNewEntriesAndKeepTheOld) {
         EXPECT_EQ(chars[i], 0x100 + i);
         EXPECT_EQ(mouse[i].x, i);
     }
+}
+
+// What the key handler saw of a key press queued in a pump: the key and character it read, and
+// whether the key still read down and a mouse event waited (the events after it not yet taken).
+struct KeyQueuedCall {
+    int key, character;
+    bool held, mouseQueued;
+    bool operator==(const KeyQueuedCall&) const = default;
+};
+
+void PrintTo(const KeyQueuedCall& c, std::ostream* os) {
+    *os << "{key " << c.key << " char " << c.character << (c.held ? " held" : " up")
+        << (c.mouseQueued ? " mouse" : "") << "}";
+}
+
+void RecordKeyQueued(void* context) {
+    auto* calls = static_cast<std::vector<KeyQueuedCall>*>(context);
+    const int key = TwReadKey();
+    calls->push_back({key, TwReadChar(), TwIsKeyDown(key) != 0, TwMouseEventQueued()});
+}
+
+// A key press in a pump is heard of with the character that comes right after it, or as soon as
+// something else comes, or when the pump ends; before anything later of the pump is taken.
+TEST_F(InputTest, AKeyPressInAPumpIsHeardOfWithItsCharacterBeforeTheRest) {
+    const auto heard = [](int key, int character) {
+        return KeyQueuedCall{key, character, true, false};
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> pump;
+        std::vector<KeyQueuedCall> calls;
+    };
+    const std::vector<Case> cases = {
+        {"a key, its character and its release",
+         [] {
+             TwHeadlessKeyDown(TWKEY_A);
+             TwHeadlessTypeChar('a');
+             TwHeadlessKeyUp(TWKEY_A);
+         },
+         {heard(TWKEY_A, 'a')}},
+        {"a key without a character, then its release",
+         [] {
+             TwHeadlessKeyDown(TWKEY_F1);
+             TwHeadlessKeyUp(TWKEY_F1);
+         },
+         {heard(TWKEY_F1, 0)}},
+        {"a key last in the pump", [] { TwHeadlessKeyDown(TWKEY_F1); }, {heard(TWKEY_F1, 0)}},
+        {"a key with the character Windows makes for it",
+         [] { TwHeadlessKeyDown(TWKEY_ENTER); },
+         {heard(TWKEY_ENTER, 13)}},
+        {"two keys, each with its character",
+         [] {
+             TwHeadlessKeyDown(TWKEY_A);
+             TwHeadlessTypeText("a");
+             TwHeadlessKeyDown(TWKEY_B);
+             TwHeadlessTypeText("b");
+         },
+         {heard(TWKEY_A, 'a'), heard(TWKEY_B, 'b')}},
+        {"a key, then a mouse event",
+         [] {
+             TwHeadlessKeyDown(TWKEY_F1);
+             TwHeadlessMouse(TWMOUSE_LBUTTONDOWN, 5, 5);
+         },
+         {heard(TWKEY_F1, 0)}},
+        {"a mouse event, then a key",
+         [] {
+             TwHeadlessMouse(TWMOUSE_LBUTTONDOWN, 5, 5);
+             TwHeadlessKeyDown(TWKEY_F1);
+         },
+         {{TWKEY_F1, 0, true, true}}},
+        {"an input method's text, no key", [] { TwHeadlessTypeText("\xE3\x81\x8B"); }, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TwHeadlessResetAll();
+        TwOpenWindow(0, 0, 640, 480, true);
+        std::vector<KeyQueuedCall> calls;
+        TwSetKeyQueuedHandler(RecordKeyQueued, &calls);
+        TwHeadlessDuringNextPump(c.pump);
+        TwPollEvents();
+        EXPECT_EQ(calls, c.calls);
+    }
+    // Keys queued outside a pump are the next turn's, as they always were.
+    std::vector<KeyQueuedCall> calls;
+    TwSetKeyQueuedHandler(RecordKeyQueued, &calls);
+    TwHeadlessKeyDown(TWKEY_F2);
+    TwPollEvents();
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(DrainKeys(), std::vector<int>{TWKEY_F2});
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "app/front_end.h"
 #include "app/keyboard_emulator_app.h"
 #include "events/event_channel.h"
+#include "window/tw.h"
 
 class WindowFrontEnd : public FrontEnd {
   public:
@@ -35,10 +36,16 @@ class WindowFrontEnd : public FrontEnd {
 
     // The window's close button goes through the one quit rule; the window stays open.
     static bool OnCloseWindow(void* context);
+    // A key press queued mid-pump: its input taken and its code written at once (tw.h).
+    static void OnKeyQueued(void* context);
 
     ControlPanel& Panel() { return panel; }
 
   private:
+    // Shift+ESC and Ctrl+ESC quit.
+    void QuitOnShiftEsc(const TwKeyPress& key);
+    // The live input of a key press and the character taken with it.
+    void TakeCharacterAndKey(const TwKeyPress& key, int character);
     // The file chooser's answer, once it has one.
     void TakeChosenFile();
 

@@ -82,6 +82,17 @@ int TwReadKey();
 int TwReadChar();
 int TwIsKeyDown(int key);
 int TwReadMouseEvent(int& left, int& middle, int& right, int& x, int& y);
+// Whether a mouse event waits in its queue.
+bool TwMouseEventQueued();
+// Called in the middle of TwPollEvents as soon as a key press is queued together with the
+// character it typed, or once it is plain that none follows (the next event is something else,
+// or the pump is over), before the window system's later events of that pump are taken. A
+// program can take the key and write its code there, while the window system is not yet done:
+// on X11 the window's user time is still to be written to the server and the connection looked
+// at again. The handler may read the queues and key states; it must not pump (TwPollEvents
+// returns at once there) or draw. Key presses queued outside a pump never call it.
+typedef void (*TwKeyQueuedHandler)(void* context);
+void TwSetKeyQueuedHandler(TwKeyQueuedHandler handler, void* context);
 
 // ---- Drawing --------------------------------------------------------------------------------
 // In the window's pixels: the origin at the top-left corner, y downwards, as the projection set

@@ -3,6 +3,7 @@
 // the events go through the same queues and rules as the SDL backend's.
 #pragma once
 
+#include <functional>
 #include <string>
 
 // Events take effect at once (TwPollEvents has nothing left to pump), through the same rules
@@ -51,6 +52,10 @@ void TwHeadlessHoldChooserOpen(bool held);
 std::string TwHeadlessChooserStartDirectory();
 // How many open choosers TwCloseFileChooser has closed.
 int TwHeadlessChoosersClosed();
+// `events` (calls of the above) run inside the next TwPollEvents, as a window system's events
+// come in the middle of a pump: a key press queued there calls the key handler
+// (TwSetKeyQueuedHandler) before the events after it.
+void TwHeadlessDuringNextPump(std::function<void()> events);
 // Everything back to the state of a fresh process: queues empty, all keys up, focus, no
 // window, no close handler, the real clock, empty clipboard and chooser answers.
 void TwHeadlessResetAll();
