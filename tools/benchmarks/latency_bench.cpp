@@ -204,8 +204,13 @@ bool MeasureLatency(BenchRun& run, WindowFloor& floor, XInput& input, int sample
     return Verdict("99th percentile latency", summary.p99, true, 1.0, "ms") && met;
 }
 
+// The program holds at most 256 live key events waiting for the wire and drops what comes past
+// that, as it must; typed at 2 ms a tap against the wire's 10 ms an event, 120 taps stay below it.
+constexpr int kMostQueuedTaps = 120;
+
 // Types letters every 2 ms, far faster than the wire takes them, so the queue never runs dry.
 bool MeasureQueuedGaps(BenchRun& run, XInput& input, int taps) {
+    taps = std::min(taps, kMostQueuedTaps);
     const size_t before = run.KeyEvents().size();
     const size_t sendsBefore = run.KeyCodeSendTimes().size();
     for (int i = 0; i < taps; ++i) {
