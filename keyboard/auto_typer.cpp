@@ -57,6 +57,9 @@ void AutoTyper::StartText(TypingCharacters characters, int32_t lineDelay,
     stepDelayTicks = 0;
     lineCount = CountLines(text);
     linesEnded = 0;
+    // A step of an earlier text still waiting for its send no longer paces this one.
+    scheduler.StopPuttingOff();
+    KeepNextStep();
 }
 
 void AutoTyper::Start(const std::vector<uint8_t>& bytes, int32_t lineDelay) {
@@ -74,6 +77,8 @@ void AutoTyper::Stop() {
     stepDelayTicks = 0;
     lineCount = 0;
     linesEnded = 0;
+    scheduler.StopPuttingOff();
+    nextStep.Clear();
 }
 
 TypingProgress AutoTyper::Progress() const {
@@ -120,8 +125,13 @@ int64_t AutoTyper::NextStepTime() const {
     return IsTyping() ? StepBase() + kStepMs * kTwTicksPerMs : 0;
 }
 
+void AutoTyper::KeepNextStep() {
+    nextStep.SetAt(NextStepTime());
+}
+
 void AutoTyper::Step() {
     if ((TwNow() - StepBase()) / kTwTicksPerMs < kStepMs) {
+        KeepNextStep();
         return;
     }
     lastStepTime = TwNow();
@@ -129,15 +139,19 @@ void AutoTyper::Step() {
     if (IsTyping() && scheduler.PendingEventCount() == 0) {
         stepAwaitsSend = false;
         stepDelayTicks = 0;
+        scheduler.StopPuttingOff();
         TakeStep();
         if (scheduler.PendingEventCount() > 0) {
             stepAwaitsSend = true;
-            scheduler.NoteNextSend();
+            // The next step is a step's time after this one's first key leaves.
+            scheduler.NoteNextSend(&nextStep, stepDelayTicks + kStepMs * kTwTicksPerMs);
         }
     }
 
     if (!IsTyping()) {
         Stop();
+    } else {
+        KeepNextStep();
     }
 }
 

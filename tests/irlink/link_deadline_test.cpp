@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "clock/clock.h"
+#include "clock/loop_timer.h"
 #include "link_fixture.h"
 
 namespace {
@@ -18,7 +19,7 @@ class DeadlineTest : public LinkTest {
     std::pair<LinkState, size_t> Observed() const { return {link.GetState(), Logged('S').size()}; }
     // Wakes the link at the time it gave, after checking that a tick earlier is too soon.
     LinkEvents WakeWhenDue() {
-        const int64_t due = link.NextDueTime();
+        const int64_t due = LoopTimer::Earliest();
         EXPECT_NE(due, 0) << "nothing to wait for in state " << static_cast<int>(link.GetState());
         if (due > TwNow()) {
             TwSetDrivenClock(due - 1);
@@ -86,7 +87,7 @@ TEST_F(DeadlineTest, BringUpRunsOnDeadlinesAndAnswersAlone) {
         }
         EXPECT_EQ(link.GetState(), LinkState::Ready);
         EXPECT_EQ(wakes, 11);
-        EXPECT_EQ(link.NextDueTime(), 0) << "a Ready link waits for the device or a key";
+        EXPECT_EQ(LoopTimer::Earliest(), 0) << "a Ready link waits for the device or a key";
         std::vector<uint8_t> expected = {0, 0, 0, 0, 0, 'R', 'V', 'S', 0x05, 0x00};
         if (code) {
             expected.push_back('$');
@@ -105,7 +106,7 @@ TEST_F(DeadlineTest, TimeOutsComeExactlyWhenGiven) {
     WakeWhenDue();
     EXPECT_EQ(link.GetState(), LinkState::DeviceIoError);
     EXPECT_EQ(link.GetCondition(), LinkCondition::InitializationTimeOut);
-    EXPECT_EQ(link.NextDueTime(), 0);
+    EXPECT_EQ(LoopTimer::Earliest(), 0);
     EXPECT_FALSE(link.GetWaitSource().readable);
 
     // A device that answers the reset and the version but never the sampler command.

@@ -73,13 +73,8 @@ class KeyboardEmulatorApp {
     void Supervise();
     void RunTimedTasks();
     // A key that is due goes out now: the loop asks as soon as a front end has given its
-    // input, before anything else of the turn.
+    // input, before anything else of the turn. Live input is always followed by this.
     void SendKeysDue();
-    // When Supervise next has something to do by its parts' clocks if no input comes first: the
-    // earliest of the key scheduler's pacing, the link's time-outs and steps, the typing step and
-    // the port scan. The application's own waits (the heartbeat, the quit's bound, AUTO-FIRE's
-    // next turn) are LoopTimers, which the loop asks for beside this.
-    int64_t NextWakeTime() const;
 
     // The one quit rule (keys, buttons, the close box, signals). Automatic typing stops and an
     // open file chooser is closed. With the link taking keys, every FM77AV key held is released
@@ -154,6 +149,10 @@ class KeyboardEmulatorApp {
     void CloseChooser();
     // Live input beyond the bound is dropped (said once until the queue has drained).
     bool TakesLiveInput();
+    // The keys' next send as a LoopTimer, by the scheduler's pacing, only while the link can take
+    // a key code and no close is asked: set after each sending, each supervision and each
+    // command, the places where the queue, the link or the close can have changed.
+    void KeepKeysDue();
 
     std::string startupDirectory;
     DesktopTextSources desktop;
@@ -167,6 +166,7 @@ class KeyboardEmulatorApp {
     LoopTimer releaseBound;
     // AUTO-FIRE presses again as soon as the queue is empty: a turn at once.
     LoopTimer autoFireTurn;
+    LoopTimer keysDue;
     std::array<PcKeyStates, 2> keyStatesOf{};
     // A typing command asked for while the link was busy with a key.
     bool typingDeferred = false;
