@@ -57,8 +57,6 @@ void AutoTyper::StartText(TypingCharacters characters, int32_t lineDelay,
     stepDelayTicks = 0;
     lineCount = CountLines(text);
     linesEnded = 0;
-    // A step of an earlier text still waiting for its send no longer paces this one.
-    scheduler.StopPuttingOff();
     KeepNextStep();
 }
 
@@ -77,7 +75,6 @@ void AutoTyper::Stop() {
     stepDelayTicks = 0;
     lineCount = 0;
     linesEnded = 0;
-    scheduler.StopPuttingOff();
     nextStep.Clear();
 }
 
@@ -131,6 +128,7 @@ void AutoTyper::KeepNextStep() {
 
 void AutoTyper::Step() {
     if ((TwNow() - StepBase()) / kTwTicksPerMs < kStepMs) {
+        // Not yet: a step's first key that left late has put the next step off.
         KeepNextStep();
         return;
     }
@@ -139,12 +137,10 @@ void AutoTyper::Step() {
     if (IsTyping() && scheduler.PendingEventCount() == 0) {
         stepAwaitsSend = false;
         stepDelayTicks = 0;
-        scheduler.StopPuttingOff();
         TakeStep();
         if (scheduler.PendingEventCount() > 0) {
             stepAwaitsSend = true;
-            // The next step is a step's time after this one's first key leaves.
-            scheduler.NoteNextSend(&nextStep, stepDelayTicks + kStepMs * kTwTicksPerMs);
+            scheduler.NoteNextSend();
         }
     }
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "clock/clock.h"
-#include "clock/loop_timer.h"
 #include "irlink/ir_link.h"
 
 namespace {
@@ -115,10 +114,6 @@ void KeyScheduler::SendNext(IrLink& link) {
         if (noteNextSend) {
             noteNextSend = false;
             notedSendTime = TwNow();
-            if (putOffTimer != nullptr && putOffTimer->IsSet()) {
-                putOffTimer->SetAt(std::max(putOffTimer->DueTime(), notedSendTime + putOffTicks));
-            }
-            putOffTimer = nullptr;
         }
     } else if (!heldKeys.empty()) {
         // Nothing new to say: keep reporting the most recently pressed key that is still held.

@@ -632,4 +632,56 @@ TEST_F(MainLoop, TheQuitsBoundOnTheReleasesIsATurnOnTime) {
     }
 }
 
+// Keys that wait while the link cannot take a code wake nothing: the link's own waits or the
+// device's answer move it on. A key's send time left set meanwhile, already past, would end
+// every wait at once and spin the loop with the clock standing still.
+TEST_F(MainLoop, KeysTheLinkCannotTakeDoNotSpinTheLoop) {
+    // A device that answers nothing of the bring-up: the keys wait through the handshake's
+    // whole second.
+    {
+        PseudoTerminal device;
+        SetPortCandidates({device.SlavePath()});
+        program->Scanner().Connect(1);
+        for (Fm77avKey key : {Fm77av::A, Fm77av::B}) {
+            program->Scheduler().Press(key);
+        }
+        const int64_t start = TwNow();
+        const int64_t turns = Run([](KeyboardEmulatorApp&) { return false; }, 2000);
+        EXPECT_EQ(Ms(TwNow() - start), 2000);
+        EXPECT_EQ(program->Link().GetState(), LinkState::Handshake);
+        EXPECT_EQ(program->Scheduler().PendingEventCount(), 2u);
+        // The pulse's steps, the bring-up's steps, the heartbeats, the looks for the device
+        // named at start, the end of the script's time.
+        EXPECT_LE(turns, 20);
+    }
+    // A quit whose releases outlast their bound on a device that confirms nothing: once the
+    // close is asked, the keys still queued stay there while the last code waits for its "C".
+    TearDown();
+    SetUp();
+    PseudoTerminal device;
+    ReadyOn(device, TestDevice::Code);
+    TransceiverPlayer player(program->Link(), device, false);
+    player.confirmCodes = false;
+    for (Fm77avKey key = Fm77av::A; key < Fm77av::A + 30; ++key) {
+        program->Scheduler().Press(key);
+    }
+    program->app.Perform(Commands::Quit{});
+    const int64_t start = TwNow();
+    size_t queuedAtTheClose = 0;
+    const int64_t turns = Run(
+        [&](KeyboardEmulatorApp& app) {
+            player.Answer();
+            if (app.ClosingAsked() && queuedAtTheClose == 0) {
+                queuedAtTheClose = app.Scheduler().PendingEventCount();
+            }
+            return false;
+        },
+        5000);
+    EXPECT_TRUE(program->QuitRequested());
+    EXPECT_GT(queuedAtTheClose, 0u);
+    // A few turns for each code's 50 ms of waiting (the code given up on, the next staged),
+    // then the closing exchange.
+    EXPECT_LE(turns, 4 * Ms(TwNow() - start) / 50 + 10);
+}
+
 }  // namespace

@@ -144,4 +144,31 @@ TEST_F(DeadlineTest, AMissingConfirmationAndASilentCloseEndOnTheirOwnTime) {
     EXPECT_EQ(wakes, 1 + 9 + 1);
 }
 
+// What the link holds back to say later (missed confirmations after the first, traffic beyond a
+// second's share) is said when its second is over, by a timer of its own: the device and the
+// keys have gone quiet by then, so nothing else would wake the loop in time.
+TEST_F(DeadlineTest, TheCountsHeldBackAreSaidWhenTheirSecondIsOver) {
+    BringToReady("A277", "S77");
+    link.SendKeyCode(kPattern);
+    EXPECT_EQ(WakeWhenDue(), LinkEvents{CodeNotConfirmed{50}});
+    const int64_t firstMiss = TwNow();
+    for (int code = 0; code < 3; ++code) {
+        link.SendKeyCode(kPattern);
+        EXPECT_EQ(WakeWhenDue(), LinkEvents{}) << "counted, not said";
+    }
+    EXPECT_EQ(WakeWhenDue(), LinkEvents{MoreCodesNotConfirmed{3}});
+    EXPECT_EQ(TwNow() - firstMiss, 1000 * kTwTicksPerMs);
+
+    // A read larger than a second's share of the traffic shown.
+    constexpr size_t kBytes = TrafficReportLimit::kMaxBytesPerSecond + 1;
+    ASSERT_TRUE(pty.WriteNoWait(std::vector<uint8_t>(kBytes, 'y')));
+    ASSERT_TRUE(pty.WaitForSlaveInput(kBytes));
+    TwAdvanceDrivenClockMs(1000);
+    EXPECT_EQ(LinkEventsOf([&] { link.Update(); }), LinkEvents{});
+    const int64_t read = TwNow();
+    EXPECT_EQ(WakeWhenDue(), LinkEvents{BytesNotReported{kBytes}});
+    EXPECT_EQ(TwNow() - read, 1000 * kTwTicksPerMs);
+    EXPECT_EQ(LoopTimer::Earliest(), 0) << "nothing more to say";
+}
+
 }  // namespace

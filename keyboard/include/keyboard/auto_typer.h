@@ -35,7 +35,8 @@ class AutoTyper {
     void Stop();
     bool IsTyping() const;
     // One step, when 50 ms have passed since the last one. The next step's time is kept in a
-    // LoopTimer while a text is being typed.
+    // LoopTimer while a text is being typed, set again by each call: a step whose first key
+    // leaves late puts the next one off, which the first call after that send sees.
     void Step();
 
     // Where the typing stands: characters of the text (with its closing zero) and those taken.

@@ -10,7 +10,6 @@
 #include "keyboard/fm77av_keys.h"
 
 class IrLink;
-class LoopTimer;
 
 struct KeyEvent {
     bool press;
@@ -43,17 +42,11 @@ class KeyScheduler {
     // Hands the next event to the link when the pacing lets it go.
     void SendWhenDue(IrLink& link);
     int64_t MillisecondsSinceLastSend() const;
-    // When the first queued event sent after NoteNextSend left, or 0 until it has. A wait that
-    // is measured from that send keeps its timer in `putOff`: once the event leaves, the timer
-    // is put off to `afterTicks` after it, unless it is due later already or has been cleared.
-    void NoteNextSend(LoopTimer* putOff = nullptr, int64_t afterTicks = 0) {
+    // When the first queued event sent after NoteNextSend left, or 0 until it has.
+    void NoteNextSend() {
         noteNextSend = true;
         notedSendTime = 0;
-        putOffTimer = putOff;
-        putOffTicks = afterTicks;
     }
-    // The wait measured from the noted send is over or given up: its timer is left alone.
-    void StopPuttingOff() { putOffTimer = nullptr; }
     int64_t NotedSendTime() const { return notedSendTime; }
     size_t PendingEventCount() const { return queue.size(); }
     bool HasHeldKeys() const { return !heldKeys.empty(); }
@@ -74,8 +67,6 @@ class KeyScheduler {
     int64_t lastSendTime = 0;
     bool noteNextSend = false;
     int64_t notedSendTime = 0;
-    LoopTimer* putOffTimer = nullptr;
-    int64_t putOffTicks = 0;
     std::deque<KeyEvent> queue;
     std::vector<Fm77avKey> heldKeys;
     std::vector<Fm77avKey> heldBeforeReset;
