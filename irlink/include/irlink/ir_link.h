@@ -51,6 +51,10 @@ class IrLink {
     bool Open(int portNumber);
     void Close();
     void Reset();
+    // One step of the state machine. What it waits for by the clock (a state's step or
+    // time-out, a closing repeat, a count of missed confirmations or of traffic not reported,
+    // and the port's pulse steps and write deadlines) is kept in LoopTimers, so the loop wakes
+    // for it; otherwise only the device's bytes move it on.
     void Update();
 
     LinkState GetState() const { return state; }
@@ -94,10 +98,6 @@ class IrLink {
 
     std::vector<uint8_t> GetTrafficLog() const { return trafficLog.GetTrafficLog(); }
 
-    // What Update waits for by the clock (a state's time-out, a step, a closing repeat, a count
-    // of missed confirmations or of traffic not reported, and the port's pulse and write
-    // deadlines) it keeps in LoopTimers; only the device's bytes move it on otherwise.
-    //
     // What the main loop waits on for the device: the port's handle (-1 for none), whether
     // Update reads its bytes now (while it reads none, only a hang-up should wake the loop), and
     // whether output waits for the device to take it.
