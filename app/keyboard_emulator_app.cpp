@@ -462,7 +462,6 @@ void KeyboardEmulatorApp::SendKeysDue() {
         keyScheduler.SendWhenDue(link);
         link.WriteBegunTransmission();
     }
-    KeepKeysDue();
 }
 
 void KeyboardEmulatorApp::KeepKeysDue() {

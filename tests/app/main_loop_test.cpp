@@ -684,4 +684,31 @@ TEST_F(MainLoop, KeysTheLinkCannotTakeDoNotSpinTheLoop) {
     EXPECT_LE(turns, 4 * Ms(TwNow() - start) / 50 + 10);
 }
 
+// A command a front end performs as it shows (a client gone stops its typing and the KANA lock
+// is put back; a page's key stroke) queues its keys after the turn's own sending: they go out on
+// time all the same, not at whatever turn comes next.
+TEST_F(MainLoop, KeysACommandQueuesAsAFrontEndShowsGoOutOnTime) {
+    PseudoTerminal device;
+    ReadyOn(device, TestDevice::Pulse);
+    TwAdvanceDrivenClockMs(100);
+    program->Supervise();
+    RecordSendTimes();
+    struct StrokeAsItShows : FrontEnd {
+        int64_t at = 0;
+        void TakeInput(KeyboardEmulatorApp&) override {}
+        void Show(KeyboardEmulatorApp& app) override {
+            if (at == 0) {
+                at = TwNow();
+                app.Perform(Commands::StrokeKey{Fm77av::A});
+            }
+        }
+    } stroke;
+    ScriptFrontEnd script([&](KeyboardEmulatorApp&) { return sendTimes.size() == 2; }, 2000);
+    RunApp(program->app, {&program->window, &stroke, &script});
+    ASSERT_EQ(sendTimes.size(), 2u);
+    EXPECT_EQ(sendTimes[0], stroke.at)
+        << "the press waited " << Ms(sendTimes[0] - stroke.at) << " ms";
+    EXPECT_LE(sendTimes[1] - sendTimes[0], 10 * kTwTicksPerMs + 3 * kTwTicksPerMs / 10);
+}
+
 }  // namespace

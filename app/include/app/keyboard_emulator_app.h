@@ -73,7 +73,7 @@ class KeyboardEmulatorApp {
     void Supervise();
     void RunTimedTasks();
     // A key that is due goes out now: the loop asks as soon as a front end has given its
-    // input, before anything else of the turn. Live input is always followed by this.
+    // input, before anything else of the turn.
     void SendKeysDue();
 
     // The one quit rule (keys, buttons, the close box, signals). Automatic typing stops and an
@@ -150,8 +150,9 @@ class KeyboardEmulatorApp {
     // Live input beyond the bound is dropped (said once until the queue has drained).
     bool TakesLiveInput();
     // The keys' next send as a LoopTimer, by the scheduler's pacing, only while the link can take
-    // a key code and no close is asked: set after each sending, each supervision and each
-    // command, the places where the queue, the link or the close can have changed.
+    // a key code and no close is asked: set at the end of each supervision (after the turn's
+    // input, sending, link update and quit steps) and of each command (which a front end may
+    // perform as it shows, after the supervision).
     void KeepKeysDue();
 
     std::string startupDirectory;
