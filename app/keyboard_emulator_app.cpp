@@ -62,6 +62,9 @@ void KeyboardEmulatorApp::Perform(const AppCommand& command) {
         return;
     }
     Do(command);
+    // A command a front end performs as it shows (a stop, a quit) may queue keys after the turn's
+    // sending.
+    KeepKeysDue();
 }
 
 void KeyboardEmulatorApp::Do(const AppCommand& command) {
@@ -433,6 +436,8 @@ void KeyboardEmulatorApp::Supervise() {
     } else {
         autoFireTurn.Clear();
     }
+    // After the link's update, which may have made it take keys again, and the quit's steps.
+    KeepKeysDue();
 }
 
 void KeyboardEmulatorApp::RunTimedTasks() {
@@ -459,22 +464,12 @@ void KeyboardEmulatorApp::SendKeysDue() {
     }
 }
 
-int64_t KeyboardEmulatorApp::NextWakeTime() const {
-    int64_t wake = 0;
-    const auto earlier = [&wake](int64_t due) {
-        if (due != 0 && (wake == 0 || due < wake)) {
-            wake = due;
-        }
-    };
-    earlier(link.NextDueTime());
-    earlier(typer.NextStepTime());
-    earlier(scanner.NextDueTime());
+void KeyboardEmulatorApp::KeepKeysDue() {
     // A link that cannot take the next code now moves on by its own time-outs or the device's
-    // answer, both waited for already. The 0.3 ms on top keeps the gaps at least 10 (or 18) ms
-    // as the transceiver sees them, whatever jitter the line adds to one event and not the next.
-    if (const int64_t due = keyScheduler.NextDueTime();
-        due != 0 && link.CanTakeKeyCode() && !closeAsked) {
-        earlier(due + 3 * kTwTicksPerMs / 10);
-    }
-    return wake;
+    // answer, both waited for already: a key due meanwhile must not wake the loop, or every wait
+    // would end at once. The 0.3 ms on top keeps the gaps at least 10 (or 18) ms as the
+    // transceiver sees them, whatever jitter the line adds to one event and not the next.
+    const int64_t due = keyScheduler.NextDueTime();
+    keysDue.SetAt(due != 0 && link.CanTakeKeyCode() && !closeAsked ? due + 3 * kTwTicksPerMs / 10
+                                                                   : 0);
 }

@@ -119,7 +119,7 @@ void LoopWait::Wait(KeyboardEmulatorApp& app, const std::vector<FrontEnd*>& fron
         }
     }
     firstOf.push_back(sources.size());
-    TwWaitForEvents(NextLoopDeadline(app), sources);
+    TwWaitForEvents(NextLoopDeadline(), sources);
     for (size_t i = 0; i < frontEnds.size(); ++i) {
         ready.clear();
         for (size_t s = firstOf[i]; s < firstOf[i + 1]; ++s) {
@@ -137,13 +137,9 @@ void CatchConsoleInterruptsForTheLoop() {
     TwCatchConsoleInterrupts(OnInterrupt);
 }
 
-int64_t NextLoopDeadline(const KeyboardEmulatorApp& app) {
-    int64_t deadline = app.NextWakeTime();
-    // Every timer a part or a front end has set.
-    if (const int64_t due = LoopTimer::Earliest(); due != 0 && (deadline == 0 || due < deadline)) {
-        deadline = due;
-    }
-    return deadline;
+int64_t NextLoopDeadline() {
+    // Every timer a part, the application or a front end has set.
+    return LoopTimer::Earliest();
 }
 
 LoopStatistics RunApp(KeyboardEmulatorApp& app, const std::vector<FrontEnd*>& frontEnds) {

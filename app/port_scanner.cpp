@@ -127,6 +127,7 @@ void PortScanner::Start() {
             Say(AppEvents::WaitingForDevice{absent});
         }
     }
+    KeepDue();
 }
 
 void PortScanner::WaitForNamedDevice() {
@@ -159,11 +160,13 @@ void PortScanner::Connect(int port) {
             problem.failure != PortOpenFailure::None ? DescribeOpenProblem(problem) : ""});
         failureReported = true;
         connectionFailed();
+        KeepDue();
         return;
     }
     lost = false;
     connectedPath = PortDevicePath(port);
     connectedByIds = SerialByIdNames(connectedPath);
+    KeepDue();
 }
 
 void PortScanner::WatchForReturn() {
@@ -281,6 +284,7 @@ void PortScanner::ScanNextPort() {
     } else if (link.GetState() == LinkState::Ready) {
         autoScan = false;
     }
+    KeepDue();
 }
 
 bool PortScanner::WantsTurn() const {
@@ -288,7 +292,10 @@ bool PortScanner::WantsTurn() const {
 }
 
 int64_t PortScanner::NextDueTime() const {
-    if (WantsTurn()) {
+    // A port that could not be opened is left for the next at once. A device that failed
+    // (DeviceIoError) needs no wake of its own: the link fails in its update or in a send, and
+    // the scan's step follows those in the same turn.
+    if (autoScan && connectFailed) {
         return TwNow();
     }
     // A lost device is looked for every kLookEveryMs until it is back, a named one that was
@@ -392,4 +399,8 @@ void PortScanner::ChoosePort(int port) {
     lost = false;
     currentPort = port;
     Connect(currentPort);
+}
+
+void PortScanner::KeepDue() {
+    due.SetAt(NextDueTime());
 }

@@ -36,9 +36,13 @@ bool LoopTimer::Due() const {
 }
 
 int64_t LoopTimer::Earliest() {
+    return EarliestAfter(0);
+}
+
+int64_t LoopTimer::EarliestAfter(int64_t ticks) {
     int64_t earliest = 0;
     for (const LoopTimer* timer = first; timer != nullptr; timer = timer->next) {
-        if (timer->due != 0 && (earliest == 0 || timer->due < earliest)) {
+        if (timer->due > ticks && (earliest == 0 || timer->due < earliest)) {
             earliest = timer->due;
         }
     }

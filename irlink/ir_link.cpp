@@ -76,6 +76,8 @@ void IrLink::Reset() {
     failureSaid = false;
     missedConfirmations = 0;
     unreportedMisses = 0;
+    stateDue.Clear();
+    missReportDue.Clear();
 }
 
 std::string IrLink::GetVersion() const {
@@ -140,10 +142,17 @@ void IrLink::ChangeState(LinkState next) {
     stateTime = TwNow();
     entryDone = false;
     received.clear();
+    KeepStateDeadline();
 }
 
 void IrLink::RestartTimer() {
     stateTime = TwNow();
+    KeepStateDeadline();
+}
+
+void IrLink::EntryDone() {
+    entryDone = true;
+    RestartTimer();
 }
 
 int64_t IrLink::MillisecondsInState() const {

@@ -1,6 +1,6 @@
-// When the link next needs a turn, and what the main loop waits on for the device. Each time
-// matches a condition of ir_link_update.cpp: "more than N ms in the state" first holds N + 1 ms
-// after the state's timer started, because the elapsed time is counted in whole milliseconds.
+// When the link's state next needs a turn, and what the main loop waits on for the device. Each
+// time matches a condition of ir_link_update.cpp: "more than N ms in the state" first holds N + 1
+// ms after the state's timer started, because the elapsed time is counted in whole milliseconds.
 #include <algorithm>
 
 #include "clock/clock.h"
@@ -9,26 +9,18 @@
 
 namespace {
 
-// The earlier of two times, where 0 stands for none.
-int64_t Earlier(int64_t a, int64_t b) {
-    if (a == 0) {
-        return b;
-    }
-    return b == 0 ? a : std::min(a, b);
-}
-
 int64_t MoreThanMsAfter(int64_t start, int64_t ms) {
     return start + (ms + 1) * kTwTicksPerMs;
 }
 
 }  // namespace
 
-int64_t IrLink::NextDueTime() const {
-    // The port is stepped only while the link talks to the device.
-    const bool active = state != LinkState::Disconnected && state != LinkState::Closed &&
-                        state != LinkState::DeviceIoError;
-    if (active && port.IsOpening()) {
-        return port.NextDueTime();  // the states wait for the pulse
+void IrLink::KeepStateDeadline() {
+    // While the port's control-line pulse runs the states wait for it (the port's own timer);
+    // the pulse's end sets this again.
+    if (port.IsOpening()) {
+        stateDue.Clear();
+        return;
     }
     const int64_t now = TwNow();
     int64_t due = 0;
@@ -61,13 +53,7 @@ int64_t IrLink::NextDueTime() const {
         default:  // Disconnected, Ready, Closed, DeviceIoError: only bytes or the user
             break;
     }
-    if (active) {
-        due = Earlier(due, port.NextDueTime());  // a write's deadline
-    }
-    if (unreportedMisses > 0) {
-        due = Earlier(due, missReportTime + kMissReportEveryMs * kTwTicksPerMs);
-    }
-    return Earlier(due, trafficReportLimit.NextReportTime());
+    stateDue.SetAt(due);
 }
 
 IrLink::WaitSource IrLink::GetWaitSource() const {

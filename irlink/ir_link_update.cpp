@@ -38,6 +38,7 @@ void IrLink::Update() {
             // bytes go on the next Update.
             if (!port.IsOpening()) {
                 FlushStaleReadings();
+                KeepStateDeadline();  // the bring-up's first step is due
             }
             return;
         }
@@ -91,8 +92,7 @@ void IrLink::UpdateInitializing() {
     if (!entryDone) {
         condition = LinkCondition::Ok;
         Send(sizeof kResetBytes, kResetBytes);
-        RestartTimer();
-        entryDone = true;
+        EntryDone();
         return;
     }
     // Nothing is read here: what the device says waits on the port for Handshake.
@@ -105,8 +105,7 @@ void IrLink::UpdateHandshake() {
     if (!entryDone) {
         condition = LinkCondition::Ok;
         Send(sizeof kHandshake, kHandshake);
-        RestartTimer();
-        entryDone = true;
+        EntryDone();
     }
     const std::vector<uint8_t> rx = ReadAndLog();
     if (!rx.empty()) {
@@ -120,8 +119,7 @@ void IrLink::UpdateHandshake() {
 void IrLink::UpdateSelfTest() {
     if (!entryDone) {
         Send(sizeof kVersionQuery, kVersionQuery);
-        entryDone = true;
-        RestartTimer();
+        EntryDone();
     }
     const std::vector<uint8_t> rx = ReadAndLog();
     if (!rx.empty()) {
@@ -136,8 +134,7 @@ void IrLink::UpdateSelfTest() {
 void IrLink::UpdateEnteringSamplerMode() {
     if (!entryDone && MillisecondsInState() > kSamplerModeDelayMs) {
         Send(sizeof kSamplerMode, kSamplerMode);
-        entryDone = true;
-        RestartTimer();
+        EntryDone();
     }
     // Read on every Update, also before "S" has gone out.
     const std::vector<uint8_t> rx = ReadAndLog();
@@ -264,12 +261,13 @@ void IrLink::ConfirmationMissed() {
 
 // Later misses are said together, at most once a second.
 void IrLink::ReportMissedConfirmations() {
-    if (unreportedMisses == 0 || (TwNow() - missReportTime) / kTwTicksPerMs < kMissReportEveryMs) {
-        return;
+    if (unreportedMisses > 0 && (TwNow() - missReportTime) / kTwTicksPerMs >= kMissReportEveryMs) {
+        EmitEvent<LinkEvent>(MoreCodesNotConfirmed{unreportedMisses});
+        unreportedMisses = 0;
+        missReportTime = TwNow();
     }
-    EmitEvent<LinkEvent>(MoreCodesNotConfirmed{unreportedMisses});
-    unreportedMisses = 0;
-    missReportTime = TwNow();
+    missReportDue.SetAt(unreportedMisses > 0 ? missReportTime + kMissReportEveryMs * kTwTicksPerMs
+                                             : 0);
 }
 
 void IrLink::ReportReceived(const std::vector<uint8_t>& rx) {
@@ -288,8 +286,7 @@ void IrLink::ReportTrafficHeldBack() {
 void IrLink::UpdateClosingConnection() {
     if (!entryDone) {
         Send(sizeof kResetBytes, kResetBytes);
-        entryDone = true;
-        RestartTimer();
+        EntryDone();
     } else if (MillisecondsInState() > kClosingRepeatMs) {
         Send(sizeof kHandshake, kHandshake);  // repeated until answered
         RestartTimer();

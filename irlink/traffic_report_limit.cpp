@@ -15,6 +15,7 @@ uint64_t TrafficReportLimit::Tick(int64_t now) {
     reports = 0;
     bytesReported = 0;
     notReported = 0;
+    countDue.Clear();
     return heldBack;
 }
 
@@ -25,9 +26,6 @@ bool TrafficReportLimit::Admit(size_t bytes) {
         return true;
     }
     notReported += bytes;
+    countDue.SetAt(windowStart + kWindowTicks);
     return false;
-}
-
-int64_t TrafficReportLimit::NextReportTime() const {
-    return notReported > 0 ? windowStart + kWindowTicks : 0;
 }

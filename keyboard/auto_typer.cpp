@@ -57,6 +57,7 @@ void AutoTyper::StartText(TypingCharacters characters, int32_t lineDelay,
     stepDelayTicks = 0;
     lineCount = CountLines(text);
     linesEnded = 0;
+    KeepNextStep();
 }
 
 void AutoTyper::Start(const std::vector<uint8_t>& bytes, int32_t lineDelay) {
@@ -74,6 +75,7 @@ void AutoTyper::Stop() {
     stepDelayTicks = 0;
     lineCount = 0;
     linesEnded = 0;
+    nextStep.Clear();
 }
 
 TypingProgress AutoTyper::Progress() const {
@@ -120,8 +122,14 @@ int64_t AutoTyper::NextStepTime() const {
     return IsTyping() ? StepBase() + kStepMs * kTwTicksPerMs : 0;
 }
 
+void AutoTyper::KeepNextStep() {
+    nextStep.SetAt(NextStepTime());
+}
+
 void AutoTyper::Step() {
     if ((TwNow() - StepBase()) / kTwTicksPerMs < kStepMs) {
+        // Not yet: a step's first key that left late has put the next step off.
+        KeepNextStep();
         return;
     }
     lastStepTime = TwNow();
@@ -138,6 +146,8 @@ void AutoTyper::Step() {
 
     if (!IsTyping()) {
         Stop();
+    } else {
+        KeepNextStep();
     }
 }
 

@@ -54,6 +54,7 @@ void SerialPort::AdvancePulse(int64_t now) {
         ++pulseStep;
         pulseStepTime = now + pulseStepTicks;
     }
+    pulseStepDue.SetAt(pulseStep <= kPulseSteps ? pulseStepTime : 0);
 }
 
 bool SerialPort::IsOpening() const {
@@ -78,19 +79,6 @@ void SerialPort::Update() {
     CheckWriteDeadlines(now);
 }
 
-int64_t SerialPort::NextDueTime() const {
-    if (!handle) {
-        return 0;
-    }
-    if (IsOpening()) {
-        return pulseStepTime;
-    }
-    if (failure.empty() && !output->packets.empty()) {
-        return output->packets.front().deadline + 1;  // "past the deadline" is strict
-    }
-    return 0;
-}
-
 int64_t SerialPort::Write(int64_t count, const uint8_t* bytes) {
     if (!handle || count <= 0 || bytes == nullptr || !failure.empty()) {
         return 0;
@@ -111,6 +99,7 @@ int64_t SerialPort::Write(int64_t count, const uint8_t* bytes) {
     out.accepted += static_cast<uint64_t>(count);
     out.packets.push_back({out.accepted, start + WireTicks(out.accepted - out.gone, lineSpeed) +
                                              kStallMarginMs * kTwTicksPerMs});
+    KeepWriteDeadline();
     if (!IsOpening()) {
         HandOverQueued();
         CheckWriteDeadlines(TwNow());  // most packets are out at once: no deadline to keep
@@ -150,12 +139,20 @@ void SerialPort::CheckWriteDeadlines(int64_t now) {
     if (!out.packets.empty() && now > out.packets.front().deadline) {
         NoteStall();
     }
+    KeepWriteDeadline();
+}
+
+void SerialPort::KeepWriteDeadline() {
+    const Output& out = *output;
+    writeDeadline.SetAt(failure.empty() && !out.packets.empty() ? out.packets.front().deadline + 1
+                                                                : 0);
 }
 
 void SerialPort::NoteFailure(const std::string& what) {
     if (failure.empty()) {
         failure = what;
     }
+    writeDeadline.Clear();  // a failed device's output is given up on
 }
 
 void SerialPort::NoteStall() {
@@ -163,15 +160,18 @@ void SerialPort::NoteStall() {
         stalled = true;
         failure = "it stopped taking bytes";
     }
+    writeDeadline.Clear();
 }
 
 void SerialPort::ForgetOutput() {
     *output = Output{};
+    writeDeadline.Clear();
 }
 
 void SerialPort::ForgetLineState() {
     ForgetOutput();
     pulseStep = kPulseOver;
+    pulseStepDue.Clear();
     failure.clear();
     stalled = false;
 }

@@ -758,4 +758,83 @@ TEST_F(MainLoop, TheQuitsBoundOnTheReleasesIsATurnOnTime) {
     }
 }
 
+// Keys that wait while the link cannot take a code wake nothing: the link's own waits or the
+// device's answer move it on. A key's send time left set meanwhile, already past, would end
+// every wait at once and spin the loop with the clock standing still.
+TEST_F(MainLoop, KeysTheLinkCannotTakeDoNotSpinTheLoop) {
+    // A device that answers nothing of the bring-up: the keys wait through the handshake's
+    // whole second.
+    {
+        PseudoTerminal device;
+        SetPortCandidates({device.SlavePath()});
+        program->Scanner().Connect(1);
+        for (Fm77avKey key : {Fm77av::A, Fm77av::B}) {
+            program->Scheduler().Press(key);
+        }
+        const int64_t start = TwNow();
+        const int64_t turns = Run([](KeyboardEmulatorApp&) { return false; }, 2000);
+        EXPECT_EQ(Ms(TwNow() - start), 2000);
+        EXPECT_EQ(program->Link().GetState(), LinkState::Handshake);
+        EXPECT_EQ(program->Scheduler().PendingEventCount(), 2u);
+        // The pulse's steps, the bring-up's steps, the heartbeats, the looks for the device
+        // named at start, the end of the script's time.
+        EXPECT_LE(turns, 20);
+    }
+    // A quit whose releases outlast their bound on a device that confirms nothing: once the
+    // close is asked, the keys still queued stay there while the last code waits for its "C".
+    TearDown();
+    SetUp();
+    PseudoTerminal device;
+    ReadyOn(device, TestDevice::Code);
+    TransceiverPlayer player(program->Link(), device, false);
+    player.confirmCodes = false;
+    for (Fm77avKey key = Fm77av::A; key < Fm77av::A + 30; ++key) {
+        program->Scheduler().Press(key);
+    }
+    program->app.Perform(Commands::Quit{});
+    const int64_t start = TwNow();
+    size_t queuedAtTheClose = 0;
+    const int64_t turns = Run(
+        [&](KeyboardEmulatorApp& app) {
+            player.Answer();
+            if (app.ClosingAsked() && queuedAtTheClose == 0) {
+                queuedAtTheClose = app.Scheduler().PendingEventCount();
+            }
+            return false;
+        },
+        5000);
+    EXPECT_TRUE(program->QuitRequested());
+    EXPECT_GT(queuedAtTheClose, 0u);
+    // A few turns for each code's 50 ms of waiting (the code given up on, the next staged),
+    // then the closing exchange.
+    EXPECT_LE(turns, 4 * Ms(TwNow() - start) / 50 + 10);
+}
+
+// A command a front end performs as it shows (a client gone stops its typing and the KANA lock
+// is put back; a page's key stroke) queues its keys after the turn's own sending: they go out on
+// time all the same, not at whatever turn comes next.
+TEST_F(MainLoop, KeysACommandQueuesAsAFrontEndShowsGoOutOnTime) {
+    PseudoTerminal device;
+    ReadyOn(device, TestDevice::Pulse);
+    TwAdvanceDrivenClockMs(100);
+    program->Supervise();
+    RecordSendTimes();
+    struct StrokeAsItShows : FrontEnd {
+        int64_t at = 0;
+        void TakeInput(KeyboardEmulatorApp&) override {}
+        void Show(KeyboardEmulatorApp& app) override {
+            if (at == 0) {
+                at = TwNow();
+                app.Perform(Commands::StrokeKey{Fm77av::A});
+            }
+        }
+    } stroke;
+    ScriptFrontEnd script([&](KeyboardEmulatorApp&) { return sendTimes.size() == 2; }, 2000);
+    RunApp(program->app, {&program->window, &stroke, &script});
+    ASSERT_EQ(sendTimes.size(), 2u);
+    EXPECT_EQ(sendTimes[0], stroke.at)
+        << "the press waited " << Ms(sendTimes[0] - stroke.at) << " ms";
+    EXPECT_LE(sendTimes[1] - sendTimes[0], 10 * kTwTicksPerMs + 3 * kTwTicksPerMs / 10);
+}
+
 }  // namespace

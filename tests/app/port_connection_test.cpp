@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "app/main_loop.h"
@@ -559,6 +560,12 @@ TEST_F(KeepLooking, AnAdapterPluggedInLaterIsFoundByTheNoticeOrTheRescan) {
                          Case{false, false, kRescanWithoutNoticesMs}}) {
         Restart();
         AppEventRecorder told;
+        int64_t waitingSince = 0;
+        const auto waiting = EventChannel<AppEvent>::Subscribe([&](const AppEvent& event) {
+            if (std::holds_alternative<AppEvents::WaitingForAdapter>(event)) {
+                waitingSince = TwNow();
+            }
+        });
         StartLooking(c.withHandle);
         Frames(7000);
         EXPECT_EQ(app->Scanner().WaitingFor(), PortScanner::Waiting::ForAdapter);
@@ -571,6 +578,10 @@ TEST_F(KeepLooking, AnAdapterPluggedInLaterIsFoundByTheNoticeOrTheRescan) {
         const int64_t pluggedAt = TwNow();
         ASSERT_TRUE(RunUntil([&] { return !told.All<AppEvents::DeviceAppeared>().empty(); }, 6000));
         EXPECT_LE((TwNow() - pluggedAt) / kTwTicksPerMs, c.withinMs) << c.withHandle << c.notice;
+        if (!c.notice) {
+            // Found by a rescan that came on its own time, not by whatever turn came next.
+            EXPECT_EQ((TwNow() - waitingSince) % (c.withinMs * kTwTicksPerMs), 0) << c.withHandle;
+        }
         EXPECT_EQ(told.All<AppEvents::DeviceAppeared>(),
                   std::vector<AppEvents::DeviceAppeared>{{path}});
         EXPECT_TRUE(UntilState(LinkState::Ready, 5000));

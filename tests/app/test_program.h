@@ -34,7 +34,6 @@ class TestProgram {
     void RequestQuit() { app.Perform(Commands::Quit{}); }
     bool QuitRequested() const { return app.QuitRequested(); }
     bool Quitting() const { return app.Quitting(); }
-    int64_t NextWakeTime() const { return app.NextWakeTime(); }
     void StartTypingFile(const std::string& path, int32_t lineDelayMs) {
         app.StartTypingFile(path, lineDelayMs);
     }

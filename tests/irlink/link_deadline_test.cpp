@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "clock/clock.h"
+#include "clock/loop_timer.h"
 #include "link_fixture.h"
 
 namespace {
@@ -18,7 +19,7 @@ class DeadlineTest : public LinkTest {
     std::pair<LinkState, size_t> Observed() const { return {link.GetState(), Logged('S').size()}; }
     // Wakes the link at the time it gave, after checking that a tick earlier is too soon.
     LinkEvents WakeWhenDue() {
-        const int64_t due = link.NextDueTime();
+        const int64_t due = LoopTimer::Earliest();
         EXPECT_NE(due, 0) << "nothing to wait for in state " << static_cast<int>(link.GetState());
         if (due > TwNow()) {
             TwSetDrivenClock(due - 1);
@@ -86,7 +87,7 @@ TEST_F(DeadlineTest, BringUpRunsOnDeadlinesAndAnswersAlone) {
         }
         EXPECT_EQ(link.GetState(), LinkState::Ready);
         EXPECT_EQ(wakes, 11);
-        EXPECT_EQ(link.NextDueTime(), 0) << "a Ready link waits for the device or a key";
+        EXPECT_EQ(LoopTimer::Earliest(), 0) << "a Ready link waits for the device or a key";
         std::vector<uint8_t> expected = {0, 0, 0, 0, 0, 'R', 'V', 'S', 0x05, 0x00};
         if (code) {
             expected.push_back('$');
@@ -105,7 +106,7 @@ TEST_F(DeadlineTest, TimeOutsComeExactlyWhenGiven) {
     WakeWhenDue();
     EXPECT_EQ(link.GetState(), LinkState::DeviceIoError);
     EXPECT_EQ(link.GetCondition(), LinkCondition::InitializationTimeOut);
-    EXPECT_EQ(link.NextDueTime(), 0);
+    EXPECT_EQ(LoopTimer::Earliest(), 0);
     EXPECT_FALSE(link.GetWaitSource().readable);
 
     // A device that answers the reset and the version but never the sampler command.
@@ -141,6 +142,33 @@ TEST_F(DeadlineTest, AMissingConfirmationAndASilentCloseEndOnTheirOwnTime) {
     EXPECT_EQ(told.Count<ClosingGivenUp>(), 1u);
     // The zeros, then "R" every 301 ms until the give-up 3001 ms after the start.
     EXPECT_EQ(wakes, 1 + 9 + 1);
+}
+
+// What the link holds back to say later (missed confirmations after the first, traffic beyond a
+// second's share) is said when its second is over, by a timer of its own: the device and the
+// keys have gone quiet by then, so nothing else would wake the loop in time.
+TEST_F(DeadlineTest, TheCountsHeldBackAreSaidWhenTheirSecondIsOver) {
+    BringToReady("A277", "S77");
+    link.SendKeyCode(kPattern);
+    EXPECT_EQ(WakeWhenDue(), LinkEvents{CodeNotConfirmed{50}});
+    const int64_t firstMiss = TwNow();
+    for (int code = 0; code < 3; ++code) {
+        link.SendKeyCode(kPattern);
+        EXPECT_EQ(WakeWhenDue(), LinkEvents{}) << "counted, not said";
+    }
+    EXPECT_EQ(WakeWhenDue(), LinkEvents{MoreCodesNotConfirmed{3}});
+    EXPECT_EQ(TwNow() - firstMiss, 1000 * kTwTicksPerMs);
+
+    // A read larger than a second's share of the traffic shown.
+    constexpr size_t kBytes = TrafficReportLimit::kMaxBytesPerSecond + 1;
+    ASSERT_TRUE(pty.WriteNoWait(std::vector<uint8_t>(kBytes, 'y')));
+    ASSERT_TRUE(pty.WaitForSlaveInput(kBytes));
+    TwAdvanceDrivenClockMs(1000);
+    EXPECT_EQ(LinkEventsOf([&] { link.Update(); }), LinkEvents{});
+    const int64_t read = TwNow();
+    EXPECT_EQ(WakeWhenDue(), LinkEvents{BytesNotReported{kBytes}});
+    EXPECT_EQ(TwNow() - read, 1000 * kTwTicksPerMs);
+    EXPECT_EQ(LoopTimer::Earliest(), 0) << "nothing more to say";
 }
 
 }  // namespace

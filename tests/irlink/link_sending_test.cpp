@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "clock/clock.h"
+#include "clock/loop_timer.h"
 #include "link_fixture.h"
 
 namespace {
@@ -99,7 +100,7 @@ class StalledDeviceTest : public LinkTest {
   protected:
     void ExpectStallReportedWhenDue(size_t sentBefore, int64_t wallStart) {
         EXPECT_TRUE(link.GetWaitSource().writable) << "the loop must wake for room";
-        const int64_t due = link.NextDueTime();
+        const int64_t due = LoopTimer::Earliest();
         TwSetDrivenClock(due - 1);
         EXPECT_EQ(CountOf<DeviceStalled>(LinkEventsOf([&] { link.Update(); })), 0u)
             << "a tick early";
@@ -112,7 +113,7 @@ class StalledDeviceTest : public LinkTest {
         // Only what the system took is recorded as sent.
         EXPECT_EQ(Logged('S').size(), sentBefore);
         EXPECT_FALSE(link.GetWaitSource().writable);
-        EXPECT_EQ(link.NextDueTime(), 0);
+        EXPECT_EQ(LoopTimer::Earliest(), 0);
     }
 };
 

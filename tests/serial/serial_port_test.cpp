@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "clock/clock.h"
+#include "clock/loop_timer.h"
 #include "serial/serial_events.h"
 #include "support/event_recorder.h"
 #include "support/pseudo_terminal.h"
@@ -54,7 +55,7 @@ class SerialPortTest : public ::testing::Test {
     bool OpenQuietly() {
         const bool opened = port.Open(1);
         for (int step = 0; step < 8 && port.IsOpening(); ++step) {
-            TwSetDrivenClock(port.NextDueTime());
+            TwSetDrivenClock(LoopTimer::Earliest());
             port.Update();
         }
         return opened && !port.IsOpening();
@@ -161,17 +162,17 @@ TEST_F(SerialPortTest, OpeningTakesNoTimeAndThePulseStepsFallOnTheirDeadlines) {
     EXPECT_EQ(port.Write(2, bytes), 2);
     for (int64_t step = 1; step <= 4; ++step) {
         const int64_t due = start + step * 200 * kTwTicksPerMs;
-        EXPECT_EQ(port.NextDueTime(), due) << "step " << step;
+        EXPECT_EQ(LoopTimer::Earliest(), due) << "step " << step;
         TwSetDrivenClock(due - 1);
         port.Update();
-        EXPECT_EQ(port.NextDueTime(), due) << "a tick early, step " << step;
+        EXPECT_EQ(LoopTimer::Earliest(), due) << "a tick early, step " << step;
         EXPECT_TRUE(port.IsOpening());
         EXPECT_TRUE(pty.Read(1, 0).empty()) << "written before the pulse was over";
         TwSetDrivenClock(due);
         port.Update();
     }
     EXPECT_FALSE(port.IsOpening());
-    EXPECT_EQ(port.NextDueTime(), 0);
+    EXPECT_EQ(LoopTimer::Earliest(), 0);
     EXPECT_EQ(pty.Read(2), (std::vector<uint8_t>{'O', 'K'}));
     EXPECT_LT(WallMs() - wallStart, 200);
 }
@@ -216,7 +217,7 @@ TEST_F(SerialPortTest, APacketNotOutByItsDeadlineIsAStall) {
     ASSERT_EQ(port.Write(61, packet.data()), 61);
     const int64_t deadline = written + 61 * 12 * 1000 * kTwTicksPerMs / 380000 +
                              SerialPort::kStallMarginMs * kTwTicksPerMs;
-    EXPECT_EQ(port.NextDueTime(), deadline + 1);
+    EXPECT_EQ(LoopTimer::Earliest(), deadline + 1);
     TwSetDrivenClock(deadline);
     port.Update();
     EXPECT_FALSE(port.HasStalled());
@@ -226,7 +227,7 @@ TEST_F(SerialPortTest, APacketNotOutByItsDeadlineIsAStall) {
     EXPECT_LT(WallMs() - wallStart, 50);
     EXPECT_TRUE(port.HasStalled());
     EXPECT_EQ(port.Failure(), "it stopped taking bytes");
-    EXPECT_EQ(port.NextDueTime(), 0);
+    EXPECT_EQ(LoopTimer::Earliest(), 0);
     EXPECT_EQ(port.Write(61, packet.data()), 0);
     port.Close();
     EXPECT_FALSE(port.HasStalled());

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "clock/clock.h"
+#include "clock/loop_timer.h"
 #include "irlink/ir_link.h"
 #include "serial/serial_port.h"
 #include "support/pseudo_terminal.h"
@@ -16,11 +17,11 @@
 enum class TestDevice { Code, Pulse };
 
 // Takes the link through its port's control-line pulse as the main loop's wait does on the
-// driven clock: to the time the link gives, then an Update. The pulse takes no real time.
+// driven clock: to the next timer's time (the pulse's step, unless another part's comes first),
+// then an Update. The pulse takes no real time.
 inline void FinishOpeningPort(IrLink& link) {
-    for (int step = 0; step < 8 && link.IsPortOpening(); ++step) {
-        const int64_t due = link.NextDueTime();
-        if (due > TwNow()) {
+    for (int step = 0; step < 16 && link.IsPortOpening(); ++step) {
+        if (const int64_t due = LoopTimer::EarliestAfter(TwNow()); due != 0) {
             TwSetDrivenClock(due);
         }
         link.Update();
@@ -70,9 +71,9 @@ inline bool DriveBringUp(IrLink& link, PseudoTerminal& device, LinkState target,
         after(0);
     };
     // The port's control-line pulse, each step when it is due.
-    for (int step = 0; step < 8 && link.IsPortOpening(); ++step) {
-        const int64_t due = link.NextDueTime();
-        after(due > TwNow() ? (due - TwNow() + kTwTicksPerMs - 1) / kTwTicksPerMs : 0);
+    for (int step = 0; step < 16 && link.IsPortOpening(); ++step) {
+        const int64_t due = LoopTimer::EarliestAfter(TwNow());
+        after(due != 0 ? (due - TwNow() + kTwTicksPerMs - 1) / kTwTicksPerMs : 0);
     }
     const std::vector<std::function<void()>> steps = {
         [&] { after(0); },                        // Initializing: five zero bytes

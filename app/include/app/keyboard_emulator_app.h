@@ -75,11 +75,6 @@ class KeyboardEmulatorApp {
     // A key that is due goes out now: the loop asks as soon as a front end has given its
     // input, before anything else of the turn.
     void SendKeysDue();
-    // When Supervise next has something to do by its parts' clocks if no input comes first: the
-    // earliest of the key scheduler's pacing, the link's time-outs and steps, the typing step and
-    // the port scan. The application's own waits (the heartbeat, the quit's bound, AUTO-FIRE's
-    // next turn) are LoopTimers, which the loop asks for beside this.
-    int64_t NextWakeTime() const;
 
     // The one quit rule (keys, buttons, the close box, signals). Automatic typing stops and an
     // open file chooser is closed. With the link taking keys, every FM77AV key held is released
@@ -154,6 +149,11 @@ class KeyboardEmulatorApp {
     void CloseChooser();
     // Live input beyond the bound is dropped (said once until the queue has drained).
     bool TakesLiveInput();
+    // The keys' next send as a LoopTimer, by the scheduler's pacing, only while the link can take
+    // a key code and no close is asked: set at the end of each supervision (after the turn's
+    // input, sending, link update and quit steps) and of each command (which a front end may
+    // perform as it shows, after the supervision).
+    void KeepKeysDue();
 
     std::string startupDirectory;
     DesktopTextSources desktop;
@@ -167,6 +167,7 @@ class KeyboardEmulatorApp {
     LoopTimer releaseBound;
     // AUTO-FIRE presses again as soon as the queue is empty: a turn at once.
     LoopTimer autoFireTurn;
+    LoopTimer keysDue;
     std::array<PcKeyStates, 2> keyStatesOf{};
     // A typing command asked for while the link was busy with a key.
     bool typingDeferred = false;

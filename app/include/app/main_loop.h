@@ -20,6 +20,6 @@ struct LoopStatistics {
 
 // Runs until the application's quit is set (or a front end ends the loop); returns how it went.
 LoopStatistics RunApp(KeyboardEmulatorApp& app, const std::vector<FrontEnd*>& frontEnds);
-// The deadline of the next wait: the earliest of the application's parts' and of every
-// LoopTimer set (the front ends' and the application's own).
-int64_t NextLoopDeadline(const KeyboardEmulatorApp& app);
+// The deadline of the next wait: the earliest LoopTimer set, whoever set it (the parts below the
+// application, the application, the front ends), or 0 for none.
+int64_t NextLoopDeadline();

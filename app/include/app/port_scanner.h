@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/app_events.h"
+#include "clock/loop_timer.h"
 #include "irlink/ir_link.h"
 #include "serial/port_open_problem.h"
 #include "serial/serial_device_watch.h"
@@ -34,9 +35,6 @@ class PortScanner {
     void ScanNextPort();
     // Whether the next ScanNextPort has a step to take (the current port failed).
     bool WantsTurn() const;
-    // When ScanNextPort next has a step to take by the clock: at once after a failure while
-    // scanning, the next look for a lost device; 0 when only the link can give it one.
-    int64_t NextDueTime() const;
     // The user chose a port: the scan ends and that port is connected. A port the scan did
     // not find (a stale web page's, say) is refused: only those are offered.
     void ChoosePort(int port);
@@ -85,6 +83,12 @@ class PortScanner {
     // While the device in use is lost: another adapter plugged in meanwhile is scanned.
     void TakeAnotherAdapter();
     int64_t LookEveryMs() const;
+    // When ScanNextPort next has a step to take by the clock: at once after a failure while
+    // scanning, the next look for a lost device, the rescan and the retry of a busy port; 0
+    // when only the link can give it one. Kept in `due`, set at the end of each step and each
+    // start or choice of a port, where what the scanner waits for can change.
+    int64_t NextDueTime() const;
+    void KeepDue();
 
     IrLink& link;
     std::function<void()> resetEmulation;
@@ -116,4 +120,5 @@ class PortScanner {
     std::vector<std::string> pathsSeen;
     int64_t nextWaitLookTime = 0;
     std::unique_ptr<SerialDeviceWatch> watch;
+    LoopTimer due;
 };

@@ -25,6 +25,9 @@ class LoopTimer {
 
     // The earliest of every timer set, or 0 for none.
     static int64_t Earliest();
+    // The earliest of those due later than `ticks`, or 0 for none: what a test that steps the
+    // clock itself moves it to when the timers already due are not its part's.
+    static int64_t EarliestAfter(int64_t ticks);
 
   private:
     int64_t due = 0;

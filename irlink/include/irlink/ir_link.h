@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "clock/loop_timer.h"
 #include "irlink/ir_encoding.h"
 #include "irlink/traffic_log.h"
 #include "irlink/traffic_report_limit.h"
@@ -50,6 +51,10 @@ class IrLink {
     bool Open(int portNumber);
     void Close();
     void Reset();
+    // One step of the state machine. What it waits for by the clock (a state's step or
+    // time-out, a closing repeat, a count of missed confirmations or of traffic not reported,
+    // and the port's pulse steps and write deadlines) is kept in LoopTimers, so the loop wakes
+    // for it; otherwise only the device's bytes move it on.
     void Update();
 
     LinkState GetState() const { return state; }
@@ -93,10 +98,6 @@ class IrLink {
 
     std::vector<uint8_t> GetTrafficLog() const { return trafficLog.GetTrafficLog(); }
 
-    // When Update next has something to do by the clock (a state's time-out, a step, a closing
-    // repeat, a count of missed confirmations or of traffic not reported), or 0 when only the
-    // device's bytes can move it on. A time not after TwNow() means at once.
-    int64_t NextDueTime() const;
     // What the main loop waits on for the device: the port's handle (-1 for none), whether
     // Update reads its bytes now (while it reads none, only a hang-up should wake the loop), and
     // whether output waits for the device to take it.
@@ -130,6 +131,11 @@ class IrLink {
     std::vector<uint8_t> ReadAndLog();
     int64_t MillisecondsInState() const;
     void RestartTimer();
+    // The state's entry is done: its wait begins now.
+    void EntryDone();
+    // The state's wait as a LoopTimer, from the state, its entry and its timer: set each time
+    // one of those changes.
+    void KeepStateDeadline();
 
     // One Update in each state with something to do.
     void UpdateInitializing();
@@ -154,6 +160,7 @@ class IrLink {
     int32_t step = 0;
     bool entryDone = false;
     int64_t stateTime = 0;
+    LoopTimer stateDue;
     TrafficLog trafficLog;
     char version[5] = {};
     char samplerVersion[4] = {};
@@ -173,6 +180,7 @@ class IrLink {
     int32_t missedConfirmations = 0;
     int32_t unreportedMisses = 0;
     int64_t missReportTime = 0;
+    LoopTimer missReportDue;
     TrafficReportLimit trafficReportLimit;
 };
 

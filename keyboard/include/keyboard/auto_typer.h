@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "clock/loop_timer.h"
 #include "keyboard/key_scheduler.h"
 #include "keyboard/typing_characters.h"
 
@@ -33,10 +34,10 @@ class AutoTyper {
     // Ends typing; a KANA lock left otherwise than the typing found it is turned back.
     void Stop();
     bool IsTyping() const;
-    // One step, when 50 ms have passed since the last one.
+    // One step, when 50 ms have passed since the last one. The next step's time is kept in a
+    // LoopTimer while a text is being typed, set again by each call: a step whose first key
+    // leaves late puts the next one off, which the first call after that send sees.
     void Step();
-    // When the next step is due, or 0 when nothing is being typed.
-    int64_t NextStepTime() const;
 
     // Where the typing stands: characters of the text (with its closing zero) and those taken.
     int64_t Position() const { return position; }
@@ -65,10 +66,14 @@ class AutoTyper {
     // when that key left: a step that went out late puts the next one off as much, so that no
     // step follows the one before it sooner than its interval.
     int64_t StepBase() const;
+    // When the next step is due, or 0 when nothing is being typed; kept in nextStep.
+    int64_t NextStepTime() const;
+    void KeepNextStep();
     int64_t lastStepTime = 0;
     int64_t stepDelayTicks = 0;
     bool stepAwaitsSend = false;
     bool kanaLockAtStart = false;
     int64_t lineCount = 0;
     int64_t linesEnded = 0;
+    LoopTimer nextStep;
 };

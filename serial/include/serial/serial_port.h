@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "clock/loop_timer.h"
 #include "serial/serial_settings.h"
 
 // The device paths that port numbers 1, 2, ... stand for, in that order. With an empty list the
@@ -62,10 +63,9 @@ class SerialPort {
     // The control-line pulse of the open is still running: the device is not ready for bytes.
     bool IsOpening() const;
     // One step, as often as the caller likes (once a frame): the pulse's steps that are due,
-    // the queued output that the device now takes, and the write deadlines.
+    // the queued output that the device now takes, and the write deadlines. What it waits for
+    // by the clock (the next pulse step, the oldest packet's deadline) it keeps in LoopTimers.
     void Update();
-    // When Update next has something to do by the clock (a pulse step, a write deadline), or 0.
-    int64_t NextDueTime() const;
 
     std::vector<uint8_t> Read();
     // Takes a packet: hands over what the device takes now and queues the rest, which Update
@@ -120,6 +120,8 @@ class SerialPort {
     void StartPulse();
     void AdvancePulse(int64_t now);
     void CheckWriteDeadlines(int64_t now);
+    // The oldest packet's deadline, while one is on its way and the device has not failed.
+    void KeepWriteDeadline();
     void ForgetOutput();
     // Back to what a closed port knows: no output, no pulse, no failure.
     void ForgetLineState();
@@ -139,6 +141,9 @@ class SerialPort {
     int32_t pulseStep = 5;
     int64_t pulseStepTime = 0;
     int64_t pulseStepTicks = 0;
+    LoopTimer pulseStepDue;
+    // Just past the oldest packet's deadline ("past the deadline" is strict).
+    LoopTimer writeDeadline;
     std::string devicePath;
     std::string failure;
     bool stalled = false;
