@@ -46,6 +46,23 @@ async function settledKeys(sim, mark, count) {
   return keyEvents(sim, mark).map((e) => e.text);
 }
 
+// Key events with a held key's repeats folded into its press: in DIRECT a key down is held, and
+// the program repeats it every 18 ms until its release comes, which a loaded machine may bring
+// later than that.
+function withoutRepeats(texts) {
+  const held = new Set();
+  return texts.filter((text) => {
+    const [what, key] = text.split(" ");
+    if (what === "release") {
+      held.delete(key);
+      return true;
+    }
+    if (held.has(key)) return false;
+    held.add(key);
+    return true;
+  });
+}
+
 // The key events since `mark` once `check` holds for them, or when `timeoutMs` is up.
 async function keysUntil(sim, mark, check, timeoutMs = 15000) {
   const end = Date.now() + timeoutMs;
@@ -117,7 +134,7 @@ test("the Keyboard area types as the window does, in TRANSLATION, RKANA and DIRE
         }
       }
     });
-    assert.deepEqual(await settledKeys(sim, mark, 14),
+    assert.deepEqual(withoutRepeats(await settledKeys(sim, mark, 14)),
       ["press Q", "release Q", "press AT", "release AT", "press LEFT_SQUARE_BRACKET",
        "release LEFT_SQUARE_BRACKET", "press YEN", "release YEN", "press YEN", "release YEN",
        "press DOUBLE_QUOTE", "release DOUBLE_QUOTE", "press RIGHT_SQUARE_BRACKET",
@@ -126,7 +143,7 @@ test("the Keyboard area types as the window does, in TRANSLATION, RKANA and DIRE
     mark = sim.output.length;
     await page.keyboard.press("Tab");
     await page.keyboard.press("Backspace");
-    assert.deepEqual(await settledKeys(sim, mark, 4),
+    assert.deepEqual(withoutRepeats(await settledKeys(sim, mark, 4)),
       ["press TAB", "release TAB", "press BACKSPACE", "release BACKSPACE"]);
     assert.equal(await page.evaluate(() => document.activeElement.id), "keyArea");
     await context.close();
