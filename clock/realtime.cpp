@@ -26,3 +26,30 @@ std::string TwUseRealTimeScheduling() {
     }
     return std::string("Real-time scheduling: off (") + std::strerror(error) + ").";
 }
+
+TwOrdinarySchedulingScope::TwOrdinarySchedulingScope() {
+    const int current = sched_getscheduler(0);
+    sched_param parameter{};
+    if (current < 0 || sched_getparam(0, &parameter) != 0) {
+        return;
+    }
+    const int resetOnFork = current & SCHED_RESET_ON_FORK;
+    if ((current & ~SCHED_RESET_ON_FORK) != SCHED_FIFO &&
+        (current & ~SCHED_RESET_ON_FORK) != SCHED_RR) {
+        return;
+    }
+    // The reset-on-fork flag stays: only a privileged thread may clear it.
+    const sched_param ordinary{};
+    if (sched_setscheduler(0, SCHED_OTHER | resetOnFork, &ordinary) == 0) {
+        policy = current;
+        priority = parameter.sched_priority;
+    }
+}
+
+TwOrdinarySchedulingScope::~TwOrdinarySchedulingScope() {
+    if (policy >= 0) {
+        sched_param parameter{};
+        parameter.sched_priority = priority;
+        sched_setscheduler(0, policy, &parameter);
+    }
+}

@@ -11,3 +11,7 @@ std::string TwUseRealTimeScheduling() {
     }
     return "Real-time scheduling: off (not on Windows).";
 }
+
+// The highest normal priority keeps no other program from running: nothing to lower.
+TwOrdinarySchedulingScope::TwOrdinarySchedulingScope() = default;
+TwOrdinarySchedulingScope::~TwOrdinarySchedulingScope() = default;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "clock/realtime.h"
 #include "events/event_channel.h"
 #include "glyphs16x24.h"
 #include "keycodes/tw_keys.h"
@@ -590,6 +591,10 @@ std::string TwPlatformGetClipboardText() {
     if (window == nullptr) {
         return {};
     }
+    // On X11 the text comes from its owner, another program, while SDL spins for up to a second:
+    // at real-time priority that spin would keep the owner from answering on a single core,
+    // and SDL would give up with an empty text and take the clipboard from its owner.
+    const TwOrdinarySchedulingScope ordinary;
     char* text = SDL_GetClipboardText();
     std::string copy = text != nullptr ? text : "";
     SDL_free(text);

@@ -1,5 +1,7 @@
 // Automatic typing under Xvfb: the clipboard through PASTE, a file through the chooser, ASCII
 // and kana.
+#include <sched.h>
+
 #include <chrono>
 #include <fstream>
 
@@ -55,13 +57,56 @@ TEST(AutoType, PasteTypesTheClipboardWithThePauseAfterEachLine) {
                                                "release LEFT_SHIFT", "press LEFT_SHIFT", "press B",
                                                "release B", "release LEFT_SHIFT", "press RETURN",
                                                "release RETURN", "press LEFT_SHIFT", "press C",
-                                               "release C", "release LEFT_SHIFT"}));
+                                               "release C", "release LEFT_SHIFT"}))
+        << session.emulator.Output();
     ASSERT_EQ(timed.size(), 14u);
     // After RETURN the next step waits the line delay of 500 ms on top of the 50 ms step, by the
     // program's own send times: the simulator, and this test, may read the line late.
     const std::vector<double> sent = KeySendTimes(sendTimes);
     ASSERT_EQ(sent.size(), 14u);
     EXPECT_GE(sent[10] - sent[9], 500.0);
+}
+
+// A single core, a Pi Zero's: the display, the clipboard's owner and the program share one CPU
+// (this test's, which its children inherit), the program at real-time priority where the
+// machine grants it. The text is pasted and stays on the clipboard.
+TEST(AutoType, PasteOnASingleCoreUnderRealTimeScheduling) {
+    if (!ProgramAvailable("xclip"))
+        SKIP_OR_FAIL_IN_CI("xclip is not installed");
+    cpu_set_t before;
+    ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu(), &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    struct Unpin {
+        cpu_set_t set;
+        ~Unpin() { sched_setaffinity(0, sizeof set, &set); }
+    } unpin{before};
+
+    E2eSession session;
+    REQUIRE_DISPLAY(session);
+    SimulatedTransceiver* device = session.StartReady();
+    ASSERT_NE(device, nullptr) << session.emulator.Output();
+    ChildProcess clipboard;
+    ASSERT_TRUE(PutOnClipboard(session.display, clipboard, "AB", "AB"))
+        << "xclip did not take the clipboard";
+    const size_t mark = device->process.Output().size();
+    ASSERT_TRUE(session.Click(kPaste));
+
+    EXPECT_TRUE(
+        device->process.WaitUntil([&] { return device->KeyEventsAfter(mark).size() >= 8; }, 10000))
+        << session.emulator.Output();
+    EXPECT_EQ(device->KeyEventsAfter(mark),
+              (std::vector<std::string>{"press LEFT_SHIFT", "press A", "release A",
+                                        "release LEFT_SHIFT", "press LEFT_SHIFT", "press B",
+                                        "release B", "release LEFT_SHIFT"}))
+        << session.emulator.Output();
+    std::string served;
+    EXPECT_EQ(RunCommand({"xclip", "-selection", "clipboard", "-o"}, 5000, &served,
+                         {session.display.EnvEntry()}),
+              0);
+    EXPECT_EQ(served, "AB");
 }
 
 TEST(AutoType, AutoTypeTypesTheFileChosenInTheDialog) {

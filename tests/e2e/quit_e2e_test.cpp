@@ -78,7 +78,7 @@ TEST_P(HangUp, IsNamedWithinASecondAndAHalfAndOneQuitEnds) {
         ASSERT_TRUE(session.Xdotool({"key", "a"}));
     }
     ASSERT_NE(device->process.WaitForOutput("hung up\n", 10000), std::string::npos)
-        << device->process.Output();
+        << device->process.Output() << session.emulator.Output();
     const size_t lost =
         session.WaitForConsole("Lost the transceiver on " + device->path + ": ", 1500);
     ASSERT_NE(lost, std::string::npos) << session.emulator.Output();

@@ -5,7 +5,7 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { mkdirSync, rmSync } from "node:fs";
+import { mkdirSync, rmSync, symlinkSync } from "node:fs";
 import path from "node:path";
 import {
   scratch, sleep, keyEvents, waitForKeys, heldKeys, startSimulator, startProgram, startXvfb,
@@ -44,6 +44,30 @@ async function settledKeys(sim, mark, count) {
     await sleep(300);
   }
   return keyEvents(sim, mark).map((e) => e.text);
+}
+
+// Key events with a held key's repeats folded into its press: in DIRECT a key down is held, and
+// the program repeats it every 18 ms until its release comes, which a loaded machine may bring
+// later than that.
+function withoutRepeats(texts) {
+  const held = new Set();
+  return texts.filter((text) => {
+    const [what, key] = text.split(" ");
+    if (what === "release") {
+      held.delete(key);
+      return true;
+    }
+    if (held.has(key)) return false;
+    held.add(key);
+    return true;
+  });
+}
+
+// The key events since `mark` once `check` holds for them, or when `timeoutMs` is up.
+async function keysUntil(sim, mark, check, timeoutMs = 15000) {
+  const end = Date.now() + timeoutMs;
+  while (!check(keyEvents(sim, mark)) && Date.now() < end) await sleep(50);
+  return keyEvents(sim, mark);
 }
 
 async function openPage(run, options = {}) {
@@ -110,7 +134,7 @@ test("the Keyboard area types as the window does, in TRANSLATION, RKANA and DIRE
         }
       }
     });
-    assert.deepEqual(await settledKeys(sim, mark, 14),
+    assert.deepEqual(withoutRepeats(await settledKeys(sim, mark, 14)),
       ["press Q", "release Q", "press AT", "release AT", "press LEFT_SQUARE_BRACKET",
        "release LEFT_SQUARE_BRACKET", "press YEN", "release YEN", "press YEN", "release YEN",
        "press DOUBLE_QUOTE", "release DOUBLE_QUOTE", "press RIGHT_SQUARE_BRACKET",
@@ -119,7 +143,7 @@ test("the Keyboard area types as the window does, in TRANSLATION, RKANA and DIRE
     mark = sim.output.length;
     await page.keyboard.press("Tab");
     await page.keyboard.press("Backspace");
-    assert.deepEqual(await settledKeys(sim, mark, 4),
+    assert.deepEqual(withoutRepeats(await settledKeys(sim, mark, 4)),
       ["press TAB", "release TAB", "press BACKSPACE", "release BACKSPACE"]);
     assert.equal(await page.evaluate(() => document.activeElement.id), "keyArea");
     await context.close();
@@ -137,19 +161,25 @@ test("a page's held keys are its own: let go when it closes, another page's kept
     await setMode(first.page, "DIRECT");
     await first.page.focus("#keyArea");
     await second.page.focus("#keyArea");
+    // A held key repeats at the device, so a count of events says nothing of S: each key is
+    // waited for by name, A before S is pressed, as two pages' sockets keep no order between them.
+    const pressed = (events) => events.filter((e) => e.text.startsWith("press")).map((e) => e.text)
+      .filter((t, i, all) => all.indexOf(t) === i);
     let mark = sim.output.length;
     await first.page.keyboard.down("KeyA");
+    await keysUntil(sim, mark, (events) => pressed(events).includes("press A"));
     await second.page.keyboard.down("KeyS");
-    await waitForKeys(sim, 2, mark);
-    assert.deepEqual(keyEvents(sim, mark).filter((e) => !e.text.startsWith("release"))
-      .map((e) => e.text).filter((t, i, all) => all.indexOf(t) === i), ["press A", "press S"]);
+    assert.deepEqual(pressed(await keysUntil(sim, mark, (events) => pressed(events).length >= 2)),
+      ["press A", "press S"]);
 
-    // The first page closes with A down: A is let go within the second, S stays held.
+    // The first page closes with A down: A is let go within the second, S stays held (and
+    // repeats meanwhile).
     mark = sim.output.length;
     const closed = Date.now();
     await first.context.close();
-    const events = await waitForKeys(sim, 1, mark, 3000);
-    const release = keyEvents(sim, mark).find((e) => e.text === "release A");
+    const isRelease = (e) => e.text === "release A";
+    const events = await keysUntil(sim, mark, (seen) => seen.some(isRelease), 3000);
+    const release = events.find(isRelease);
     assert.ok(release, events.map((e) => e.text).join());
     assert.ok(Date.now() - closed < 1500, "released within the second");
     assert.deepEqual((await shownState(second.page)).heldKeys, ["S"]);
@@ -257,11 +287,17 @@ test("kept texts: typed with one tap, still there after a restart; Ctrl+Enter ty
 
 test("on a phone the state stays in view and says what to do when the transceiver is unplugged", async () => {
   const { sim, device } = await startSimulator();
-  const run = await start({ device, headless: true });
+  // The device by a name of this test's own: a pseudo-terminal's number is given again to the
+  // next one opened, maybe another test's, held by it, which the box would find there.
+  const link = path.join(scratch, "unplugged-transceiver");
+  rmSync(link, { force: true });
+  symlinkSync(device, link);
+  const run = await start({ device: link, headless: true });
   try {
     const { context, page } = await openPage(run, { viewport: { width: 390, height: 844 }, hasTouch: true,
                                                     isMobile: true });
     await sim.stop();
+    rmSync(link);
     await page.locator("#advice", { hasText: "No transceiver: plug it in; the box is looking for it" })
       .waitFor({ timeout: 15000 });
     await page.evaluate(() => window.scrollTo(0, document.body.scrollHeight));
