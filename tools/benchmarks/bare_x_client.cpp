@@ -17,19 +17,7 @@
 #include <cstring>
 #include <vector>
 
-namespace {
-
-// 0x03 and the pulse train of one key, as long as the program's for a press.
-constexpr size_t kPulseCommandBytes = 53;
-constexpr size_t kCodeCommandBytes = 5;
-
-double MonotonicMs() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
-}
-
-}  // namespace
+#include "floor_process.h"
 
 int main(int argc, char** argv) {
     if (argc < 3) {

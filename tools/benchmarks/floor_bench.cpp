@@ -52,9 +52,9 @@ bool WindowFloor::Focus() {
     return true;
 }
 
-std::vector<double> WindowFloor::RecordedWrites() const {
+std::vector<double> RecordedWrites(const std::string& path) {
     std::vector<double> times;
-    FILE* file = std::fopen(timesPath.c_str(), "r");
+    FILE* file = std::fopen(path.c_str(), "r");
     if (file == nullptr) {
         return times;
     }
@@ -66,4 +66,8 @@ std::vector<double> WindowFloor::RecordedWrites() const {
     }
     std::fclose(file);
     return times;
+}
+
+std::vector<double> WindowFloor::RecordedWrites() const {
+    return ::RecordedWrites(timesPath);
 }

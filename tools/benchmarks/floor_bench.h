@@ -11,6 +11,10 @@
 #include "bench_line.h"
 #include "bench_rig.h"
 
+// When a floor process (or the program) wrote each command, by its own record of send times
+// (a line each: milliseconds, bytes, first byte), oldest first.
+std::vector<double> RecordedWrites(const std::string& path);
+
 class WindowFloor {
   public:
     WindowFloor(BenchDisplay& display, bool pulseDevice);

@@ -20,6 +20,7 @@
 #include "bench_line.h"
 #include "bench_report.h"
 #include "benchmarks.h"
+#include "floor_bench.h"
 
 namespace {
 
@@ -59,23 +60,6 @@ int ConnectKeyboard(const std::string& path, int timeoutMs) {
         SleepMs(10);
     }
     return -1;
-}
-
-// When the floor's relay wrote each command, by its own record (as the program's).
-std::vector<double> RecordedWrites(const std::string& path) {
-    std::vector<double> times;
-    FILE* file = std::fopen(path.c_str(), "r");
-    if (file == nullptr) {
-        return times;
-    }
-    double ms = 0;
-    long long count = 0;
-    unsigned first = 0;
-    while (std::fscanf(file, "%lf %lld %x", &ms, &count, &first) == 3) {
-        times.push_back(ms);
-    }
-    std::fclose(file);
-    return times;
 }
 
 // Taps letters 20 to 35 ms apart into `keyboard`; the time from each press written until
