@@ -106,16 +106,10 @@ void HeadlessKeys::KeyDown(Keyboard& keyboard, int code) {
         return;
     }
     Count(twKey, +1);
-    // The characters a window takes from the same key: the control codes Windows makes, and
-    // the printable text, neither while the left Alt is held without AltGr, and no printable
-    // one while Ctrl is held without it. A key the table does not name (the JIS Ro key, the
-    // ISO key left of Z) is no key to the window, but its text still comes.
-    const bool altMenu = Held(TWKEY_LEFT_ALT) && !Held(TWKEY_RIGHT_ALT);
-    const bool ctrl = Held(TWKEY_CTRL) && !Held(TWKEY_RIGHT_ALT);
-    char32_t typed = !altMenu && twKey != TWKEY_NULL ? TwControlCodeOf(twKey, letter, ctrl) : 0;
-    if (typed == 0 && character >= 0x20 && character != 0x7F && !ctrl && !altMenu) {
-        typed = character;
-    }
+    // A key the table does not name (the JIS Ro key, the ISO key left of Z) is no key to the
+    // window, but its text still comes.
+    const char32_t typed = TwTypedCharacterOf(twKey, letter, character, Held(TWKEY_LEFT_ALT),
+                                              Held(TWKEY_RIGHT_ALT), Held(TWKEY_CTRL));
     if (twKey == TWKEY_NULL && typed == 0) {
         return;
     }

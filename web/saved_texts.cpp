@@ -12,6 +12,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "private_directories.h"
 #include "text/utf8.h"
 
 namespace {
@@ -19,18 +20,6 @@ namespace {
 constexpr const char* kSuffix = ".txt";
 const std::string kNameRule =
     "A name is 1 to 100 characters, without / or \\, and does not begin with a dot";
-
-bool MakeDirectories(const std::string& path) {
-    for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-        const std::string part = path.substr(0, slash);
-        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
-            return false;
-        }
-        if (slash == std::string::npos) {
-            return true;
-        }
-    }
-}
 
 // The name a file of ours has, or "" for any other file.
 std::string NameOfFile(const std::string& file) {
@@ -116,7 +105,7 @@ bool SavedTexts::Save(const std::string& name, const std::string& bytes, std::st
         error = "At most 100 texts are kept: delete one first";
         return false;
     }
-    if (!MakeDirectories(directory)) {
+    if (!MakePrivateDirectories(directory)) {
         error = "Cannot make " + directory + ": " + std::strerror(errno);
         return false;
     }

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <random>
 
+#include "private_directories.h"
+
 namespace {
 
 constexpr size_t kTokenLength = 64;
@@ -33,8 +35,13 @@ bool IsToken(const std::string& text) {
     return true;
 }
 
-// Each missing directory of `path`, for this user alone.
-bool MakeDirectories(const std::string& path) {
+std::string Failed(const std::string& what, const std::string& path) {
+    return what + " " + path + ": " + std::strerror(errno);
+}
+
+}  // namespace
+
+bool MakePrivateDirectories(const std::string& path) {
     for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
         const std::string part = path.substr(0, slash);
         if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
@@ -45,12 +52,6 @@ bool MakeDirectories(const std::string& path) {
         }
     }
 }
-
-std::string Failed(const std::string& what, const std::string& path) {
-    return what + " " + path + ": " + std::strerror(errno);
-}
-
-}  // namespace
 
 std::string StateDirectory() {
     std::string systemd = Environment("STATE_DIRECTORY");
@@ -123,7 +124,7 @@ WebToken LoadOrMakeWebToken(const std::string& directory) {
         result.error = "No state directory for the web panel's token (set XDG_STATE_HOME or HOME)";
         return result;
     }
-    if (!MakeDirectories(directory)) {
+    if (!MakePrivateDirectories(directory)) {
         result.error = Failed("Cannot make the directory", directory);
         return result;
     }

@@ -159,13 +159,9 @@ void WebLiveKeys::KeyDown(KeyboardEmulatorApp& app, Page& page, const std::strin
         Count(twKey, +1);
     }
     const char32_t character = CharacterOfKey(key);
-    // The characters a window takes from the same key: the control codes Windows makes, and
-    // the printable text, neither while the left Alt is held without AltGr, and no printable
-    // one while Ctrl is held without it. Ctrl takes the layout's letter, or the letter at the
-    // key's place on a layout without Latin letters. A key the table does not name (the JIS Ro
-    // key, the ISO key left of Z) is no key to the window, but its text still comes.
-    const bool altMenu = Held(TWKEY_LEFT_ALT) && !Held(TWKEY_RIGHT_ALT);
-    const bool ctrl = Held(TWKEY_CTRL) && !Held(TWKEY_RIGHT_ALT);
+    // Ctrl takes the layout's letter, or the letter at the key's place on a layout without
+    // Latin letters. A key the table does not name (the JIS Ro key, the ISO key left of Z) is
+    // no key to the window, but its text still comes.
     int letter = 0;
     if (character >= U'a' && character <= U'z') {
         letter = static_cast<int>(character);
@@ -174,10 +170,8 @@ void WebLiveKeys::KeyDown(KeyboardEmulatorApp& app, Page& page, const std::strin
     } else if (character >= 0x80 && twKey >= TWKEY_A && twKey <= TWKEY_Z) {
         letter = 'a' + (twKey - TWKEY_A);
     }
-    char32_t typed = !altMenu && twKey != TWKEY_NULL ? TwControlCodeOf(twKey, letter, ctrl) : 0;
-    if (typed == 0 && character >= 0x20 && character != 0x7F && !ctrl && !altMenu) {
-        typed = character;
-    }
+    const char32_t typed = TwTypedCharacterOf(twKey, letter, character, Held(TWKEY_LEFT_ALT),
+                                              Held(TWKEY_RIGHT_ALT), Held(TWKEY_CTRL));
     if (twKey == TWKEY_NULL && typed == 0) {
         return;
     }

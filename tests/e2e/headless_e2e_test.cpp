@@ -14,17 +14,10 @@
 
 #include "e2e_session.h"
 #include "support/child_process.h"
+#include "support/kernel_key_records.h"
 #include "support/wait_until.h"
 
 namespace {
-
-// One record as the kernel lays it out: a time stamp, type, code and value.
-struct Record {
-    timeval time;
-    uint16_t type;
-    uint16_t code;
-    int32_t value;
-};
 
 class KernelKeyboard {
   public:
@@ -45,9 +38,7 @@ class KernelKeyboard {
         return opened && fcntl(fd, F_SETFL, 0) == 0;
     }
     void Key(int code, int value) {
-        const Record records[2] = {{{0, 0}, EV_KEY, static_cast<uint16_t>(code), value},
-                                   {{0, 0}, EV_SYN, SYN_REPORT, 0}};
-        ASSERT_EQ(write(fd, records, sizeof records), static_cast<ssize_t>(sizeof records));
+        ASSERT_TRUE(WriteKernelKey(fd, static_cast<uint16_t>(code), value));
     }
     // A key struck, with Shift held around it when asked; a pause after each change, as a
     // typist leaves.

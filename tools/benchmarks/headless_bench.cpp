@@ -21,6 +21,7 @@
 #include "bench_report.h"
 #include "benchmarks.h"
 #include "floor_bench.h"
+#include "support/kernel_key_records.h"
 
 namespace {
 
@@ -36,18 +37,6 @@ constexpr Letter kLetters[] = {
     {KEY_S, 'S'}, {KEY_T, 'T'}, {KEY_U, 'U'}, {KEY_V, 'V'}, {KEY_W, 'W'}, {KEY_X, 'X'},
     {KEY_Y, 'Y'}, {KEY_Z, 'Z'},
 };
-
-struct Record {
-    timeval time;
-    uint16_t type;
-    uint16_t code;
-    int32_t value;
-};
-
-bool WriteKey(int fd, uint16_t code, int32_t value) {
-    const Record records[2] = {{{0, 0}, EV_KEY, code, value}, {{0, 0}, EV_SYN, SYN_REPORT, 0}};
-    return write(fd, records, sizeof records) == static_cast<ssize_t>(sizeof records);
-}
 
 // The writing end, once the program has opened the reading end.
 int ConnectKeyboard(const std::string& path, int timeoutMs) {
@@ -74,7 +63,8 @@ bool Tap(int keyboard, int samples, std::vector<double>& latencies, CountFn coun
         const Letter& letter = kLetters[i % 26];
         const size_t before = count();
         const double sent = MonotonicMs();
-        if (!WriteKey(keyboard, letter.code, 1) || !WriteKey(keyboard, letter.code, 0)) {
+        if (!WriteKernelKey(keyboard, letter.code, 1) ||
+            !WriteKernelKey(keyboard, letter.code, 0)) {
             std::printf("  tap %d: the keyboard could not be written\n", i);
             return false;
         }

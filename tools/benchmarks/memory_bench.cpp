@@ -26,17 +26,11 @@
 #include "bench_report.h"
 #include "benchmarks.h"
 #include "support/child_process.h"
+#include "support/kernel_key_records.h"
 #include "support/key_events.h"
 #include "support/simulated_transceiver.h"
 
 namespace {
-
-struct Record {
-    timeval time;
-    uint16_t type;
-    uint16_t code;
-    int32_t value;
-};
 
 // A /proc/PID/status figure in MB ("VmRSS", "VmHWM"), or -1.
 double StatusMb(pid_t pid, const std::string& field) {
@@ -158,16 +152,16 @@ bool Flood() {
         RssSampler sampler(box.program.Pid());
         // A press and a release of A, again and again, as fast as the FIFO takes them; each
         // write within PIPE_BUF, so that it goes in whole or not at all, as a device's do.
-        std::vector<Record> burst;
+        std::vector<KernelKeyRecord> burst;
         for (int i = 0; i < 84; ++i) {
             burst.push_back({{0, 0}, EV_KEY, KEY_A, i % 2 == 0 ? 1 : 0});
             burst.push_back({{0, 0}, EV_SYN, SYN_REPORT, 0});
         }
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (std::chrono::steady_clock::now() < end) {
-            const ssize_t wrote = write(fd, burst.data(), burst.size() * sizeof(Record));
+            const ssize_t wrote = write(fd, burst.data(), burst.size() * sizeof(KernelKeyRecord));
             if (wrote > 0) {
-                records += wrote / static_cast<ssize_t>(sizeof(Record)) / 2;
+                records += wrote / static_cast<ssize_t>(sizeof(KernelKeyRecord)) / 2;
             } else {
                 SleepMs(0.2);
             }
@@ -178,10 +172,10 @@ bool Flood() {
     SleepMs(4000);
     const size_t heard = box.device->process.Output().size();
     const auto asked = std::chrono::steady_clock::now();
-    const Record b[4] = {{{0, 0}, EV_KEY, KEY_B, 1},
-                         {{0, 0}, EV_SYN, SYN_REPORT, 0},
-                         {{0, 0}, EV_KEY, KEY_B, 0},
-                         {{0, 0}, EV_SYN, SYN_REPORT, 0}};
+    const KernelKeyRecord b[4] = {{{0, 0}, EV_KEY, KEY_B, 1},
+                                  {{0, 0}, EV_SYN, SYN_REPORT, 0},
+                                  {{0, 0}, EV_KEY, KEY_B, 0},
+                                  {{0, 0}, EV_SYN, SYN_REPORT, 0}};
     fcntl(fd, F_SETFL, 0);
     const bool written = write(fd, b, sizeof b) == static_cast<ssize_t>(sizeof b);
     const bool answered = written && box.device->process.WaitForOutput("release B\n", 5000,

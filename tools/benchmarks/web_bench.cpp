@@ -18,21 +18,10 @@
 
 #include "bench_report.h"
 #include "benchmarks.h"
+#include "support/kernel_key_records.h"
 #include "web/web_test_client.h"
 
 namespace {
-
-struct Record {
-    timeval time;
-    uint16_t type;
-    uint16_t code;
-    int32_t value;
-};
-
-bool WriteKey(int fd, uint16_t code, int32_t value) {
-    const Record records[2] = {{{0, 0}, EV_KEY, code, value}, {{0, 0}, EV_SYN, SYN_REPORT, 0}};
-    return write(fd, records, sizeof records) == static_cast<ssize_t>(sizeof records);
-}
 
 // The first key code written after `after`, waiting up to `timeoutMs`; 0 when none came.
 double WriteAfter(BenchRun& run, double after, int timeoutMs) {
@@ -141,9 +130,9 @@ bool BenchWebLatency(BenchDisplay& display, bool pulseDevice, int samples) {
         const char letter = static_cast<char>('A' + i % 26);
         const uint16_t code = KEY_A;
         double sent = MonotonicMs();
-        WriteKey(keyboard, code, 1);
+        WriteKernelKey(keyboard, code, 1);
         double written = WriteAfter(run, sent, 3000);
-        WriteKey(keyboard, code, 0);
+        WriteKernelKey(keyboard, code, 0);
         if (written == 0) {
             std::printf("  tap %d: the kernel key reached no write\n", i);
             return false;

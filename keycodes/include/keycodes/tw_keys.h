@@ -110,6 +110,21 @@ inline char32_t TwControlCodeOf(int twKey, int letter, bool ctrl) {
     }
 }
 
+// The character a key press gives where the keys held are known by their states (the kernel's
+// keyboards, a browser's keys), as a window takes it from the same key: its control code, else
+// its printable text; neither while the left Alt is held without AltGr (the right Alt), and no
+// printable one while Ctrl is held without it. `letter` is the layout's letter at the key.
+inline char32_t TwTypedCharacterOf(int twKey, int letter, char32_t character, bool leftAlt,
+                                   bool rightAlt, bool ctrlHeld) {
+    const bool altMenu = leftAlt && !rightAlt;
+    const bool ctrl = ctrlHeld && !rightAlt;
+    char32_t typed = !altMenu && twKey != TWKEY_NULL ? TwControlCodeOf(twKey, letter, ctrl) : 0;
+    if (typed == 0 && character >= 0x20 && character != 0x7F && !ctrl && !altMenu) {
+        typed = character;
+    }
+    return typed;
+}
+
 // The key of the US backslash's code (above Enter), by the character its layout types there
 // without Shift: the systems give the JIS ] key (right of the : key) that code too.
 inline int TwKeyAtTheBackslashCode(char32_t unshifted) {
